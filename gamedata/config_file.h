@@ -1,0 +1,66 @@
+// QZCONFIG.DAT: the fourteen-line settings file shared by the three programs
+// and the game, its defaults, its writer and its two readers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace qz {
+
+inline constexpr std::string_view kConfigFileName = "QZCONFIG.DAT";
+
+// The settings as the configuration program holds them: the three character
+// lines as their first character (0 when the line was missing or empty), the
+// number lines as 16-bit values, the texts cut to their widths.
+struct GameConfig {
+  char VideoOutput = 'D';        // line 1
+  int16_t HoursBetweenCalls = 4;  // line 2
+  std::string SysopHandle = "ZZEXON";      // line 3, 20
+  std::string ComplexName = "ZZEXLIA";     // line 4, 20
+  int16_t MinutesPerPlayer = 30;           // line 5
+  std::string MapBaseName = "ZAVERUS";     // line 6, 8
+  int16_t CombatDelay = 32;                // line 7
+  char FossilDriver = 'N';                 // line 8
+  char MultiNode = 'N';                    // line 9
+  std::string SysopRealName = "SYSOP";     // line 10, 20
+  std::string ReservedLine11 = "UNKNOWN";  // line 11, 80
+  std::string ReservedLine12 = "0";        // line 12, 80
+  std::string ColorTopTenPath = "TOPTENC.BUL";  // line 13, 30
+  std::string AsciiTopTenPath = "TOPTENA.BUL";  // line 14, 30
+};
+
+// The settings as the maintenance program holds them.
+struct MaintConfig {
+  bool DirectVideo = true;
+  int16_t HoursBetweenCalls = 0;
+  std::string SysopHandle, ComplexName;  // up to 20
+  int16_t MinutesPerPlayer = 0;
+  std::string MapBaseName;               // up to 8
+  uint8_t CombatDelay = 0;               // low 8 bits
+  bool FossilDriver = false;
+  bool MultiNode = false;
+  std::string SysopRealName;             // up to 20
+  std::string ColorTopTenPath, AsciiTopTenPath;  // up to 80, upper-cased
+};
+
+// The number rule: optional leading blanks, an optional sign, then decimal
+// digits or "$" and hexadecimal digits, and nothing after. nullopt when the
+// text is not valid.
+std::optional<int32_t> ParseWholeNumber(std::string_view text);
+
+std::string UpperCaseText(std::string_view text);  // a-z to A-Z only
+bool FileExists(Platform& p, std::string_view name);
+
+void CreateDefaultConfig(Platform& p);
+GameConfig LoadConfig(Platform& p);       // the configuration program's tolerant reader (106 on a bad number)
+void SaveConfig(Platform& p, const GameConfig& config);  // replaces the file in one step
+MaintConfig ReadConfigChecked(Platform& p);  // halts 1 to 4; applies VideoOutput to the screen
+// The weather step's reader: line 6 (first 8 characters) when the file
+// exists, nullopt when it does not.
+std::optional<std::string> ReadMapBaseNameForWeather(Platform& p);
+
+}  // namespace qz

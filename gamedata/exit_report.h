@@ -1,0 +1,41 @@
+// The maintenance program's halt codes, run-time error messages, status
+// lines, node lock and exit report.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace qz {
+
+// The message line of a halt code; empty for a code without one.
+std::string_view HaltMessage(uint16_t code);
+// The message line of a run-time error code ("Unknown Error" for others).
+std::string_view RunTimeErrorMessage(uint16_t code);
+
+// Red status line: character 175, a blank and the text (cut to 150), then
+// the colour goes back to cyan. An empty text gives an empty line.
+void ShowStatusLine(Platform& p, std::string_view text);
+
+inline constexpr std::string_view kNodeLockFile = "QZNODE.DAT";
+
+// The node lock of a multi-node board.
+struct NodeLock {
+  bool MultiNode = false;    // line 9 of the configuration
+  bool NodeAllowed = false;  // this run holds the lock, or needs none
+  bool Held = false;         // this run created QZNODE.DAT and has not removed it
+};
+
+// Takes the lock with one exclusive create; NodeAllowed false when another
+// node holds it.
+void LockNode(Platform& p, NodeLock& lock);
+// Shows "Unlocking other node." and removes QZNODE.DAT, only when this run
+// holds it, and only once.
+void UnlockNode(Platform& p, NodeLock& lock);
+
+// Writes the report of the run's end, releases the lock as the rules say,
+// and gives the process exit status. Runs exactly once, in main.
+int ExitReport(Platform& p, const RunEnd& end, NodeLock& lock);
+
+}  // namespace qz

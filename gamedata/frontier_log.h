@@ -1,0 +1,22 @@
+// FRONTIER.QZ, the game's news log.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace qz {
+
+inline constexpr int kFrontierKeepLines = 100;
+
+// Appends one line (cut to 80 characters); creates the log when missing.
+void AppendFrontierLine(Platform& p, std::string_view text);
+// Lines of a text file (a last line without a line end counts; the text ends at a Ctrl-Z).
+int16_t CountTextLines(Platform& p, std::string_view name);
+// Cuts the log back to its last 100 lines (each kept to 80 characters) when
+// it has more, by writing the new log beside it and renaming it over the old
+// one. Does nothing with 100 lines or fewer. Gives the count it found.
+int16_t CutFrontierLog(Platform& p);
+
+}  // namespace qz

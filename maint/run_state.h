@@ -1,0 +1,43 @@
+// The run-wide state of one maintenance run, shared by the driver and the
+// world steps. It lives for one run; nothing of it survives the run except
+// what the steps write to the data files.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gamedata/calendar.h"
+#include "gamedata/config_file.h"
+#include "gamedata/exit_report.h"
+#include "platform/platform.h"
+
+namespace qz {
+
+struct MaintRun {
+  explicit MaintRun(Platform& platform) : p(platform) {}
+
+  Platform& p;
+  std::vector<std::string> Args;  // command-line arguments after the program name
+  MaintConfig Config;
+  NodeLock Lock;
+  bool DailyDue = false;
+  bool DebugMode = false;
+  Calendar Cal;                  // Today, the last clock reading and the texts
+  uint8_t HighestPlayerSlot = 1;
+  std::unique_ptr<RecordFile> Players;  // USERFILE.QZ, 211-byte records, open for the whole run
+  uint8_t PrisonX = 0, PrisonY = 0;
+  uint8_t StepMarkX = 0, StepMarkY = 0;
+};
+
+// Every world step begins with OpenStepLine and ends with CloseStepLine.
+void OpenStepLine(MaintRun& run, std::string_view title);
+void CloseStepLine(MaintRun& run);
+// Writes a line in DebugMode only (the text includes its "   --> " lead).
+void DebugLine(MaintRun& run, std::string_view text);
+// The typed heading lines: 30 ms a character.
+void TypeOut(MaintRun& run, std::string_view text);
+
+}  // namespace qz

@@ -1,0 +1,49 @@
+// The system clock and the program's pauses.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace qz {
+
+// One reading of the clock. Weekday: 0 = Sunday to 6 = Saturday.
+struct ClockReading {
+  uint16_t Hour = 0, Minute = 0, Second = 0, Hundredths = 0;
+  uint16_t Year = 1990, Month = 1, Day = 1, Weekday = 1;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual ClockReading Now() = 0;  // local date and time of day
+  // Waits ms milliseconds. Programs call Delay() (platform.h), which shows
+  // the screen first, rather than this.
+  virtual void Pause(uint32_t ms) = 0;
+};
+
+// The machine's local time (honours TZ and tools such as faketime).
+std::unique_ptr<Clock> MakeSystemClock();
+
+// A clock for tests: time stands still except when the program pauses, and a
+// pause returns at once, moving the time on by its length. Dates roll over
+// with the real calendar.
+class VirtualClock : public Clock {
+ public:
+  explicit VirtualClock(ClockReading start);
+  ClockReading Now() override;
+  void Pause(uint32_t ms) override;
+  void Set(ClockReading at);
+  void Advance(uint64_t ms);          // time passing outside the program
+  uint64_t TotalPausedMs() const { return paused_; }
+  uint64_t PauseCount() const { return pauses_; }
+
+ private:
+  int64_t millis_ = 0;  // since 1970-01-01 00:00 in local time
+  uint64_t paused_ = 0;
+  uint64_t pauses_ = 0;
+};
+
+// Weekday (0 = Sunday) of a date of the proleptic Gregorian calendar.
+uint16_t CalendarWeekday(int year, unsigned month, unsigned day);
+
+}  // namespace qz

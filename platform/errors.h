@@ -1,0 +1,80 @@
+// Run-time error numbers and how the operating system's failures map onto them.
+//
+// This is the one place where the mapping is made. Every file operation of the
+// platform layer that fails raises a run-time error with:
+//
+//   code     errno                          DOS meaning
+//   2        ENOENT, ENOTDIR                file not found
+//   3        ENAMETOOLONG                   path not found
+//   4        EMFILE, ENFILE                 too many open files
+//   5        EACCES, EPERM, EISDIR, EEXIST  file access denied
+//   100      (short read)                   read past the end of a file
+//   101      ENOSPC, EFBIG, EDQUOT          disk write error (disk full, file-size limit)
+//   150      EROFS                          disk is write protected
+//   152      ENXIO, ENODEV                  drive not ready
+//   154      EIO                            CRC error in data (an I/O error of the device)
+//   203      ENOMEM                         heap overflow
+//   106      (malformed number on a text read; raised by the readers, not here)
+//   any other errno                         5
+//
+// The error place (two 16-bit numbers printed as Segment:Offset) says which
+// operation failed:
+//
+//   Segment = file code * 256 + operation code
+//   Offset  = record number of the failing read or write (byte offset divided
+//             by the record size the file was opened with; 0 for operations
+//             that have no record), low 16 bits
+//
+// File codes: 1 to 15 the data files in the order of their name table
+// (1 BASES.QZ, 2 EMAIL1.QZ, 3 EMAIL2.QZ, 4 FAME.QZ, 5 FRONTIER.QZ,
+// 6 INFORM.QZ, 7 ITEMS.QZ, 8 MESSAGES.QZ, 9 MONSTER.DAT, 10 NUKEM.QZ,
+// 11 KRATHMOR.QZ, 12 PRISON.QZ, 13 SHIP.QZ, 14 TEAMS.QZ, 15 USERFILE.QZ),
+// 16 QZCONFIG.DAT, 17 QZNODE.DAT, 18 FRONTIER.OLD, 21 to 25 the map levels
+// .MP1 to .MP5, 26 PRISON.MAP, 32 NEWBASE.QZ, 33 NEWUSER.QZ, 34 NEWFAME.QZ,
+// 35 NUKEM.NEW, 40 a temporary file of a one-step replace (name ending in
+// ".$$$"), 0 any other name.
+//
+// Operation codes: 1 open, 2 create, 3 read, 4 write, 5 length, 6 close,
+// 7 rename, 8 delete, 9 flush to disk, 10 truncate, 11 exclusive create.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace qz {
+
+enum class FileOp : uint8_t {
+  Open = 1,
+  Create = 2,
+  Read = 3,
+  Write = 4,
+  Length = 5,
+  Close = 6,
+  Rename = 7,
+  Delete = 8,
+  Sync = 9,
+  Truncate = 10,
+  CreateExclusive = 11,
+};
+
+// Run-time error codes used by the programs.
+inline constexpr uint16_t kErrFileNotFound = 2;
+inline constexpr uint16_t kErrPathNotFound = 3;
+inline constexpr uint16_t kErrTooManyFiles = 4;
+inline constexpr uint16_t kErrAccessDenied = 5;
+inline constexpr uint16_t kErrReadPastEnd = 100;
+inline constexpr uint16_t kErrDiskWrite = 101;
+inline constexpr uint16_t kErrBadNumber = 106;
+inline constexpr uint16_t kErrWriteProtected = 150;
+inline constexpr uint16_t kErrDriveNotReady = 152;
+inline constexpr uint16_t kErrDeviceIo = 154;
+inline constexpr uint16_t kErrRange = 201;
+inline constexpr uint16_t kErrHeapOverflow = 203;
+
+// errno -> run-time error code, as in the table above.
+uint16_t RunTimeCodeForErrno(int err);
+
+// File code of a name (upper-cased comparison), as in the table above.
+uint8_t FileCodeOf(std::string_view name);
+
+}  // namespace qz

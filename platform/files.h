@@ -1,0 +1,186 @@
+// The game directory: every file the programs touch goes through Files.
+//
+// Names are relative to the game directory and matched without regard to
+// letter case, as DOS did: an existing "userfile.qz" answers to USERFILE.QZ;
+// a file that does not exist yet is created with the name as the program
+// spells it. Every operation is checked: a failure raises a run-time error
+// (run_end.h) with the code and place documented in errors.h. Reading past
+// the end of a file with ReadExact raises 100.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qz {
+
+enum class OpenMode : uint8_t {
+  ReadOnly,         // existing file, reading only
+  ReadWrite,        // existing file, reading and writing (how record files are opened)
+  CreateTruncate,   // create, or truncate an existing file to zero length; reading and writing
+  CreateExclusive,  // create only if no file of that name (in any case) exists; else error 5
+};
+
+enum class Permissions : uint8_t {
+  Shared,     // rw-rw-r-- less the umask: the usual data file
+  OwnerOnly,  // rw-------: files holding secrets (the players' passwords)
+};
+
+struct FileHandle {
+  int Id = -1;
+  bool IsOpen() const { return Id >= 0; }
+};
+
+class Files {
+ public:
+  virtual ~Files() = default;
+
+  // True when the name is a regular file that can be opened for reading.
+  virtual bool Exists(std::string_view name) = 0;
+
+  // recordSize only sets how the error place counts records (errors.h).
+  virtual FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize = 1,
+                          Permissions perms = Permissions::Shared) = 0;
+  // Reads up to out.size() bytes at offset; fewer only at the end of the file.
+  virtual size_t ReadSome(FileHandle h, uint64_t offset, std::span<uint8_t> out) = 0;
+  virtual void Write(FileHandle h, uint64_t offset, std::span<const uint8_t> data) = 0;
+  virtual uint64_t Length(FileHandle h) = 0;
+  virtual void Truncate(FileHandle h, uint64_t length) = 0;
+  virtual void Sync(FileHandle h) = 0;  // the file's data is on the disk
+  virtual void Close(FileHandle h) = 0;
+
+  // Replaces an existing `to` in one step; the directory entry is made durable.
+  virtual void Rename(std::string_view from, std::string_view to) = 0;
+  virtual void Remove(std::string_view name) = 0;
+  // Gives `to` the permission bits of `from` (both must exist).
+  virtual void CopyPermissions(std::string_view from, std::string_view to) = 0;
+
+  // Closes without raising; for unwinding after a failure.
+  virtual void CloseQuietly(FileHandle h) noexcept = 0;
+
+  // ReadSome that raises run-time error 100 when the file ends first.
+  void ReadExact(FileHandle h, uint64_t offset, std::span<uint8_t> out);
+};
+
+// The real game directory (the current directory of the programs, or a
+// test's temporary directory).
+std::unique_ptr<Files> MakePosixFiles(std::string rootDirectory);
+
+// A file of fixed-size records, record n at byte n * size. Closes itself
+// quietly when destroyed while still open (a failure is unwinding).
+class RecordFile {
+ public:
+  RecordFile(Files& files, std::string_view name, uint32_t recordSize,
+             OpenMode mode = OpenMode::ReadWrite, Permissions perms = Permissions::Shared);
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  void Read(uint32_t record, std::span<uint8_t> out);  // exactly one record; 100 past the end
+  void Write(uint32_t record, std::span<const uint8_t> data);
+  uint64_t Length();
+  void Sync();
+  void Close();
+  FileHandle Handle() const { return handle_; }
+
+ private:
+  Files& files_;
+  FileHandle handle_;
+  uint32_t size_;
+};
+
+// A new whole content for a file, put in place of the old one by a single
+// rename so that the name always holds either the whole old or the whole new
+// file. Write the new content through Handle() (or a RecordFile on TempName()),
+// then Commit(): it flushes the new file to disk, keeps the old file's
+// permission bits, and renames it over the target. Destroyed without Commit,
+// the temporary file is removed and the target is untouched.
+class FileReplacement {
+ public:
+  // The temporary name defaults to the target's base name + ".$$$".
+  FileReplacement(Files& files, std::string_view target, uint32_t recordSize = 1,
+                  std::string_view tempName = {}, Permissions perms = Permissions::Shared);
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  FileHandle Handle() const { return handle_; }
+  const std::string& TempName() const { return temp_; }
+  void Write(uint64_t offset, std::span<const uint8_t> data);
+  void Commit();
+
+ private:
+  Files& files_;
+  std::string target_;
+  std::string temp_;
+  FileHandle handle_;
+  bool committed_ = false;
+};
+
+// Reading a DOS text file: CR LF or a bare LF ends a line (a CR not followed
+// by LF is an ordinary character); a Ctrl-Z (26) ends the text. Reads through
+// a small buffer, so a line of any length costs no more memory than the part
+// of it that is kept.
+class TextReader {
+ public:
+  TextReader(Files& files, std::string_view name);  // opens for reading
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  bool Eof();   // no more text: end of file, or a Ctrl-Z
+  bool Eoln();  // at a line end, or Eof
+  int Peek();   // next character, -1 at Eof; a line end reads as 10
+  int Get();    // takes it (a CR LF pair is taken as one 10)
+  // Reads the rest of the line, keeping at most `keep` characters, and takes
+  // the line end. At Eof gives an empty text.
+  std::string ReadLine(size_t keep);
+  void SkipLine();  // takes the rest of the line and its line end
+  void Close();
+
+ private:
+  bool Fill();
+  Files& files_;
+  FileHandle handle_;
+  std::vector<uint8_t> buf_;
+  size_t pos_ = 0;
+  uint64_t fileOffset_ = 0;
+  bool ended_ = false;
+};
+
+// Writing a DOS text file: every line ends with CR LF. Buffered; Close()
+// writes out what is left and raises if that fails.
+class TextWriter {
+ public:
+  // Creates the file, or truncates an existing one.
+  static TextWriter Create(Files& files, std::string_view name,
+                           Permissions perms = Permissions::Shared);
+  // Opens an existing file at its end. When its last 128 bytes hold a
+  // Ctrl-Z, the file is cut at the first such Ctrl-Z and writing goes on
+  // from there, as DOS's append did, so new lines are not hidden behind it.
+  static TextWriter Append(Files& files, std::string_view name);
+  // Writes into a handle someone else owns (a FileReplacement); Close()
+  // then flushes but leaves the handle open.
+  static TextWriter Into(Files& files, FileHandle handle, uint64_t offset = 0);
+
+  TextWriter(TextWriter&& other) noexcept;
+  ~TextWriter();
+
+  void Write(std::string_view text);
+  void WriteLine(std::string_view text);  // text, then CR LF
+  void Close();
+
+ private:
+  TextWriter(Files& files, FileHandle handle, uint64_t offset, bool owned);
+  void FlushBuffer();
+  Files* files_;
+  FileHandle handle_;
+  uint64_t offset_;
+  bool owned_;
+  std::string buf_;
+};
+
+}  // namespace qz

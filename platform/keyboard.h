@@ -1,0 +1,74 @@
+// The keyboard, as the DOS console gave it: one key code at a time, an
+// extended key (arrows) being the code 0 followed by its scan code (Up 72,
+// Down 80); Enter 13, Esc 27, Backspace 8.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qz {
+
+struct Platform;
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Waits for the next key code. When the input has ended (a closed pipe, an
+  // empty script) raises a RunEnd of kind InputEnded.
+  virtual uint8_t ReadKey() = 0;
+};
+
+// Keys for tests: the script's bytes are the key codes, in order (use "\0H"
+// for the Up arrow and "\0P" for Down; kUp and kDown spell them).
+class ScriptedKeyboard : public Keyboard {
+ public:
+  ScriptedKeyboard() = default;
+  explicit ScriptedKeyboard(std::string_view keys) { Push(keys); }
+  void Push(std::string_view keys);
+  uint8_t ReadKey() override;
+  size_t Remaining() const { return keys_.size(); }
+
+ private:
+  std::deque<uint8_t> keys_;
+};
+
+inline constexpr std::string_view kUp{"\0H", 2};
+inline constexpr std::string_view kDown{"\0P", 2};
+inline constexpr std::string_view kEsc{"\x1b", 1};
+inline constexpr std::string_view kEnter{"\r", 1};
+
+// Turns the bytes a terminal or a pipe sends into DOS key codes:
+// ESC [ A and ESC O A give 0, 72; ESC [ B and ESC O B give 0, 80; other
+// escape sequences are swallowed; an ESC not followed by more within a short
+// wait gives 27; LF and CR LF give 13; DEL (127) gives 8; a 0 byte and the
+// byte after it pass through as a DOS extended key; any other byte is itself.
+// Pure: the caller feeds it bytes and tells it when a wait timed out.
+class KeyDecoder {
+ public:
+  void Feed(uint8_t byte);
+  void TimedOut();   // no byte came within the escape wait
+  void EndOfInput(); // completes what is pending
+  std::optional<uint8_t> Next();  // the next decoded key code, if any
+  bool WantsMore() const;         // inside a sequence: wait briefly for more bytes
+
+ private:
+  std::deque<uint8_t> pending_;  // raw bytes of an unfinished sequence
+  std::deque<uint8_t> out_;
+  bool lastWasCr_ = false;
+};
+
+// Reads keys from a file descriptor (a terminal in raw mode, or a pipe).
+std::unique_ptr<Keyboard> MakeTerminalKeyboard(int fd);
+
+// The console's line input: characters echoed at the cursor, Backspace
+// erases the last one, Enter ends the line (and, with echo, moves to the next
+// line). Extended keys are ignored. At most `max` characters are taken.
+std::string ReadLine(Platform& p, size_t max = 127);
+// The same without echo (passwords): nothing is shown at all.
+std::string ReadLineHidden(Platform& p, size_t max = 127);
+
+}  // namespace qz

@@ -1,0 +1,44 @@
+// How a run ends early: one mechanism for every program.
+//
+// A halt code, a run-time error, the end of the keyboard input or a
+// terminating signal is raised where it happens by throwing a RunEnd, and is
+// caught and reported in exactly one place: the program's main (through the
+// maintenance program's exit report, or the one-line run-time error report
+// of the other two programs). Nothing catches a RunEnd on the way up, so no
+// step carries on behind a failure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qz {
+
+// Where a run-time error happened. For file failures the two numbers are
+// documented in platform/errors.h: Segment = file code * 256 + operation,
+// Offset = record number (low 16 bits). 0:0 when there is no place.
+struct ErrorPlace {
+  uint16_t Segment = 0;
+  uint16_t Offset = 0;
+};
+
+enum class EndKind : uint8_t {
+  Halt,          // a HaltCode; 0 is a complete run
+  RunTimeError,  // a RunTimeErrorCode with its ErrorPlace
+  InputEnded,    // the keyboard input ended while a program waited for a key
+  Signalled,     // SIGTERM or SIGHUP asked the program to stop
+};
+
+struct RunEnd {
+  EndKind Kind = EndKind::Halt;
+  uint16_t Code = 0;   // halt code, run-time error code, or signal number
+  ErrorPlace Place{};  // run-time errors only
+  std::string Detail;  // extra words for the sysop (never shown in place of a fixed message)
+};
+
+// Exit status a RunEnd gives the process.
+int ExitStatusOf(const RunEnd& end);
+
+[[noreturn]] void RaiseHalt(uint16_t code);
+[[noreturn]] void RaiseRunTimeError(uint16_t code, ErrorPlace place = {}, std::string detail = {});
+
+}  // namespace qz

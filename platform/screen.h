@@ -1,0 +1,125 @@
+// The console model: one 80 x 25 text screen of code page 437 cells, as the
+// programs see it. Rendering to a real terminal is a ScreenSink (terminal.h)
+// that watches the model; tests read the model cell by cell.
+//
+// Semantics follow the DOS text console:
+// - A current text window (screen columns X1..X2, rows Y1..Y2, from 1), in
+//   which the cursor is counted from (1, 1) at its top-left.
+// - A current attribute: foreground 0..15, blink (bit 7), background 0..7.
+// - Writing puts the character at the cursor in the current attribute and
+//   moves right; past the window's right edge the cursor goes to column 1 of
+//   the next row, and from the last row the window scrolls up one row (the
+//   new row cleared in the current attribute).
+// - Control characters: 7 (bell) does nothing visible, 8 (backspace) moves
+//   one column left when not in column 1, 10 (line feed) moves one row down
+//   (scrolling at the last row), 13 (carriage return) moves to column 1.
+//   Every other byte is a glyph.
+// - GotoXY outside the window is ignored; Window with invalid coordinates is
+//   ignored; a valid Window puts the cursor at its top-left.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qz {
+
+struct Cell {
+  uint8_t Char = ' ';
+  uint8_t Attr = 0x07;  // bits 0-3 foreground, 4-6 background, 7 blink
+};
+
+struct TextWindow {
+  int X1 = 1, Y1 = 1, X2 = 80, Y2 = 25;  // screen coordinates, inclusive
+  int Width() const { return X2 - X1 + 1; }
+  int Height() const { return Y2 - Y1 + 1; }
+};
+
+class Screen;
+
+// Something that shows the model: told of every change as it happens, and
+// asked to bring the display up to date at Flush (before every pause, every
+// key read and at the end of the program).
+class ScreenSink {
+ public:
+  virtual ~ScreenSink() = default;
+  virtual void CellChanged(const Screen& s, int x, int y) { (void)s; (void)x; (void)y; }
+  // The rows y1..y2 of columns x1..x2 moved up one row (a window scrolled).
+  virtual void Scrolled(const Screen& s, int x1, int y1, int x2, int y2) {
+    (void)s; (void)x1; (void)y1; (void)x2; (void)y2;
+  }
+  // The cursor moved to screen position (x, y) by a line feed.
+  virtual void LineFed(const Screen& s, int x, int y) { (void)s; (void)x; (void)y; }
+  // The cursor was placed at screen position (x, y) by GotoXY or Window.
+  virtual void CursorPlaced(const Screen& s, int x, int y) { (void)s; (void)x; (void)y; }
+  // A rectangle was cleared (ClrScr, ClrEol).
+  virtual void Cleared(const Screen& s, int x1, int y1, int x2, int y2) {
+    (void)s; (void)x1; (void)y1; (void)x2; (void)y2;
+  }
+  virtual void Flush(const Screen& s) { (void)s; }
+  virtual void Finish(const Screen& s) { Flush(s); }  // the program is ending
+};
+
+class Screen {
+ public:
+  static constexpr int kColumns = 80;
+  static constexpr int kRows = 25;
+
+  Screen();
+
+  // Foreground: colour & 15; any of the bits 4-7 set means blinking (so 140
+  // is blinking light red). Background: colour & 7.
+  void TextColor(uint8_t colour);
+  void TextBackground(uint8_t colour);
+  uint8_t TextAttr() const { return attr_; }
+  void SetTextAttr(uint8_t attr) { attr_ = attr; }
+
+  void Window(int x1, int y1, int x2, int y2);
+  TextWindow CurrentWindow() const { return win_; }
+  void GotoXY(int x, int y);         // window-relative
+  int WhereX() const { return cx_; }  // window-relative
+  int WhereY() const { return cy_; }
+  int CursorScreenX() const { return win_.X1 + cx_ - 1; }
+  int CursorScreenY() const { return win_.Y1 + cy_ - 1; }
+
+  void Write(std::string_view cp437);
+  void WriteChar(uint8_t c);
+  void WriteLn(std::string_view cp437 = {});  // the text, then CR LF
+  void ClrScr();  // clears the window in the current attribute; cursor to (1, 1)
+  void ClrEol();  // clears from the cursor to the window's right edge
+
+  const Cell& At(int x, int y) const;                       // screen coordinates
+  std::string RowText(int y, int x1 = 1, int x2 = kColumns) const;  // raw cp437 bytes
+  std::string RowUtf8(int y, int x1 = 1, int x2 = kColumns) const;  // right-trimmed UTF-8
+
+  void SetCursorVisible(bool visible);
+  bool CursorVisible() const { return cursorVisible_; }
+  void SetDirectVideo(bool on) { directVideo_ = on; }  // recorded; output is the same
+  bool DirectVideo() const { return directVideo_; }
+
+  void AttachSink(ScreenSink* sink) { sink_ = sink; }
+  ScreenSink* Sink() const { return sink_; }
+  void Flush();
+  void Finish();
+
+ private:
+  void Put(uint8_t c);
+  void LineFeed();
+  void ScrollUp();
+  Cell& Mut(int x, int y);
+
+  std::array<Cell, kColumns * kRows> cells_{};
+  TextWindow win_{};
+  int cx_ = 1, cy_ = 1;
+  uint8_t attr_ = 0x07;
+  bool cursorVisible_ = true;
+  bool directVideo_ = true;
+  ScreenSink* sink_ = nullptr;
+};
+
+// Unicode code point of a code page 437 byte (glyphs for 1..31 and 127 too).
+char32_t Cp437ToUnicode(uint8_t c);
+std::string Cp437ToUtf8(std::string_view cp437);
+
+}  // namespace qz

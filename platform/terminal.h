@@ -1,0 +1,38 @@
+// Showing the console model on a real terminal, or as plain text when the
+// output is not a terminal.
+#pragma once
+
+#include <memory>
+
+#include "platform/screen.h"
+
+namespace qz {
+
+// Terminal mode (the output is a tty): ANSI escape sequences, PC colours
+// mapped onto the terminal's colours, blink as blinking text, code page 437
+// shown as UTF-8. No alternate screen: until the program first clears the
+// whole screen its output appears at the terminal's cursor like any command's
+// output; after that the 80 x 25 model is drawn at the top-left of the
+// terminal, clipped to the terminal's size, updated by differences at every
+// Flush. Finish leaves the screen as it stands, restores colours and the
+// cursor, and puts the terminal's cursor below the program's last line.
+//
+// Log mode (not a tty): no escape sequences; plain UTF-8 lines, each piece of
+// text once, in the order written, right-trimmed; frame drawing characters
+// are left out.
+std::unique_ptr<ScreenSink> MakeTerminalSink(int fd, bool isTerminal);
+
+// Puts the terminal into raw input mode (no echo, no line buffering, no
+// signals from the interrupt keys) and hides nothing; restores it, the
+// colours and the cursor on Restore(), at normal exit, and on a fatal signal.
+class TerminalModes {
+ public:
+  explicit TerminalModes(int inFd, int outFd);
+  ~TerminalModes();
+  void Restore();
+};
+
+// Restores the terminal from anywhere (async-signal-safe).
+void RestoreTerminalNow() noexcept;
+
+}  // namespace qz
