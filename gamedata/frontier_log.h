@@ -16,7 +16,8 @@ void AppendFrontierLine(Platform& p, std::string_view text);
 int16_t CountTextLines(Platform& p, std::string_view name);
 // Cuts the log back to its last 100 lines (each kept to 80 characters) when
 // it has more, by writing the new log beside it and renaming it over the old
-// one. Does nothing with 100 lines or fewer. Gives the count it found.
-int16_t CutFrontierLog(Platform& p);
+// one. Does nothing with 100 lines or fewer. Gives the count it found
+// (counted wide, so that a log of more than 32767 lines is cut too).
+int64_t CutFrontierLog(Platform& p);
 
 }  // namespace qz

@@ -64,6 +64,9 @@ class KeyDecoder {
 // Reads keys from a file descriptor (a terminal in raw mode, or a pipe).
 std::unique_ptr<Keyboard> MakeTerminalKeyboard(int fd);
 
+// The program's key read: shows the screen (Flush), then waits for a key.
+uint8_t ReadKey(Platform& p);
+
 // The console's line input: characters echoed at the cursor, Backspace
 // erases the last one, Enter ends the line (and, with echo, moves to the next
 // line). Extended keys are ignored. At most `max` characters are taken.
