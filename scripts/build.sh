@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Configures and builds into build/ (the programs land in build/bin/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${QZ_BUILD_TYPE:-RelWithDebInfo}" -DQZ_WERROR=ON >/dev/null
+cmake --build build -j "$(nproc)"
