@@ -1,0 +1,223 @@
+// QZCONFIG.DAT: defaults, writer and the two readers.
+//
+// The configuration program's reader (LoadConfig) reads the number lines the
+// way the DOS run-time library reads a number from a text file: blanks and
+// line ends before it are passed over, so an empty number line takes its
+// number from the next line. The maintenance program's reader
+// (ReadConfigChecked) reads every line as a text and checks the number lines
+// strictly. Each keeps its own rules; they share only the low-level helpers.
+#include "gamedata/config_file.h"
+
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/run_end.h"
+
+namespace qz {
+
+namespace {
+
+constexpr uint8_t kConfigFileCode = 16;
+
+// Widths the configuration program keeps.
+constexpr size_t kWidthName = 20;     // lines 3, 4, 10
+constexpr size_t kWidthMap = 8;       // line 6
+constexpr size_t kWidthReserved = 80; // lines 11, 12
+constexpr size_t kWidthTopTen = 30;   // lines 13, 14
+
+std::string Cut(std::string_view text, size_t width) {
+  return std::string(text.substr(0, width));
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A character line: its first character, 0 when the line is empty or the
+// file has ended; the rest of the line is passed over.
+char ReadCharLine(TextReader& in) {
+  char c = 0;
+  if (!in.Eoln()) c = static_cast<char>(in.Get());
+  in.SkipLine();
+  return c;
+}
+
+// A number line: characters of code 32 and below, line ends included, are
+// passed over; the number is the next run of characters above 32; the rest
+// of the line it ends on is passed over. 0 past the end of the file.
+int16_t ReadNumberLine(TextReader& in, int line) {
+  while (!in.Eof() && in.Peek() <= 32) in.Get();
+  if (in.Eof()) return 0;
+  // A run longer than any valid number is invalid whatever follows; only
+  // enough of it is kept to know that.
+  constexpr size_t kKeep = 256;
+  std::string run;
+  while (!in.Eof() && in.Peek() > 32) {
+    int c = in.Get();
+    if (run.size() < kKeep) run.push_back(static_cast<char>(c));
+  }
+  in.SkipLine();
+  auto value = run.size() < kKeep ? ParseWholeNumber(run) : std::nullopt;
+  if (!value) {
+    RaiseRunTimeError(kErrBadNumber,
+                      ErrorPlace{static_cast<uint16_t>(kConfigFileCode * 256 + static_cast<int>(FileOp::Read)), 0},
+                      std::string(kConfigFileName) + " line " + std::to_string(line) +
+                          ": not a whole number: \"" + run + "\"");
+  }
+  return static_cast<int16_t>(static_cast<uint32_t>(*value) & 0xFFFF);
+}
+
+void WriteConfigLines(TextWriter& out, const GameConfig& c) {
+  auto character = [](char ch) { return ch == 0 ? std::string() : std::string(1, ch); };
+  out.WriteLine(character(c.VideoOutput));
+  out.WriteLine(std::to_string(c.HoursBetweenCalls));
+  out.WriteLine(Cut(c.SysopHandle, kWidthName));
+  out.WriteLine(Cut(c.ComplexName, kWidthName));
+  out.WriteLine(std::to_string(c.MinutesPerPlayer));
+  out.WriteLine(Cut(c.MapBaseName, kWidthMap));
+  out.WriteLine(std::to_string(c.CombatDelay));
+  out.WriteLine(character(c.FossilDriver));
+  out.WriteLine(character(c.MultiNode));
+  out.WriteLine(Cut(c.SysopRealName, kWidthName));
+  out.WriteLine(Cut(c.ReservedLine11, kWidthReserved));
+  out.WriteLine(Cut(c.ReservedLine12, kWidthReserved));
+  out.WriteLine(Cut(c.ColorTopTenPath, kWidthTopTen));
+  out.WriteLine(Cut(c.AsciiTopTenPath, kWidthTopTen));
+}
+
+}  // namespace
+
+std::optional<int32_t> ParseWholeNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i >= text.size()) return std::nullopt;
+  uint64_t magnitude = 0;
+  if (text[i] == '$') {
+    ++i;
+    if (i >= text.size()) return std::nullopt;
+    for (; i < text.size(); ++i) {
+      int d = HexDigit(text[i]);
+      if (d < 0) return std::nullopt;
+      magnitude = magnitude * 16 + static_cast<uint64_t>(d);
+      if (magnitude > 0xFFFFFFFFull) return std::nullopt;  // more than 32 bits
+    }
+    // A hexadecimal number gives its 32 bits as they are ($FFFFFFFF is -1).
+    uint32_t bits = static_cast<uint32_t>(magnitude);
+    if (negative) bits = 0u - bits;
+    return static_cast<int32_t>(bits);
+  }
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c < '0' || c > '9') return std::nullopt;
+    magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
+    if (magnitude >= (1ull << 31)) return std::nullopt;
+  }
+  int32_t v = static_cast<int32_t>(magnitude);
+  return negative ? -v : v;
+}
+
+std::string UpperCaseText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+bool FileExists(Platform& p, std::string_view name) { return p.files.Exists(name); }
+
+void SaveConfig(Platform& p, const GameConfig& config) {
+  // The new file is written beside the old one and put in its place by one
+  // rename: a crash or a full disk leaves the old settings whole.
+  FileReplacement replacement(p.files, kConfigFileName);
+  TextWriter out = TextWriter::Into(p.files, replacement.Handle());
+  WriteConfigLines(out, config);
+  out.Close();
+  replacement.Commit();
+}
+
+void CreateDefaultConfig(Platform& p) { SaveConfig(p, GameConfig{}); }
+
+GameConfig LoadConfig(Platform& p) {
+  if (!FileExists(p, kConfigFileName)) CreateDefaultConfig(p);
+  TextReader in(p.files, kConfigFileName);
+  GameConfig c;
+  c.VideoOutput = ReadCharLine(in);
+  c.HoursBetweenCalls = ReadNumberLine(in, 2);
+  c.SysopHandle = in.ReadLine(kWidthName);
+  c.ComplexName = in.ReadLine(kWidthName);
+  c.MinutesPerPlayer = ReadNumberLine(in, 5);
+  c.MapBaseName = in.ReadLine(kWidthMap);
+  c.CombatDelay = ReadNumberLine(in, 7);
+  c.FossilDriver = ReadCharLine(in);
+  c.MultiNode = ReadCharLine(in);
+  c.SysopRealName = in.ReadLine(kWidthName);
+  if (in.Eof()) {
+    // A ten-line file of an older version.
+    c.ReservedLine11 = "UNKNOWN BBS";
+    c.ReservedLine12 = "0";
+    c.ColorTopTenPath = "TOPTENC.BUL";
+    c.AsciiTopTenPath = "TOPTENA.BUL";
+  } else {
+    c.ReservedLine11 = in.ReadLine(kWidthReserved);
+    c.ReservedLine12 = in.ReadLine(kWidthReserved);
+    if (in.Eof()) {
+      c.ColorTopTenPath = "TOPTENC.BUL";
+      c.AsciiTopTenPath = "TOPTENA.BUL";
+    } else {
+      c.ColorTopTenPath = in.ReadLine(kWidthTopTen);
+      c.AsciiTopTenPath = in.ReadLine(kWidthTopTen);
+    }
+  }
+  in.Close();
+  return c;
+}
+
+MaintConfig ReadConfigChecked(Platform& p) {
+  if (!FileExists(p, kConfigFileName)) RaiseHalt(1);
+  TextReader in(p.files, kConfigFileName);
+  MaintConfig c;
+  auto number = [](const std::string& text, uint16_t halt) {
+    auto v = ParseWholeNumber(text);
+    if (!v) RaiseHalt(halt);
+    return static_cast<uint32_t>(*v);
+  };
+
+  std::string line1 = in.ReadLine(10);
+  c.DirectVideo = line1 != "B";
+  p.screen.SetDirectVideo(c.DirectVideo);
+  c.HoursBetweenCalls = static_cast<int16_t>(number(in.ReadLine(10), 2) & 0xFFFF);
+  c.SysopHandle = in.ReadLine(20);
+  c.ComplexName = in.ReadLine(20);
+  c.MinutesPerPlayer = static_cast<int16_t>(number(in.ReadLine(10), 3) & 0xFFFF);
+  c.MapBaseName = in.ReadLine(8);
+  c.CombatDelay = static_cast<uint8_t>(number(in.ReadLine(10), 4) & 0xFF);
+  c.FossilDriver = in.ReadLine(10) == "Y";
+  c.MultiNode = in.ReadLine(10) == "Y";
+  c.SysopRealName = in.ReadLine(20);
+  in.ReadLine(80);  // lines 11 and 12 are the game's
+  in.ReadLine(20);
+  c.ColorTopTenPath = UpperCaseText(in.ReadLine(80));
+  c.AsciiTopTenPath = UpperCaseText(in.ReadLine(80));
+  in.Close();
+  return c;
+}
+
+std::optional<std::string> ReadMapBaseNameForWeather(Platform& p) {
+  if (!FileExists(p, kConfigFileName)) return std::nullopt;
+  TextReader in(p.files, kConfigFileName);
+  std::string line;
+  for (int i = 1; i <= 6; ++i) line = in.ReadLine(8);
+  in.Close();
+  return line;
+}
+
+}  // namespace qz

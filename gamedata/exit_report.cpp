@@ -1,0 +1,182 @@
+// The end of a maintenance run: the report on the screen, the release of the
+// node lock and the process exit status.
+#include "gamedata/exit_report.h"
+
+#include <array>
+#include <string>
+
+#include "gamedata/names.h"
+#include "platform/errors.h"
+
+namespace qz {
+
+namespace {
+
+constexpr uint16_t kHaltOtherNode = 26;
+constexpr size_t kStatusWidth = 150;
+constexpr uint8_t kRed = 4;
+constexpr uint8_t kCyan = 3;
+constexpr std::string_view kLockLine = "Krathmor is locking the door.";
+
+std::string NotFound(std::string_view name) { return std::string(name) + " Not Found - Run QZCONFIG!"; }
+
+const std::array<std::string, 33>& HaltMessages() {
+  static const std::array<std::string, 33> messages = {
+      "",
+      "QZCONFIG.DAT file not found!  Run QZCONFIG.",
+      "Error in Time-Between-Calls field in QZCONFIG!",
+      "Error in Time-Per-Call field in QZCONFIG!",
+      "Error In Combat-Action field in QZCONFIG!",
+      "BBSINFO.QZ file not found!  Refer to the manual.",
+      "Invalid System Date",
+      NotFound(kKrathmorFile),
+      NotFound(kEmail2File),
+      NotFound(kMessagesFile),
+      NotFound(kEmail1File),
+      NotFound(kFrontierFile),
+      NotFound(kNukemFile),
+      NotFound(kItemsFile),
+      NotFound(kFameFile),
+      NotFound(kTeamsFile),
+      NotFound(kInformFile),
+      NotFound(kBasesFile),
+      NotFound(kUserFile),
+      "Error in Map file has occured - Check QZCONFIG!",
+      "The Complex not found on Map 1!",
+      "DESC.DAT file for combat is missing!",
+      "MONSTER.DAT file for monsters is missing!",
+      "PRISON.MAP file is missing!",
+      NotFound(kPrisonFile),
+      "Lost Carrier!  Aborting program.",
+      "Aborting due to Multinode play.",
+      "Error Loading OVERLAY file.",
+      "The Hydrite Prison not found on Map 3!",
+      "Run maintenance program MAINTQZ.EXE!",
+      "Map File Using Old Map Format - RUN EDITQZII to Convert it",
+      "Topten Color Bulletin points to a Bad Path!",
+      "Topten ASCII Bulletin points to a Bad Path!",
+  };
+  return messages;
+}
+
+void WriteRunTimeErrorLines(Platform& p, const RunEnd& end) {
+  Screen& s = p.screen;
+  s.WriteLn("Run Time Error Occured");
+  s.WriteLn("Exitcode = " + std::to_string(end.Code));
+  s.WriteLn("Address of Error :");
+  s.WriteLn("         Segment : " + std::to_string(end.Place.Segment));
+  s.WriteLn("         Offset  : " + std::to_string(end.Place.Offset));
+  s.WriteLn(RunTimeErrorMessage(end.Code));
+}
+
+}  // namespace
+
+std::string_view HaltMessage(uint16_t code) {
+  const auto& messages = HaltMessages();
+  return code < messages.size() ? std::string_view(messages[code]) : std::string_view();
+}
+
+std::string_view RunTimeErrorMessage(uint16_t code) {
+  switch (code) {
+    case kErrFileNotFound: return "File Not Found";
+    case kErrDiskWrite: return "Write Error! Disk possibly full!";
+    case kErrBadNumber: return "Bad format On read of Data";
+    case kErrWriteProtected: return "Disk is write protected";
+    case kErrDriveNotReady: return "Drive Not Ready";
+    case kErrRange: return "Possible SubScript out of range?";
+    case kErrHeapOverflow: return "Heap Overflow ";
+    default: return "Unknown Error";
+  }
+}
+
+void ShowStatusLine(Platform& p, std::string_view text) {
+  text = text.substr(0, kStatusWidth);
+  p.screen.TextColor(kRed);
+  if (!text.empty()) {
+    p.screen.Write("\xAF ");
+    p.screen.Write(text);
+  }
+  p.screen.WriteLn();
+  p.screen.TextColor(kCyan);
+}
+
+void LockNode(Platform& p, NodeLock& lock) {
+  lock.NodeAllowed = false;
+  lock.Held = false;
+  if (p.files.Exists(kNodeLockFile)) return;  // another node holds the game
+  FileHandle h;
+  try {
+    h = p.files.Open(kNodeLockFile, OpenMode::CreateExclusive);
+  } catch (const RunEnd& e) {
+    // Another node made its lock between the test and the create: the
+    // exclusive create refuses, and the game is that node's.
+    if (e.Kind == EndKind::RunTimeError && e.Code == kErrAccessDenied && p.files.Exists(kNodeLockFile)) return;
+    throw;
+  }
+  // From here the file is this run's, whatever happens while it is written.
+  lock.NodeAllowed = true;
+  lock.Held = true;
+  try {
+    TextWriter out = TextWriter::Into(p.files, h);
+    out.WriteLine(kLockLine);
+    out.Close();
+  } catch (...) {
+    p.files.CloseQuietly(h);
+    throw;
+  }
+  p.files.Close(h);
+}
+
+void UnlockNode(Platform& p, NodeLock& lock) {
+  ShowStatusLine(p, "Unlocking other node.");
+  if (!lock.Held) return;
+  // Only this run's own lock is removed, and only once: after the first
+  // release another node may have taken the lock anew.
+  lock.Held = false;
+  p.files.Remove(kNodeLockFile);
+}
+
+int ExitReport(Platform& p, const RunEnd& end, NodeLock& lock) {
+  Screen& s = p.screen;
+  try {
+    if (!(end.Kind == EndKind::Halt && end.Code == kHaltOtherNode)) lock.NodeAllowed = true;
+
+    switch (end.Kind) {
+      case EndKind::RunTimeError:
+        s.WriteLn();
+        if (lock.MultiNode) UnlockNode(p, lock);
+        WriteRunTimeErrorLines(p, end);
+        break;
+      case EndKind::Halt:
+        if (end.Code == 0) {
+          ShowStatusLine(p, "Normal Exit");
+        } else {
+          s.WriteLn();
+          s.WriteLn("Halt Code = " + std::to_string(end.Code));
+          if (std::string_view m = HaltMessage(end.Code); !m.empty()) s.WriteLn(m);
+        }
+        break;
+      case EndKind::Signalled:
+        s.WriteLn();
+        s.WriteLn("Run stopped by signal " + std::to_string(end.Code));
+        break;
+      case EndKind::InputEnded:
+        s.WriteLn();
+        s.WriteLn("Keyboard input ended.");
+        break;
+    }
+
+    if (lock.NodeAllowed && lock.MultiNode) UnlockNode(p, lock);
+  } catch (const RunEnd& failure) {
+    // The lock file could not be removed. The run does not end as if all
+    // were well: the failure is reported like any run-time error and its
+    // code becomes the exit status.
+    if (failure.Kind != EndKind::RunTimeError) throw;
+    s.WriteLn();
+    WriteRunTimeErrorLines(p, failure);
+    return ExitStatusOf(failure);
+  }
+  return ExitStatusOf(end);
+}
+
+}  // namespace qz
