@@ -15,6 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/errors.h"
+#include "platform/run_end.h"
+
 namespace qz {
 
 enum class OpenMode : uint8_t {
@@ -60,6 +63,13 @@ class Files {
 
   // Closes without raising; for unwinding after a failure.
   virtual void CloseQuietly(FileHandle h) noexcept = 0;
+
+  // The error place (errors.h) of an operation on an open handle at a byte
+  // offset: its file code, the operation and the record number.
+  virtual ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const {
+    (void)h; (void)op; (void)offset;
+    return {};
+  }
 
   // ReadSome that raises run-time error 100 when the file ends first.
   void ReadExact(FileHandle h, uint64_t offset, std::span<uint8_t> out);
@@ -143,12 +153,14 @@ class TextReader {
 
  private:
   bool Fill();
+  bool Ensure(size_t n);  // at least n unread bytes in the buffer, unless the file ends
   Files& files_;
   FileHandle handle_;
   std::vector<uint8_t> buf_;
   size_t pos_ = 0;
   uint64_t fileOffset_ = 0;
-  bool ended_ = false;
+  bool ended_ = false;    // the file has no more bytes
+  bool stopped_ = false;  // a Ctrl-Z was met
 };
 
 // Writing a DOS text file: every line ends with CR LF. Buffered; Close()

@@ -5,16 +5,28 @@ namespace qz {
 
 struct SignalPolicy {
   bool IgnoreInterruptKeys = false;  // SIGINT and SIGQUIT do nothing (the maintenance program)
+  // Called from the handler of a fatal signal (SIGSEGV, SIGBUS, SIGFPE,
+  // SIGABRT, SIGILL) before the signal takes its default action; must be
+  // async-signal-safe. The real platform puts the terminal back with it.
+  void (*OnFatalSignal)() noexcept = nullptr;
 };
 
 // SIGXFSZ is ignored, so a file-size limit makes the write fail (101)
-// instead of killing the program. SIGTERM and SIGHUP are noted; the next
-// file operation, pause or key read then raises a RunEnd of kind Signalled,
-// so the run ends through its one report, with no record half-written.
-// SIGINT ends the run the same way unless the policy ignores it.
+// instead of killing the program; SIGPIPE is ignored, so a closed output
+// fails the write. SIGTERM and SIGHUP are noted; the next file operation,
+// pause or key read then raises a RunEnd of kind Signalled, so the run ends
+// through its one report, with no record half-written. SIGINT ends the run
+// the same way unless the policy ignores it. The handlers do not restart
+// interrupted system calls: a blocking wait returns EINTR, and the waiting
+// code calls CheckForStopSignal before it waits again.
 void InstallSignalHandling(SignalPolicy policy);
 
-// Raises the RunEnd for a noted signal; called by the platform at its safe points.
+// Raises the RunEnd for a noted signal, once (the note is cleared); called by
+// the platform at its safe points.
 void CheckForStopSignal();
+
+// Notes a stop signal as the handler does: for putting back a note that a
+// cleanup swallowed, and for tests.
+void NoteStopSignal(int signo) noexcept;
 
 }  // namespace qz

@@ -1,0 +1,92 @@
+#include "platform/errors.h"
+
+#include <cerrno>
+#include <string>
+
+namespace qz {
+
+uint16_t RunTimeCodeForErrno(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+      return kErrFileNotFound;
+    case ENAMETOOLONG:
+      return kErrPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kErrTooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+      return kErrAccessDenied;
+    case ENOSPC:
+    case EFBIG:
+#if defined(EDQUOT)
+    case EDQUOT:
+#endif
+      return kErrDiskWrite;
+    case EROFS:
+      return kErrWriteProtected;
+    case ENXIO:
+    case ENODEV:
+      return kErrDriveNotReady;
+    case EIO:
+      return kErrDeviceIo;
+    case ENOMEM:
+      return kErrHeapOverflow;
+    default:
+      return kErrAccessDenied;
+  }
+}
+
+namespace {
+
+std::string Upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return u;
+}
+
+bool EndsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+}  // namespace
+
+uint8_t FileCodeOf(std::string_view name) {
+  // Only the last component of a path names the file.
+  if (auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  const std::string u = Upper(name);
+
+  static constexpr std::string_view kDataFiles[] = {
+      "BASES.QZ",   "EMAIL1.QZ", "EMAIL2.QZ",  "FAME.QZ",   "FRONTIER.QZ",
+      "INFORM.QZ",  "ITEMS.QZ",  "MESSAGES.QZ", "MONSTER.DAT", "NUKEM.QZ",
+      "KRATHMOR.QZ", "PRISON.QZ", "SHIP.QZ",    "TEAMS.QZ",  "USERFILE.QZ",
+  };
+  for (size_t i = 0; i < std::size(kDataFiles); ++i) {
+    if (u == kDataFiles[i]) return static_cast<uint8_t>(i + 1);
+  }
+  struct Named {
+    std::string_view Name;
+    uint8_t Code;
+  };
+  static constexpr Named kOthers[] = {
+      {"QZCONFIG.DAT", 16}, {"QZNODE.DAT", 17}, {"FRONTIER.OLD", 18}, {"PRISON.MAP", 26},
+      {"NEWBASE.QZ", 32},   {"NEWUSER.QZ", 33}, {"NEWFAME.QZ", 34},   {"NUKEM.NEW", 35},
+  };
+  for (const Named& n : kOthers) {
+    if (u == n.Name) return n.Code;
+  }
+  // Map levels: any base name with the extension .MP1 to .MP5.
+  if (u.size() > 4 && u.compare(u.size() - 4, 3, ".MP") == 0) {
+    const char digit = u.back();
+    if (digit >= '1' && digit <= '5') return static_cast<uint8_t>(21 + (digit - '1'));
+  }
+  if (EndsWith(u, ".$$$")) return 40;
+  return 0;
+}
+
+}  // namespace qz

@@ -1,0 +1,139 @@
+#include "platform/fault_injection.h"
+
+#include <string>
+
+#include "platform/run_end.h"
+
+namespace qz {
+
+namespace {
+
+const char* KindText(FileOp op) {
+  switch (op) {
+    case FileOp::Open: return "open";
+    case FileOp::Create: return "create";
+    case FileOp::Read: return "read";
+    case FileOp::Write: return "write";
+    case FileOp::Length: return "length";
+    case FileOp::Close: return "close";
+    case FileOp::Rename: return "rename";
+    case FileOp::Delete: return "delete";
+    case FileOp::Sync: return "sync";
+    case FileOp::Truncate: return "truncate";
+    case FileOp::CreateExclusive: return "create-exclusive";
+    case FileOp::Permissions: return "copy-permissions";
+  }
+  return "?";
+}
+
+FileOp OpenKind(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::CreateTruncate: return FileOp::Create;
+    case OpenMode::CreateExclusive: return FileOp::CreateExclusive;
+    default: return FileOp::Open;
+  }
+}
+
+ErrorPlace NamedPlace(std::string_view name, FileOp op) {
+  return ErrorPlace{static_cast<uint16_t>(FileCodeOf(name) * 256 + static_cast<uint16_t>(op)), 0};
+}
+
+}  // namespace
+
+std::string FaultyFiles::Describe(uint64_t n) const {
+  if (n == 0 || n > log_.size()) return std::to_string(n) + " (no such operation)";
+  const Operation& op = log_[n - 1];
+  return std::to_string(n) + " " + KindText(op.Kind) + " " + op.Name;
+}
+
+std::string FaultyFiles::LogText() const {
+  std::string out;
+  for (uint64_t i = 1; i <= log_.size(); ++i) {
+    out += Describe(i);
+    out += '\n';
+  }
+  return out;
+}
+
+bool FaultyFiles::Step(FileOp kind, std::string_view name) {
+  ++count_;
+  log_.push_back(Operation{kind, std::string(name)});
+  return count_ == failAt_;
+}
+
+const std::string& FaultyFiles::NameOf(FileHandle h) const {
+  static const std::string kNone;
+  if (h.Id < 0 || static_cast<size_t>(h.Id) >= names_.size()) return kNone;
+  return names_[static_cast<size_t>(h.Id)];
+}
+
+void FaultyFiles::Fail(ErrorPlace place, std::string_view name) {
+  failed_ = true;
+  RaiseRunTimeError(RunTimeCodeForErrno(errno_), place, std::string(name));
+}
+
+FileHandle FaultyFiles::Open(std::string_view name, OpenMode mode, uint32_t recordSize,
+                             Permissions perms) {
+  const FileOp kind = OpenKind(mode);
+  if (Step(kind, name)) Fail(NamedPlace(name, kind), name);
+  const FileHandle h = inner_.Open(name, mode, recordSize, perms);
+  if (h.Id >= 0) {
+    if (static_cast<size_t>(h.Id) >= names_.size()) names_.resize(static_cast<size_t>(h.Id) + 1);
+    names_[static_cast<size_t>(h.Id)] = std::string(name);
+  }
+  return h;
+}
+
+size_t FaultyFiles::ReadSome(FileHandle h, uint64_t offset, std::span<uint8_t> out) {
+  if (Step(FileOp::Read, NameOf(h))) Fail(inner_.PlaceOf(h, FileOp::Read, offset), NameOf(h));
+  return inner_.ReadSome(h, offset, out);
+}
+
+void FaultyFiles::Write(FileHandle h, uint64_t offset, std::span<const uint8_t> data) {
+  if (Step(FileOp::Write, NameOf(h))) Fail(inner_.PlaceOf(h, FileOp::Write, offset), NameOf(h));
+  inner_.Write(h, offset, data);
+}
+
+uint64_t FaultyFiles::Length(FileHandle h) {
+  if (Step(FileOp::Length, NameOf(h))) Fail(inner_.PlaceOf(h, FileOp::Length, 0), NameOf(h));
+  return inner_.Length(h);
+}
+
+void FaultyFiles::Truncate(FileHandle h, uint64_t length) {
+  if (Step(FileOp::Truncate, NameOf(h))) {
+    Fail(inner_.PlaceOf(h, FileOp::Truncate, length), NameOf(h));
+  }
+  inner_.Truncate(h, length);
+}
+
+void FaultyFiles::Sync(FileHandle h) {
+  if (Step(FileOp::Sync, NameOf(h))) Fail(inner_.PlaceOf(h, FileOp::Sync, 0), NameOf(h));
+  inner_.Sync(h);
+}
+
+void FaultyFiles::Close(FileHandle h) {
+  if (Step(FileOp::Close, NameOf(h))) {
+    const ErrorPlace place = inner_.PlaceOf(h, FileOp::Close, 0);
+    const std::string name = NameOf(h);
+    inner_.CloseQuietly(h);  // close(2) releases the descriptor even when it fails
+    Fail(place, name);
+  }
+  inner_.Close(h);
+}
+
+void FaultyFiles::Rename(std::string_view from, std::string_view to) {
+  if (Step(FileOp::Rename, from)) Fail(NamedPlace(from, FileOp::Rename), from);
+  inner_.Rename(from, to);
+}
+
+void FaultyFiles::Remove(std::string_view name) {
+  if (Step(FileOp::Delete, name)) Fail(NamedPlace(name, FileOp::Delete), name);
+  inner_.Remove(name);
+}
+
+void FaultyFiles::CopyPermissions(std::string_view from, std::string_view to) {
+  if (Step(FileOp::Permissions, to)) Fail(NamedPlace(to, FileOp::Permissions), to);
+  inner_.CopyPermissions(from, to);
+}
+
+}  // namespace qz

@@ -1,0 +1,79 @@
+// A Files that fails one chosen operation, for proving that every file
+// operation of a program is checked and ends the run cleanly.
+//
+// FaultyFiles passes everything on to another Files and counts the
+// operations (Open, ReadSome, Write, Length, Truncate, Sync, Close, Rename,
+// Remove, CopyPermissions; ReadExact counts as its ReadSome; Exists and
+// CloseQuietly are not counted). Operation number N (from 1) fails as the
+// real directory would fail for the chosen errno: the same run-time error
+// code and error place are raised, and nothing is done (a failed Write
+// writes nothing; a failed Close still releases the handle, as close(2)
+// does). Running a program once to count its operations and then once per
+// operation with that operation failing covers every failure point.
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace qz {
+
+class FaultyFiles final : public Files {
+ public:
+  struct Operation {
+    FileOp Kind;       // Open, Create or CreateExclusive for the three kinds of open
+    std::string Name;  // the file's name as the program spelled it
+  };
+
+  explicit FaultyFiles(Files& inner) : inner_(inner) {}
+
+  // Operation n (1-based) fails with err; 0 = no operation fails.
+  void FailAt(uint64_t n, int err = ENOSPC) {
+    failAt_ = n;
+    errno_ = err;
+  }
+  uint64_t OperationCount() const { return count_; }
+  const std::vector<Operation>& Log() const { return log_; }
+  // True once the chosen operation has been reached and failed.
+  bool Failed() const { return failed_; }
+  // "7 write USERFILE.QZ": operation number, kind and name, for test messages.
+  std::string Describe(uint64_t n) const;
+  std::string LogText() const;  // every operation, one per line
+
+  bool Exists(std::string_view name) override { return inner_.Exists(name); }
+  FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize = 1,
+                  Permissions perms = Permissions::Shared) override;
+  size_t ReadSome(FileHandle h, uint64_t offset, std::span<uint8_t> out) override;
+  void Write(FileHandle h, uint64_t offset, std::span<const uint8_t> data) override;
+  uint64_t Length(FileHandle h) override;
+  void Truncate(FileHandle h, uint64_t length) override;
+  void Sync(FileHandle h) override;
+  void Close(FileHandle h) override;
+  void Rename(std::string_view from, std::string_view to) override;
+  void Remove(std::string_view name) override;
+  void CopyPermissions(std::string_view from, std::string_view to) override;
+  void CloseQuietly(FileHandle h) noexcept override { inner_.CloseQuietly(h); }
+  ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override {
+    return inner_.PlaceOf(h, op, offset);
+  }
+
+ private:
+  // Counts and logs one operation; true when it is the one to fail.
+  bool Step(FileOp kind, std::string_view name);
+  const std::string& NameOf(FileHandle h) const;
+  [[noreturn]] void Fail(ErrorPlace place, std::string_view name);
+
+  Files& inner_;
+  uint64_t failAt_ = 0;
+  int errno_ = ENOSPC;
+  uint64_t count_ = 0;
+  bool failed_ = false;
+  std::vector<Operation> log_;
+  std::vector<std::string> names_;  // by handle id
+};
+
+}  // namespace qz

@@ -1,0 +1,583 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/process.h"
+
+namespace qz {
+
+namespace {
+
+uint16_t OpCode(FileOp op) { return static_cast<uint16_t>(op); }
+
+ErrorPlace PlaceFor(std::string_view name, FileOp op, uint64_t offset = 0, uint32_t recordSize = 1) {
+  ErrorPlace place;
+  place.Segment = static_cast<uint16_t>(FileCodeOf(name) * 256 + OpCode(op));
+  place.Offset = static_cast<uint16_t>((offset / (recordSize == 0 ? 1 : recordSize)) & 0xFFFF);
+  return place;
+}
+
+[[noreturn]] void RaiseErrno(int err, ErrorPlace place, std::string_view name) {
+  RaiseRunTimeError(RunTimeCodeForErrno(err), place, std::string(name));
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Puts a note of a stop signal back when a cleanup had to swallow the RunEnd
+// that reported it, so the run still ends at the next safe point.
+void RenoteIfSignalled(const RunEnd& end) noexcept {
+  if (end.Kind == EndKind::Signalled) NoteStopSignal(end.Code);
+}
+
+template <typename F>
+void Quietly(F&& f) noexcept {
+  try {
+    f();
+  } catch (const RunEnd& end) {
+    RenoteIfSignalled(end);
+  } catch (...) {
+  }
+}
+
+class PosixFiles final : public Files {
+ public:
+  explicit PosixFiles(std::string root) : root_(std::move(root)) {
+    if (root_.empty()) root_ = ".";
+    while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+  }
+
+  ~PosixFiles() override {
+    for (Entry& e : handles_) {
+      if (e.Fd >= 0) ::close(e.Fd);
+    }
+  }
+
+  bool Exists(std::string_view name) override {
+    CheckForStopSignal();
+    const std::string path = Resolve(name);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular;
+  }
+
+  FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize,
+                  Permissions perms) override {
+    CheckForStopSignal();
+    FileOp op = FileOp::Open;
+    int flags = O_CLOEXEC | O_NOCTTY;
+    switch (mode) {
+      case OpenMode::ReadOnly: flags |= O_RDONLY; break;
+      case OpenMode::ReadWrite: flags |= O_RDWR; break;
+      case OpenMode::CreateTruncate:
+        op = FileOp::Create;
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        break;
+      case OpenMode::CreateExclusive:
+        op = FileOp::CreateExclusive;
+        flags |= O_RDWR | O_CREAT | O_EXCL;
+        break;
+    }
+    const ErrorPlace place = PlaceFor(name, op);
+    bool existing = false;
+    const std::string path = Resolve(name, &existing);
+    if (mode == OpenMode::CreateExclusive && existing) RaiseErrno(EEXIST, place, name);
+    const mode_t createMode = perms == Permissions::OwnerOnly ? 0600 : 0664;
+
+    int fd;
+    do {
+      fd = ::open(path.c_str(), flags, createMode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) RaiseErrno(errno, place, name);
+
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      const int err = errno;
+      ::close(fd);
+      RaiseErrno(err, place, name);
+    }
+    if (!S_ISREG(st.st_mode)) {
+      // A directory opened for reading, a device or a pipe: not a data file.
+      ::close(fd);
+      RaiseErrno(S_ISDIR(st.st_mode) ? EISDIR : EACCES, place, name);
+    }
+    if (mode == OpenMode::CreateTruncate && perms == Permissions::OwnerOnly &&
+        (st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0) {
+      const int err = errno;
+      ::close(fd);
+      RaiseErrno(err, place, name);
+    }
+    return Add(fd, name, recordSize);
+  }
+
+  size_t ReadSome(FileHandle h, uint64_t offset, std::span<uint8_t> out) override {
+    CheckForStopSignal();
+    const Entry& e = Get(h, FileOp::Read, offset);
+    size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n = ::pread(e.Fd, out.data() + done, out.size() - done,
+                                static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) {
+          CheckForStopSignal();
+          continue;
+        }
+        RaiseErrno(errno, PlaceOf(h, FileOp::Read, offset), e.Name);
+      }
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  }
+
+  void Write(FileHandle h, uint64_t offset, std::span<const uint8_t> data) override {
+    CheckForStopSignal();
+    const Entry& e = Get(h, FileOp::Write, offset);
+    size_t done = 0;
+    while (done < data.size()) {
+      const ssize_t n = ::pwrite(e.Fd, data.data() + done, data.size() - done,
+                                 static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;  // finish the record before a signal is acted on
+        RaiseErrno(errno, PlaceOf(h, FileOp::Write, offset), e.Name);
+      }
+      if (n == 0) RaiseErrno(ENOSPC, PlaceOf(h, FileOp::Write, offset), e.Name);
+      done += static_cast<size_t>(n);
+    }
+  }
+
+  uint64_t Length(FileHandle h) override {
+    CheckForStopSignal();
+    const Entry& e = Get(h, FileOp::Length, 0);
+    struct stat st {};
+    if (::fstat(e.Fd, &st) != 0) RaiseErrno(errno, PlaceOf(h, FileOp::Length, 0), e.Name);
+    return static_cast<uint64_t>(st.st_size);
+  }
+
+  void Truncate(FileHandle h, uint64_t length) override {
+    CheckForStopSignal();
+    const Entry& e = Get(h, FileOp::Truncate, length);
+    int rc;
+    do {
+      rc = ::ftruncate(e.Fd, static_cast<off_t>(length));
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) RaiseErrno(errno, PlaceOf(h, FileOp::Truncate, length), e.Name);
+  }
+
+  void Sync(FileHandle h) override {
+    CheckForStopSignal();
+    const Entry& e = Get(h, FileOp::Sync, 0);
+    if (::fdatasync(e.Fd) == 0) return;
+    int err = errno;
+    if (err == EINVAL && ::fsync(e.Fd) == 0) return;
+    if (err == EINVAL) return;  // a file system that cannot sync has nothing to flush
+    RaiseErrno(err, PlaceOf(h, FileOp::Sync, 0), e.Name);
+  }
+
+  void Close(FileHandle h) override {
+    CheckForStopSignal();
+    Entry& e = Get(h, FileOp::Close, 0);
+    const ErrorPlace place = PlaceOf(h, FileOp::Close, 0);
+    const std::string name = std::move(e.Name);
+    const int fd = e.Fd;
+    Release(h);
+    // On Linux the descriptor is gone even when close reports EINTR.
+    if (::close(fd) != 0 && errno != EINTR) RaiseErrno(errno, place, name);
+  }
+
+  void Rename(std::string_view from, std::string_view to) override {
+    CheckForStopSignal();
+    const ErrorPlace place = PlaceFor(from, FileOp::Rename);
+    const std::string src = Resolve(from);
+    const std::string dst = Resolve(to);
+    if (::rename(src.c_str(), dst.c_str()) != 0) RaiseErrno(errno, place, from);
+    SyncDirectoryOf(dst, place, to);
+  }
+
+  void Remove(std::string_view name) override {
+    CheckForStopSignal();
+    const ErrorPlace place = PlaceFor(name, FileOp::Delete);
+    const std::string path = Resolve(name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, place, name);
+    if (::unlink(path.c_str()) != 0) RaiseErrno(errno, place, name);
+  }
+
+  void CopyPermissions(std::string_view from, std::string_view to) override {
+    CheckForStopSignal();
+    const ErrorPlace place = PlaceFor(to, FileOp::Permissions);
+    const std::string src = Resolve(from);
+    const std::string dst = Resolve(to);
+    struct stat st {};
+    if (::stat(src.c_str(), &st) != 0) RaiseErrno(errno, PlaceFor(from, FileOp::Permissions), from);
+    if (::chmod(dst.c_str(), st.st_mode & 07777) != 0) RaiseErrno(errno, place, to);
+  }
+
+  void CloseQuietly(FileHandle h) noexcept override {
+    if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return;
+    Entry& e = handles_[static_cast<size_t>(h.Id)];
+    if (e.Fd < 0) return;
+    const int fd = e.Fd;
+    Release(h);
+    ::close(fd);
+  }
+
+  ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override {
+    if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return PlaceFor({}, op);
+    const Entry& e = handles_[static_cast<size_t>(h.Id)];
+    return PlaceFor(e.Name, op, offset, e.RecordSize);
+  }
+
+ private:
+  struct Entry {
+    int Fd = -1;
+    uint32_t RecordSize = 1;
+    std::string Name;
+  };
+
+  FileHandle Add(int fd, std::string_view name, uint32_t recordSize) {
+    size_t slot = 0;
+    while (slot < handles_.size() && handles_[slot].Fd >= 0) ++slot;
+    if (slot == handles_.size()) handles_.emplace_back();
+    handles_[slot] = Entry{fd, recordSize == 0 ? 1 : recordSize, std::string(name)};
+    return FileHandle{static_cast<int>(slot)};
+  }
+
+  void Release(FileHandle h) noexcept {
+    Entry& e = handles_[static_cast<size_t>(h.Id)];
+    e.Fd = -1;
+    e.Name.clear();
+  }
+
+  Entry& Get(FileHandle h, FileOp op, uint64_t offset) {
+    if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size() ||
+        handles_[static_cast<size_t>(h.Id)].Fd < 0) {
+      RaiseErrno(EBADF, PlaceFor({}, op, offset), "a file that is not open");
+    }
+    return handles_[static_cast<size_t>(h.Id)];
+  }
+
+  // The path of a name: the directory part as given, the last component
+  // matched against the directory's entries without regard to letter case.
+  // An exact match wins; without any match the name is used as spelled.
+  std::string Resolve(std::string_view name, bool* existing = nullptr) const {
+    std::string dir = root_;
+    std::string_view base = name;
+    if (auto slash = name.rfind('/'); slash != std::string_view::npos) {
+      if (!name.empty() && name.front() == '/') {
+        dir = std::string(name.substr(0, slash));
+        if (dir.empty()) dir = "/";
+      } else {
+        dir += '/';
+        dir += name.substr(0, slash);
+      }
+      base = name.substr(slash + 1);
+    }
+    std::string path = dir;
+    if (path.back() != '/') path += '/';
+    const size_t baseAt = path.size();
+    path += base;
+    if (existing) *existing = false;
+    if (base.empty()) return path;
+
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+      if (existing) *existing = true;
+      return path;
+    }
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return path;
+    while (const dirent* ent = ::readdir(d)) {
+      if (SameIgnoringCase(ent->d_name, base)) {
+        path.replace(baseAt, std::string::npos, ent->d_name);
+        if (existing) *existing = true;
+        break;
+      }
+    }
+    ::closedir(d);
+    return path;
+  }
+
+  void SyncDirectoryOf(const std::string& path, ErrorPlace place, std::string_view name) {
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) RaiseErrno(errno, place, name);
+    const int rc = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    if (rc != 0 && err != EINVAL) RaiseErrno(err, place, name);
+  }
+
+  std::string root_;
+  std::vector<Entry> handles_;
+};
+
+std::string TempNameFor(std::string_view target) {
+  size_t start = target.rfind('/');
+  start = start == std::string_view::npos ? 0 : start + 1;
+  const size_t dot = target.find('.', start);
+  std::string temp(target.substr(0, dot == std::string_view::npos ? target.size() : dot));
+  temp += ".$$$";
+  return temp;
+}
+
+}  // namespace
+
+std::unique_ptr<Files> MakePosixFiles(std::string rootDirectory) {
+  return std::make_unique<PosixFiles>(std::move(rootDirectory));
+}
+
+void Files::ReadExact(FileHandle h, uint64_t offset, std::span<uint8_t> out) {
+  const size_t got = ReadSome(h, offset, out);
+  if (got < out.size()) RaiseRunTimeError(kErrReadPastEnd, PlaceOf(h, FileOp::Read, offset));
+}
+
+// ---------------------------------------------------------------- RecordFile
+
+RecordFile::RecordFile(Files& files, std::string_view name, uint32_t recordSize, OpenMode mode,
+                       Permissions perms)
+    : files_(files), handle_(files.Open(name, mode, recordSize, perms)), size_(recordSize) {}
+
+RecordFile::~RecordFile() {
+  if (handle_.IsOpen()) files_.CloseQuietly(handle_);
+}
+
+void RecordFile::Read(uint32_t record, std::span<uint8_t> out) {
+  if (out.size() != size_) throw std::logic_error("RecordFile::Read: buffer is not one record");
+  files_.ReadExact(handle_, uint64_t{record} * size_, out);
+}
+
+void RecordFile::Write(uint32_t record, std::span<const uint8_t> data) {
+  if (data.size() != size_) throw std::logic_error("RecordFile::Write: data is not one record");
+  files_.Write(handle_, uint64_t{record} * size_, data);
+}
+
+uint64_t RecordFile::Length() { return files_.Length(handle_); }
+
+void RecordFile::Sync() { files_.Sync(handle_); }
+
+void RecordFile::Close() {
+  const FileHandle h = handle_;
+  handle_ = {};
+  files_.Close(h);
+}
+
+// ----------------------------------------------------------- FileReplacement
+
+FileReplacement::FileReplacement(Files& files, std::string_view target, uint32_t recordSize,
+                                 std::string_view tempName, Permissions perms)
+    : files_(files),
+      target_(target),
+      temp_(tempName.empty() ? TempNameFor(target) : std::string(tempName)) {
+  // A temporary file left by a run that crashed is simply overwritten.
+  handle_ = files_.Open(temp_, OpenMode::CreateTruncate, recordSize, perms);
+}
+
+FileReplacement::~FileReplacement() {
+  if (committed_) return;
+  if (handle_.IsOpen()) files_.CloseQuietly(handle_);
+  Quietly([&] { files_.Remove(temp_); });
+}
+
+void FileReplacement::Write(uint64_t offset, std::span<const uint8_t> data) {
+  files_.Write(handle_, offset, data);
+}
+
+void FileReplacement::Commit() {
+  files_.Sync(handle_);
+  if (files_.Exists(target_)) files_.CopyPermissions(target_, temp_);
+  const FileHandle h = handle_;
+  handle_ = {};
+  files_.Close(h);
+  files_.Rename(temp_, target_);
+  committed_ = true;
+}
+
+// ---------------------------------------------------------------- TextReader
+
+namespace {
+constexpr size_t kTextBuffer = 4096;
+constexpr uint8_t kCtrlZ = 26;
+}  // namespace
+
+TextReader::TextReader(Files& files, std::string_view name)
+    : files_(files), handle_(files.Open(name, OpenMode::ReadOnly)) {
+  buf_.reserve(kTextBuffer);
+}
+
+TextReader::~TextReader() {
+  if (handle_.IsOpen()) files_.CloseQuietly(handle_);
+}
+
+bool TextReader::Fill() {
+  if (ended_ || !handle_.IsOpen()) {
+    ended_ = true;
+    return false;
+  }
+  // Keep the unread bytes at the front, read more after them.
+  buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(pos_));
+  pos_ = 0;
+  const size_t kept = buf_.size();
+  buf_.resize(kTextBuffer);
+  const size_t n = files_.ReadSome(handle_, fileOffset_,
+                                   std::span<uint8_t>(buf_.data() + kept, kTextBuffer - kept));
+  buf_.resize(kept + n);
+  fileOffset_ += n;
+  if (n == 0) ended_ = true;
+  return n > 0;
+}
+
+bool TextReader::Ensure(size_t n) {
+  while (buf_.size() - pos_ < n) {
+    if (!Fill()) return false;
+  }
+  return true;
+}
+
+int TextReader::Peek() {
+  if (stopped_ || !Ensure(1)) return -1;
+  const uint8_t c = buf_[pos_];
+  if (c == kCtrlZ) {
+    stopped_ = true;
+    return -1;
+  }
+  if (c == '\r') return Ensure(2) && buf_[pos_ + 1] == '\n' ? '\n' : '\r';
+  return c;
+}
+
+int TextReader::Get() {
+  const int c = Peek();
+  if (c < 0) return c;
+  pos_ += (c == '\n' && buf_[pos_] == '\r') ? 2 : 1;
+  return c;
+}
+
+bool TextReader::Eof() { return Peek() < 0; }
+
+bool TextReader::Eoln() {
+  const int c = Peek();
+  return c < 0 || c == '\n';
+}
+
+std::string TextReader::ReadLine(size_t keep) {
+  std::string line;
+  int c;
+  while ((c = Peek()) >= 0 && c != '\n') {
+    if (line.size() < keep) line.push_back(static_cast<char>(c));
+    ++pos_;  // an ordinary character, or a bare CR, is one byte
+  }
+  if (c == '\n') Get();
+  return line;
+}
+
+void TextReader::SkipLine() { (void)ReadLine(0); }
+
+void TextReader::Close() {
+  const FileHandle h = handle_;
+  handle_ = {};
+  ended_ = true;
+  buf_.clear();
+  pos_ = 0;
+  if (h.IsOpen()) files_.Close(h);
+}
+
+// ---------------------------------------------------------------- TextWriter
+
+namespace {
+constexpr size_t kWriteBuffer = 4096;
+}  // namespace
+
+TextWriter::TextWriter(Files& files, FileHandle handle, uint64_t offset, bool owned)
+    : files_(&files), handle_(handle), offset_(offset), owned_(owned) {}
+
+TextWriter::TextWriter(TextWriter&& other) noexcept
+    : files_(other.files_),
+      handle_(std::exchange(other.handle_, FileHandle{})),
+      offset_(other.offset_),
+      owned_(other.owned_),
+      buf_(std::move(other.buf_)) {
+  other.buf_.clear();
+}
+
+TextWriter TextWriter::Create(Files& files, std::string_view name, Permissions perms) {
+  return TextWriter(files, files.Open(name, OpenMode::CreateTruncate, 1, perms), 0, true);
+}
+
+TextWriter TextWriter::Append(Files& files, std::string_view name) {
+  // Owns the handle from the start, so a failure below closes it.
+  TextWriter w(files, files.Open(name, OpenMode::ReadWrite), 0, true);
+  const uint64_t length = files.Length(w.handle_);
+  const uint64_t tailStart = length > 128 ? length - 128 : 0;
+  std::vector<uint8_t> tail(static_cast<size_t>(length - tailStart));
+  files.ReadExact(w.handle_, tailStart, tail);
+  const auto z = std::find(tail.begin(), tail.end(), kCtrlZ);
+  if (z != tail.end()) {
+    const uint64_t cut = tailStart + static_cast<uint64_t>(z - tail.begin());
+    files.Truncate(w.handle_, cut);
+    w.offset_ = cut;
+  } else {
+    w.offset_ = length;
+  }
+  return w;
+}
+
+TextWriter TextWriter::Into(Files& files, FileHandle handle, uint64_t offset) {
+  return TextWriter(files, handle, offset, false);
+}
+
+TextWriter::~TextWriter() {
+  if (!handle_.IsOpen()) return;
+  Quietly([&] { FlushBuffer(); });
+  if (owned_) files_->CloseQuietly(handle_);
+}
+
+void TextWriter::Write(std::string_view text) {
+  buf_.append(text);
+  if (buf_.size() >= kWriteBuffer) FlushBuffer();
+}
+
+void TextWriter::WriteLine(std::string_view text) {
+  buf_.append(text);
+  buf_.append("\r\n");
+  if (buf_.size() >= kWriteBuffer) FlushBuffer();
+}
+
+void TextWriter::FlushBuffer() {
+  if (buf_.empty()) return;
+  // Taken out first: text that failed to be written is not tried again.
+  const std::string out = std::move(buf_);
+  buf_.clear();
+  files_->Write(handle_, offset_,
+                std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(out.data()), out.size()));
+  offset_ += out.size();
+}
+
+void TextWriter::Close() {
+  if (!handle_.IsOpen()) return;
+  FlushBuffer();
+  const FileHandle h = std::exchange(handle_, FileHandle{});
+  if (owned_) files_->Close(h);
+}
+
+}  // namespace qz

@@ -1,0 +1,50 @@
+#include "platform/platform.h"
+
+#include <unistd.h>
+
+#include <optional>
+
+#include "platform/process.h"
+#include "platform/terminal.h"
+
+namespace qz {
+
+struct RealPlatform::Parts {
+  std::unique_ptr<Files> files;
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<Random> random;
+  Screen screen;
+  std::unique_ptr<ScreenSink> sink;
+  std::optional<TerminalModes> modes;
+  std::unique_ptr<Keyboard> keys;
+};
+
+RealPlatform::RealPlatform(bool ignoreInterruptKeys) : parts_(std::make_unique<Parts>()) {
+  SignalPolicy policy;
+  policy.IgnoreInterruptKeys = ignoreInterruptKeys;
+  policy.OnFatalSignal = &RestoreTerminalNow;
+  InstallSignalHandling(policy);
+
+  Parts& p = *parts_;
+  p.files = MakePosixFiles(".");
+  p.clock = MakeSystemClock();
+  p.random = MakeSystemRandom();
+  p.sink = MakeTerminalSink(1, isatty(1) == 1);
+  p.screen.AttachSink(p.sink.get());
+  if (isatty(0) == 1) p.modes.emplace(0, 1);
+  p.keys = MakeTerminalKeyboard(0);
+  platform_ = std::make_unique<Platform>(
+      Platform{*p.files, *p.clock, *p.random, p.screen, *p.keys});
+}
+
+RealPlatform::~RealPlatform() {
+  try {
+    parts_->screen.Finish();
+  } catch (...) {
+    // The run has already ended; a terminal that cannot be written to
+    // must not keep the terminal from being put back.
+  }
+  if (parts_->modes) parts_->modes->Restore();
+}
+
+}  // namespace qz
