@@ -21,6 +21,9 @@ namespace qz {
 // text once, in the order written, right-trimmed; frame drawing characters
 // are left out.
 std::unique_ptr<ScreenSink> MakeTerminalSink(int fd, bool isTerminal);
+// The same with the terminal's size given (columns, rows) instead of asked
+// of the terminal; 0 for either asks the terminal. Log mode ignores the size.
+std::unique_ptr<ScreenSink> MakeTerminalSink(int fd, bool isTerminal, int columns, int rows);
 
 // Puts the terminal into raw input mode (no echo, no line buffering, no
 // signals from the interrupt keys) and hides nothing; restores it, the

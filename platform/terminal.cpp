@@ -1,0 +1,467 @@
+// Showing the console model: ANSI drawing on a terminal, plain text lines in
+// a log; and the terminal's input modes.
+#include "platform/terminal.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace qz {
+
+namespace {
+
+// Writes everything it can and ignores failures: a closed terminal or a
+// broken pipe must not end the program, so SIGPIPE is held back (and any
+// SIGPIPE this write causes is taken off) while writing.
+void WriteQuietly(int fd, const std::string& data) {
+  if (data.empty() || fd < 0) return;
+  sigset_t pipeOnly, old, pending;
+  sigemptyset(&pipeOnly);
+  sigaddset(&pipeOnly, SIGPIPE);
+  sigprocmask(SIG_BLOCK, &pipeOnly, &old);
+  sigemptyset(&pending);
+  sigpending(&pending);
+  bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd pfd{fd, POLLOUT, 0};
+      if (poll(&pfd, 1, 1000) > 0) continue;
+    }
+    break;
+  }
+
+  if (!wasPending) {
+    sigemptyset(&pending);
+    sigpending(&pending);
+    if (sigismember(&pending, SIGPIPE) == 1) {
+      timespec zero{0, 0};
+      sigtimedwait(&pipeOnly, nullptr, &zero);
+    }
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void AppendUtf8Of(std::string& out, uint8_t c) {
+  char ch = static_cast<char>(c);
+  out += Cp437ToUtf8(std::string_view(&ch, 1));
+}
+
+// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to
+// the ANSI order (black, red, green, yellow, blue, magenta, cyan, white).
+constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string SgrOf(uint8_t attr, bool terminalDefaults) {
+  int fg = attr & 0x0F;
+  int bg = (attr >> 4) & 0x07;
+  bool blink = (attr & 0x80) != 0;
+  std::string s = "\x1b[0;";
+  // In the stream before the first full clear, the plain grey on black of a
+  // DOS console is shown in the terminal's own colours.
+  if (terminalDefaults && fg == 7)
+    s += "39";
+  else
+    s += std::to_string((fg < 8 ? 30 : 90) + kPcToAnsi[fg & 7]);
+  s += ';';
+  if (terminalDefaults && bg == 0)
+    s += "49";
+  else
+    s += std::to_string(40 + kPcToAnsi[bg]);
+  if (blink) s += ";5";
+  s += 'm';
+  return s;
+}
+
+std::string CursorTo(int x, int y) {
+  return "\x1b[" + std::to_string(y) + ';' + std::to_string(x) + 'H';
+}
+
+constexpr const char* kRestoreSequence = "\x1b[0m\x1b[?7h\x1b[?25h";
+
+// ---------------------------------------------------------------------------
+// Terminal mode
+
+class TerminalSink : public ScreenSink {
+ public:
+  TerminalSink(int fd, int columns, int rows) : fd_(fd), fixedCols_(columns), fixedRows_(rows) {}
+
+  void CellChanged(const Screen& s, int x, int y) override {
+    if (screenMode_) return;  // drawn by differences at Flush
+    const Cell& c = s.At(x, y);
+    MoveStreamTo(x, y);
+    if (c.Attr != sgrAttr_) {
+      out_ += SgrOf(c.Attr, true);
+      sgrAttr_ = c.Attr;
+    }
+    AppendUtf8Of(out_, c.Char);
+    streamX_ = x + 1;
+  }
+
+  void LineFed(const Screen& s, int x, int y) override {
+    (void)s;
+    (void)x;
+    if (screenMode_) return;
+    out_ += "\r\n";
+    streamX_ = 1;
+    streamY_ = y;
+  }
+
+  void Cleared(const Screen& s, int x1, int y1, int x2, int y2) override {
+    (void)s;
+    if (screenMode_) return;
+    if (x1 == 1 && y1 == 1 && x2 == Screen::kColumns && y2 == Screen::kRows) {
+      // The program takes the whole screen from here on.
+      screenMode_ = true;
+      out_ += "\x1b[0m\x1b[H\x1b[2J";
+      sgrAttr_ = -1;
+      valid_.fill(false);
+      termX_ = termY_ = -1;
+    }
+  }
+
+  void Flush(const Screen& s) override {
+    if (finished_) return;
+    if (screenMode_) Draw(s);
+    if (cursorShown_ != static_cast<int>(s.CursorVisible())) {
+      cursorShown_ = s.CursorVisible();
+      out_ += s.CursorVisible() ? "\x1b[?25h" : "\x1b[?25l";
+    }
+    WriteQuietly(fd_, out_);
+    out_.clear();
+  }
+
+  void Finish(const Screen& s) override {
+    if (finished_) return;
+    Flush(s);
+    finished_ = true;
+    out_ += kRestoreSequence;
+    if (screenMode_) {
+      int row = std::min(s.CursorScreenY(), lastRows_ > 0 ? lastRows_ : Screen::kRows);
+      out_ += CursorTo(1, row);
+      out_ += "\r\n";
+    } else if (streamX_ > 1) {
+      out_ += "\r\n";
+    }
+    WriteQuietly(fd_, out_);
+    out_.clear();
+  }
+
+ private:
+  void MoveStreamTo(int x, int y) {
+    if (y > streamY_) {
+      for (int i = streamY_; i < y; ++i) out_ += "\r\n";
+      streamX_ = 1;
+    } else if (y < streamY_) {
+      out_ += "\x1b[" + std::to_string(streamY_ - y) + 'A';
+    }
+    streamY_ = y;
+    if (x > streamX_) {
+      out_ += "\x1b[" + std::to_string(x - streamX_) + 'C';
+    } else if (x < streamX_) {
+      if (x == 1)
+        out_ += '\r';
+      else
+        out_ += "\x1b[" + std::to_string(streamX_ - x) + 'D';
+    }
+    streamX_ = x;
+  }
+
+  void QuerySize(int& cols, int& rows) const {
+    cols = fixedCols_;
+    rows = fixedRows_;
+    if (cols <= 0 || rows <= 0) {
+      winsize ws{};
+      if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        if (cols <= 0) cols = ws.ws_col;
+        if (rows <= 0) rows = ws.ws_row;
+      }
+      if (cols <= 0) cols = Screen::kColumns;
+      if (rows <= 0) rows = Screen::kRows;
+    }
+  }
+
+  void Draw(const Screen& s) {
+    int cols, rows;
+    QuerySize(cols, rows);
+    if (lastCols_ != 0 && (cols != lastCols_ || rows != lastRows_)) {
+      // The terminal changed size: start again from a clear terminal.
+      out_ += "\x1b[0m\x1b[H\x1b[2J";
+      sgrAttr_ = -1;
+      valid_.fill(false);
+      termX_ = termY_ = -1;
+    }
+    lastCols_ = cols;
+    lastRows_ = rows;
+    int maxX = std::min(cols, Screen::kColumns);
+    int maxY = std::min(rows, Screen::kRows);
+
+    std::string draw;
+    for (int y = 1; y <= maxY; ++y) {
+      for (int x = 1; x <= maxX; ++x) {
+        size_t i = static_cast<size_t>((y - 1) * Screen::kColumns + (x - 1));
+        const Cell& c = s.At(x, y);
+        if (valid_[i] && shown_[i].Char == c.Char && shown_[i].Attr == c.Attr) continue;
+        if (termX_ != x || termY_ != y) draw += CursorTo(x, y);
+        if (c.Attr != sgrAttr_) {
+          draw += SgrOf(c.Attr, false);
+          sgrAttr_ = c.Attr;
+        }
+        AppendUtf8Of(draw, c.Char);
+        shown_[i] = c;
+        valid_[i] = true;
+        termY_ = y;
+        termX_ = x < cols ? x + 1 : -1;  // at the last column the cursor stays put
+      }
+    }
+    if (!draw.empty()) {
+      out_ += "\x1b[?7l";
+      out_ += draw;
+      out_ += "\x1b[?7h";
+    }
+    int cx = s.CursorScreenX(), cy = s.CursorScreenY();
+    if (cx <= cols && cy <= rows && (termX_ != cx || termY_ != cy)) {
+      out_ += CursorTo(cx, cy);
+      termX_ = cx;
+      termY_ = cy;
+    }
+  }
+
+  int fd_;
+  int fixedCols_, fixedRows_;
+  std::string out_;
+  bool screenMode_ = false;
+  bool finished_ = false;
+  int sgrAttr_ = -1;
+  int cursorShown_ = 1;  // a terminal starts with its cursor shown
+  // Stream: the model position the terminal's cursor stands at.
+  int streamX_ = 1, streamY_ = 1;
+  // Screen: what the terminal shows.
+  std::array<Cell, Screen::kColumns * Screen::kRows> shown_{};
+  std::array<bool, Screen::kColumns * Screen::kRows> valid_{};
+  int termX_ = -1, termY_ = -1;
+  int lastCols_ = 0, lastRows_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Log mode
+
+// Characters that carry no text for a log: blanks, the frame drawing
+// characters and the typing block.
+bool IsLogText(uint8_t c) { return c != ' ' && c != 0 && !(c >= 179 && c <= 219); }
+
+class LogSink : public ScreenSink {
+ public:
+  explicit LogSink(int fd) : fd_(fd) {
+    for (auto& row : shadow_) row.fill(' ');
+    arrival_.fill(' ');
+  }
+
+  void CellChanged(const Screen& s, int x, int y) override {
+    uint8_t now = s.At(x, y).Char;
+    uint8_t before = Shadow(x, y);
+    if (y == arrivalY_ && IsLogText(arrival_[x - 1]) && before == arrival_[x - 1] &&
+        now != before) {
+      // The row holds a finished message that is now being written over.
+      EmitThrough(y);
+      arrival_.fill(' ');
+    }
+    Shadow(x, y) = now;
+    if (IsLogText(now) && now != before) {
+      RowState& r = rows_[y - 1];
+      TextWindow w = s.CurrentWindow();
+      if (!r.Pending) {
+        r.Pending = true;
+        r.Seq = nextSeq_++;
+        r.X1 = w.X1;
+        r.X2 = w.X2;
+      } else {
+        r.X1 = std::min(r.X1, w.X1);
+        r.X2 = std::max(r.X2, w.X2);
+      }
+    }
+  }
+
+  void LineFed(const Screen& s, int x, int y) override {
+    (void)s;
+    (void)x;
+    Arrive(y);
+  }
+
+  void CursorPlaced(const Screen& s, int x, int y) override {
+    (void)s;
+    (void)x;
+    Arrive(y);
+  }
+
+  void Scrolled(const Screen& s, int x1, int y1, int x2, int y2) override {
+    EmitThrough(y1);  // the top row leaves its window
+    for (int y = y1; y < y2; ++y) {
+      for (int x = x1; x <= x2; ++x) Shadow(x, y) = Shadow(x, y + 1);
+      rows_[y - 1] = rows_[y];
+    }
+    for (int x = x1; x <= x2; ++x) Shadow(x, y2) = s.At(x, y2).Char;
+    rows_[y2 - 1] = RowState{};
+    Arrive(s.CursorScreenY());
+  }
+
+  void Cleared(const Screen& s, int x1, int y1, int x2, int y2) override {
+    std::vector<int> losing;
+    for (int y = y1; y <= y2; ++y) {
+      if (!rows_[y - 1].Pending) continue;
+      for (int x = x1; x <= x2; ++x)
+        if (IsLogText(Shadow(x, y))) {
+          losing.push_back(y);
+          break;
+        }
+    }
+    std::sort(losing.begin(), losing.end(),
+              [this](int a, int b) { return rows_[a - 1].Seq < rows_[b - 1].Seq; });
+    for (int y : losing) EmitThrough(y);
+    for (int y = y1; y <= y2; ++y)
+      for (int x = x1; x <= x2; ++x) Shadow(x, y) = s.At(x, y).Char;
+    if (arrivalY_ >= y1 && arrivalY_ <= y2)
+      for (int x = x1; x <= x2; ++x) arrival_[x - 1] = ' ';
+    if (s.CursorScreenY() != arrivalY_) Arrive(s.CursorScreenY());
+  }
+
+  void Flush(const Screen& s) override {
+    (void)s;
+    WriteQuietly(fd_, out_);
+    out_.clear();
+  }
+
+  void Finish(const Screen& s) override {
+    for (;;) {
+      int last = 0;
+      for (int y = 1; y <= Screen::kRows; ++y)
+        if (rows_[y - 1].Pending && (last == 0 || rows_[y - 1].Seq > rows_[last - 1].Seq))
+          last = y;
+      if (last == 0) break;
+      EmitThrough(last);
+    }
+    Flush(s);
+  }
+
+ private:
+  struct RowState {
+    bool Pending = false;
+    uint64_t Seq = 0;  // when its text began: rows are emitted in this order
+    int X1 = 1, X2 = Screen::kColumns;
+  };
+
+  uint8_t& Shadow(int x, int y) { return shadow_[y - 1][x - 1]; }
+
+  void Arrive(int y) {
+    arrivalY_ = y;
+    arrival_ = shadow_[y - 1];
+  }
+
+  // Emits row y and, before it, every pending row whose text came earlier.
+  void EmitThrough(int y) {
+    if (!rows_[y - 1].Pending) return;
+    uint64_t limit = rows_[y - 1].Seq;
+    std::vector<int> due;
+    for (int r = 1; r <= Screen::kRows; ++r)
+      if (rows_[r - 1].Pending && rows_[r - 1].Seq <= limit) due.push_back(r);
+    std::sort(due.begin(), due.end(),
+              [this](int a, int b) { return rows_[a - 1].Seq < rows_[b - 1].Seq; });
+    for (int r : due) EmitRow(r);
+  }
+
+  void EmitRow(int y) {
+    RowState& r = rows_[y - 1];
+    std::string text;
+    for (int x = r.X1; x <= r.X2; ++x) {
+      uint8_t c = Shadow(x, y);
+      if (c >= 179 && c <= 219) continue;
+      AppendUtf8Of(text, c);
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (!text.empty()) {
+      out_ += text;
+      out_ += '\n';
+    }
+    r = RowState{};
+  }
+
+  int fd_;
+  std::string out_;
+  std::array<std::array<uint8_t, Screen::kColumns>, Screen::kRows> shadow_{};
+  std::array<RowState, Screen::kRows> rows_{};
+  int arrivalY_ = 1;
+  std::array<uint8_t, Screen::kColumns> arrival_{};  // the cursor row as the cursor found it
+  uint64_t nextSeq_ = 1;
+};
+
+// ---------------------------------------------------------------------------
+// Terminal modes: one saved state for the process, reachable from a signal
+// handler.
+
+termios gSavedModes{};
+volatile sig_atomic_t gModesSaved = 0;
+volatile sig_atomic_t gInFd = -1;
+volatile sig_atomic_t gOutFd = -1;
+volatile sig_atomic_t gOutIsTerminal = 0;
+
+}  // namespace
+
+std::unique_ptr<ScreenSink> MakeTerminalSink(int fd, bool isTerminal) {
+  return MakeTerminalSink(fd, isTerminal, 0, 0);
+}
+
+std::unique_ptr<ScreenSink> MakeTerminalSink(int fd, bool isTerminal, int columns, int rows) {
+  if (isTerminal) return std::make_unique<TerminalSink>(fd, columns, rows);
+  return std::make_unique<LogSink>(fd);
+}
+
+TerminalModes::TerminalModes(int inFd, int outFd) {
+  gOutFd = outFd;
+  gOutIsTerminal = isatty(outFd) ? 1 : 0;
+  termios modes{};
+  if (isatty(inFd) && tcgetattr(inFd, &modes) == 0) {
+    gSavedModes = modes;
+    gInFd = inFd;
+    gModesSaved = 1;
+    modes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    tcsetattr(inFd, TCSANOW, &modes);
+  }
+}
+
+TerminalModes::~TerminalModes() { Restore(); }
+
+void TerminalModes::Restore() { RestoreTerminalNow(); }
+
+void RestoreTerminalNow() noexcept {
+  // Only async-signal-safe calls: tcsetattr and write.
+  if (gModesSaved) {
+    tcsetattr(gInFd, TCSANOW, &gSavedModes);
+    gModesSaved = 0;
+  }
+  if (gOutIsTerminal && gOutFd >= 0) {
+    static constexpr char kSeq[] = "\x1b[0m\x1b[?7h\x1b[?25h";
+    ssize_t ignored = write(gOutFd, kSeq, sizeof kSeq - 1);
+    (void)ignored;
+    gOutIsTerminal = 0;
+  }
+}
+
+}  // namespace qz
