@@ -1,1 +1,30 @@
-int main() { return 0; }  // placeholder until the program lands
+// MAINTQZ, the maintenance program: run before every game. Its exit status
+// is the halt code (0 after a complete run) or the run-time error code.
+#include <exception>
+#include <new>
+
+#include "gamedata/exit_report.h"
+#include "maint/driver.h"
+#include "platform/platform.h"
+
+int main(int argc, char** argv) {
+  qz::RealPlatform real(/*ignoreInterruptKeys=*/true);
+  qz::Platform& p = real.Get();
+  qz::MaintRun run(p);
+  for (int i = 1; i < argc; ++i) run.Args.emplace_back(argv[i]);
+
+  qz::RunEnd end;
+  try {
+    qz::RunMaintenance(run);
+  } catch (const qz::RunEnd& e) {
+    end = e;
+  } catch (const std::bad_alloc&) {
+    end = qz::RunEnd{qz::EndKind::RunTimeError, qz::kErrHeapOverflow, {}, {}};
+  } catch (const std::exception& e) {
+    // A fault of the program itself: still reported, and the lock released.
+    end = qz::RunEnd{qz::EndKind::RunTimeError, qz::kErrRange, {}, e.what()};
+  }
+  // The player file is closed before the report (quietly, when unwinding).
+  run.Players.reset();
+  return qz::ExitReport(p, end, run.Lock);
+}

@@ -1,0 +1,50 @@
+// The maintenance run from start to end: the start-up checks, the per-play
+// step, the daily steps when they are due, and the end of a complete run.
+#pragma once
+
+#include <string>
+
+#include "maint/run_state.h"
+
+namespace qz {
+
+inline constexpr int kMapLevels = 5;
+
+// The banner's three notice lines, the headings typed on the screen and the
+// news-log lines of a daily run.
+inline constexpr std::string_view kNoticeLine1 = " Krathmor II Maintenance Program";
+inline constexpr std::string_view kNoticeLine2 = " For the sysop's utilities of Krathmor II";
+inline constexpr std::string_view kNoticeLine3 = " Keep this program in the game's directory";
+inline constexpr std::string_view kPerPlayHeading =
+    "  [[ Initiating Per Play Maintenance for Krathmor II ]]";
+inline constexpr std::string_view kCompleteHeading =
+    " [[ Maintenance Complete - Krathmor Can Be Played ]]";
+std::string DailyHeading(const Calendar& cal);  // "  [[ Daily Maintenance for ... ]]"
+
+// Runs the whole maintenance and ends it: a complete run raises halt 0, every
+// other end its halt code or run-time error. Never returns.
+[[noreturn]] void RunMaintenance(MaintRun& run);
+
+// Start-up, steps 3 to 14: configuration, node lock, map check, banner,
+// player file, clock, highest slot, day decision and the daily banner lines.
+void StartMaintenance(MaintRun& run);
+// The per-play world step, every run: the thumpers and Nukem.
+void PerPlayStep(MaintRun& run);
+// The daily steps, from the heading to the closing lines of the news log.
+void DailyMaintenance(MaintRun& run);
+// Closes the player file, types the closing heading, stamps the day, pauses,
+// clears the screen and raises halt 0.
+[[noreturn]] void FinishCompleteRun(MaintRun& run);
+
+// Halt 19 (with its screen lines) for a missing level file, 30 for one of
+// more than kMapSizeLimit blocks; level 1 first, size included.
+void CheckMapFiles(MaintRun& run);
+
+// Sets HighestPlayerSlot from the open player file: slots 100 down to 1, the
+// first in use; 1 when none is.
+void FindHighestPlayerSlot(MaintRun& run);
+
+// The daily step "Cutting Back The Frontier Log".
+void TrimFrontierLog(MaintRun& run);
+
+}  // namespace qz
