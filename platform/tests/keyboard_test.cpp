@@ -1,0 +1,216 @@
+#include "platform/keyboard.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/run_end.h"
+#include "platform/testing.h"
+
+namespace qz {
+namespace {
+
+// Feeds the bytes, then a timeout (when asked) and the end of the input;
+// gives every decoded key code.
+std::string Decode(std::string_view bytes, bool timeoutAtEnd = true) {
+  KeyDecoder d;
+  std::string out;
+  auto drain = [&] {
+    while (auto k = d.Next()) out.push_back(static_cast<char>(*k));
+  };
+  for (char c : bytes) {
+    d.Feed(static_cast<uint8_t>(c));
+    drain();
+  }
+  if (timeoutAtEnd) d.TimedOut();
+  drain();
+  d.EndOfInput();
+  drain();
+  return out;
+}
+
+std::string Bytes(std::initializer_list<int> v) {
+  std::string s;
+  for (int b : v) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+TEST(KeyDecoder, ByteSequencesToKeyCodes) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"plain letters", "aZ9", "aZ9"},
+      {"CSI up", "\x1b[A", Bytes({0, 72})},
+      {"SS3 up", "\x1bOA", Bytes({0, 72})},
+      {"CSI down", "\x1b[B", Bytes({0, 80})},
+      {"SS3 down", "\x1bOB", Bytes({0, 80})},
+      {"CSI right swallowed", "\x1b[Cx", "x"},
+      {"SS3 F1 swallowed", "\x1bOPx", "x"},
+      {"CSI with parameters swallowed", "\x1b[1;5Ax", "x"},
+      {"delete key swallowed", "\x1b[3~x", "x"},
+      {"lone Esc after the wait", "\x1b", Bytes({27})},
+      {"Esc then a letter", "\x1bq", Bytes({27, 'q'})},
+      {"Esc Esc", Bytes({27, 27}), Bytes({27, 27})},
+      {"LF is Enter", "a\n", "a\r"},
+      {"CR is Enter", "a\r", "a\r"},
+      {"CR LF is one Enter", "a\r\nb", "a\rb"},
+      {"CR CR LF", "\r\r\n", "\r\r"},
+      {"LF LF", "\n\n", "\r\r"},
+      {"DEL is Backspace", "\x7f", "\b"},
+      {"0 then H passes through", Bytes({0, 72}), Bytes({0, 72})},
+      {"0 then a CR passes through", Bytes({0, 13, 10}), Bytes({0, 13, 13})},
+      {"UTF-8 bytes pass", "\xc3\xa9", "\xc3\xa9"},
+      {"interrupted sequence keeps the control byte", "\x1b[\r", "\r"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.in), c.want) << c.name;
+}
+
+TEST(KeyDecoder, EscWaitsForMoreUntilTheTimeout) {
+  KeyDecoder d;
+  d.Feed(27);
+  EXPECT_FALSE(d.Next().has_value());
+  EXPECT_TRUE(d.WantsMore());
+  d.TimedOut();
+  EXPECT_EQ(d.Next(), std::optional<uint8_t>(27));
+  EXPECT_FALSE(d.WantsMore());
+
+  // A sequence split across reads is still one key.
+  d.Feed(27);
+  d.Feed('[');
+  EXPECT_TRUE(d.WantsMore());
+  EXPECT_FALSE(d.Next().has_value());
+  d.Feed('B');
+  EXPECT_EQ(d.Next(), std::optional<uint8_t>(0));
+  EXPECT_EQ(d.Next(), std::optional<uint8_t>(80));
+  EXPECT_FALSE(d.Next().has_value());
+}
+
+TEST(KeyDecoder, CrAndLfSplitAcrossFeedsAreOneEnter) {
+  KeyDecoder d;
+  d.Feed('\r');
+  EXPECT_EQ(d.Next(), std::optional<uint8_t>(13));
+  d.Feed('\n');
+  EXPECT_FALSE(d.Next().has_value());
+}
+
+TEST(KeyDecoder, AnUnfinishedSequenceAtTheEndGivesNothing) {
+  EXPECT_EQ(Decode("\x1b[", false), "");
+  EXPECT_EQ(Decode("\x1b", false), Bytes({27}));
+}
+
+TEST(ScriptedKeyboard, GivesTheScriptThenEndsTheInput) {
+  ScriptedKeyboard k(std::string("a") + std::string(kUp));
+  EXPECT_EQ(k.ReadKey(), 'a');
+  EXPECT_EQ(k.ReadKey(), 0);
+  EXPECT_EQ(k.ReadKey(), 72);
+  try {
+    k.ReadKey();
+    FAIL() << "no end of input";
+  } catch (const RunEnd& e) {
+    EXPECT_EQ(e.Kind, EndKind::InputEnded);
+    EXPECT_FALSE(e.Detail.empty());
+  }
+}
+
+class PipeKeyboard : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(pipe(fds_), 0); }
+  void TearDown() override {
+    close(fds_[0]);
+    if (fds_[1] >= 0) close(fds_[1]);
+  }
+  void Send(std::string_view bytes) {
+    ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void CloseWriter() {
+    close(fds_[1]);
+    fds_[1] = -1;
+  }
+  int fds_[2] = {-1, -1};
+};
+
+TEST_F(PipeKeyboard, DecodesThenReportsTheEndOfInput) {
+  auto keys = MakeTerminalKeyboard(fds_[0]);
+  Send("\x1b[Ax\r\n\x1b");
+  CloseWriter();
+  std::string got;
+  try {
+    for (;;) got.push_back(static_cast<char>(keys->ReadKey()));
+  } catch (const RunEnd& e) {
+    EXPECT_EQ(e.Kind, EndKind::InputEnded);
+    EXPECT_EQ(e.Detail, "keyboard input ended");
+  }
+  EXPECT_EQ(got, Bytes({0, 72, 'x', 13, 27}));
+}
+
+class LineInput : public ::testing::Test {
+ protected:
+  TestPlatform tp;
+  Screen& screen = tp.screen;
+  Platform& p = tp.Get();
+};
+
+TEST_F(LineInput, EchoesBackspacesAndEndsTheLine) {
+  screen.Write("> ");
+  tp.keys.Push("abc\bd\r");
+  EXPECT_EQ(ReadLine(p), "abd");
+  EXPECT_EQ(screen.RowUtf8(1), "> abd");
+  EXPECT_EQ(screen.WhereX(), 1);
+  EXPECT_EQ(screen.WhereY(), 2);
+}
+
+TEST_F(LineInput, BackspaceOnAnEmptyLineWritesNothing) {
+  screen.Write("> ");
+  tp.keys.Push("\b\bx\r");
+  EXPECT_EQ(ReadLine(p), "x");
+  EXPECT_EQ(screen.RowUtf8(1), "> x");
+}
+
+TEST_F(LineInput, ExtendedKeysAreIgnoredWholly) {
+  tp.keys.Push(std::string("a") + std::string(kUp) + std::string(kDown) + "b\r");
+  EXPECT_EQ(ReadLine(p), "ab");
+  EXPECT_EQ(screen.RowUtf8(1), "ab");
+}
+
+TEST_F(LineInput, KeepsAtMostMaxCharactersAndEchoesNoMore) {
+  tp.keys.Push("abcdef\b\bxy\r");
+  EXPECT_EQ(ReadLine(p, 4), "abxy");
+  EXPECT_EQ(screen.RowUtf8(1), "abxy");
+}
+
+TEST_F(LineInput, HiddenLineShowsNothingAtAll) {
+  screen.Write("Password: ");
+  tp.keys.Push("se\bcret\r");
+  EXPECT_EQ(ReadLineHidden(p, 5), "scret");
+  EXPECT_EQ(screen.RowUtf8(1), "Password:");
+  EXPECT_EQ(screen.WhereX(), 11);
+  EXPECT_EQ(screen.WhereY(), 1);
+}
+
+TEST_F(LineInput, TheEndOfTheKeysEndsTheRun) {
+  tp.keys.Push("ab");
+  EXPECT_THROW(ReadLine(p), RunEnd);
+}
+
+class CountingSink : public ScreenSink {
+ public:
+  int Flushes = 0;
+  void Flush(const Screen&) override { ++Flushes; }
+};
+
+TEST_F(LineInput, EveryKeyReadShowsTheScreenFirst) {
+  CountingSink sink;
+  screen.AttachSink(&sink);
+  tp.keys.Push("ab\r");
+  ReadLine(p);
+  EXPECT_EQ(sink.Flushes, 3);
+  screen.AttachSink(nullptr);
+}
+
+}  // namespace
+}  // namespace qz
