@@ -61,6 +61,8 @@ void BankBusiness(MaintRun& run) {
   AppendFrontierLine(run.p, "          Calculating Interest");
   for (uint32_t slot = kFirstPlayerSlot; slot <= run.HighestPlayerSlot; ++slot) {
     PlayerRecord r = ReadPlayer(*run.Players, slot);
+    // A free slot may hold leftover money; no one is paid or charged there.
+    if (!SlotInUse(r)) continue;
     bool changed = false;
     const std::string name = r.Name.Text();
 
