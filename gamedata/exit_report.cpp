@@ -7,6 +7,7 @@
 
 #include "gamedata/names.h"
 #include "platform/errors.h"
+#include "platform/process.h"
 
 namespace qz {
 
@@ -120,11 +121,11 @@ void LockNode(Platform& p, NodeLock& lock) {
     TextWriter out = TextWriter::Into(p.files, h);
     out.WriteLine(kLockLine);
     out.Close();
+    p.files.Close(h);
   } catch (...) {
     p.files.CloseQuietly(h);
     throw;
   }
-  p.files.Close(h);
 }
 
 void UnlockNode(Platform& p, NodeLock& lock) {
@@ -133,7 +134,16 @@ void UnlockNode(Platform& p, NodeLock& lock) {
   // Only this run's own lock is removed, and only once: after the first
   // release another node may have taken the lock anew.
   lock.Held = false;
-  p.files.Remove(kNodeLockFile);
+  try {
+    p.files.Remove(kNodeLockFile);
+  } catch (const RunEnd& e) {
+    if (e.Kind != EndKind::Signalled) throw;
+    // A stop signal noted just now refused the removal before it was made.
+    // The run is ending anyway: the lock is removed all the same, and the
+    // signal is noted again for whoever looks after this.
+    p.files.Remove(kNodeLockFile);
+    NoteStopSignal(e.Code);
+  }
 }
 
 int ExitReport(Platform& p, const RunEnd& end, NodeLock& lock) {

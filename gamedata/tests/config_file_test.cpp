@@ -1,0 +1,437 @@
+#include "gamedata/config_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/testing.h"
+
+namespace qz {
+namespace {
+
+template <typename F>
+RunEnd EndOf(F&& f) {
+  try {
+    f();
+  } catch (const RunEnd& e) {
+    return e;
+  }
+  ADD_FAILURE() << "the run did not end";
+  return RunEnd{EndKind::Halt, 0xFFFF, {}, {}};
+}
+
+std::string Dos(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\r\n";
+  return s;
+}
+
+const std::string kDefaults = Dos({"D", "4", "ZZEXON", "ZZEXLIA", "30", "ZAVERUS", "32", "N", "N",
+                                   "SYSOP", "UNKNOWN", "0", "TOPTENC.BUL", "TOPTENA.BUL"});
+
+// A game directory whose writes fail after a given number of bytes, as on a
+// full disk.
+class FullDisk : public Files {
+ public:
+  FullDisk(Files& real, uint64_t room) : real_(real), room_(room) {}
+  bool Exists(std::string_view n) override { return real_.Exists(n); }
+  FileHandle Open(std::string_view n, OpenMode m, uint32_t r, Permissions p) override {
+    return real_.Open(n, m, r, p);
+  }
+  size_t ReadSome(FileHandle h, uint64_t o, std::span<uint8_t> out) override { return real_.ReadSome(h, o, out); }
+  void Write(FileHandle h, uint64_t o, std::span<const uint8_t> d) override {
+    if (d.size() > room_) RaiseRunTimeError(kErrDiskWrite, {40 * 256 + 4, 0});
+    room_ -= d.size();
+    real_.Write(h, o, d);
+  }
+  uint64_t Length(FileHandle h) override { return real_.Length(h); }
+  void Truncate(FileHandle h, uint64_t l) override { real_.Truncate(h, l); }
+  void Sync(FileHandle h) override { real_.Sync(h); }
+  void Close(FileHandle h) override { real_.Close(h); }
+  void Rename(std::string_view f, std::string_view t) override { real_.Rename(f, t); }
+  void Remove(std::string_view n) override { real_.Remove(n); }
+  void CopyPermissions(std::string_view f, std::string_view t) override { real_.CopyPermissions(f, t); }
+  void CloseQuietly(FileHandle h) noexcept override { real_.CloseQuietly(h); }
+
+ private:
+  Files& real_;
+  uint64_t room_;
+};
+
+// ---- the number rule and upper-casing ----
+
+TEST(ParseWholeNumber, AcceptsTheNumberRule) {
+  struct Case {
+    const char* text;
+    int32_t want;
+  } cases[] = {
+      {"4", 4},        {"0", 0},          {"  -5", -5},        {"+7", 7},
+      {"$1F", 31},     {"$ff", 255},      {"-$10", -16},       {"$FFFFFFFF", -1},
+      {"2147483647", 2147483647},         {"-2147483647", -2147483647},
+      {"007", 7},      {"   300", 300},
+  };
+  for (const auto& c : cases) {
+    auto v = ParseWholeNumber(c.text);
+    ASSERT_TRUE(v.has_value()) << '"' << c.text << '"';
+    EXPECT_EQ(*v, c.want) << '"' << c.text << '"';
+  }
+}
+
+TEST(ParseWholeNumber, RejectsEverythingElse) {
+  const char* cases[] = {"",    "   ",  "-",     "+",     "$",          "-$",         "5 ",
+                         "5x",  "x5",   "1 2",   "\t5",   "2147483648", "-2147483648", "$100000000",
+                         "$G",  "+-5",  "4.0",   "5\r",   "99999999999999999999"};
+  for (const char* c : cases) EXPECT_FALSE(ParseWholeNumber(c).has_value()) << '"' << c << '"';
+}
+
+TEST(UpperCaseText, ChangesOnlyTheLettersAToZ) {
+  EXPECT_EQ(UpperCaseText("toptenc.bul"), "TOPTENC.BUL");
+  EXPECT_EQ(UpperCaseText("c:\\bbs\\Top-10 z{a}`@"), "C:\\BBS\\TOP-10 Z{A}`@");
+  EXPECT_EQ(UpperCaseText("\x84\x81 \xa4"), "\x84\x81 \xa4");  // code page 437 letters stay
+}
+
+// ---- the configuration program's reader and writer ----
+
+TEST(ConfigWriter, CreatesTheDefaultsLineForLine) {
+  TestPlatform tp;
+  CreateDefaultConfig(tp.Get());
+  EXPECT_EQ(tp.ReadFile("QZCONFIG.DAT"), kDefaults);
+}
+
+TEST(ConfigWriter, SaveThenLoadGivesTheSameSettings) {
+  TestPlatform tp;
+  GameConfig c;
+  c.VideoOutput = 'B';
+  c.HoursBetweenCalls = -5;
+  c.SysopHandle = "THE BOSS";
+  c.ComplexName = "HIVE";
+  c.MinutesPerPlayer = 32767;
+  c.MapBaseName = "WORLD";
+  c.CombatDelay = 300;
+  c.FossilDriver = 'Y';
+  c.MultiNode = 'Y';
+  c.SysopRealName = "PAT";
+  c.ReservedLine11 = "MY BBS";
+  c.ReservedLine12 = "7";
+  c.ColorTopTenPath = "C:\\BBS\\TOPC.BUL";
+  c.AsciiTopTenPath = "NONE";
+  SaveConfig(tp.Get(), c);
+  EXPECT_EQ(tp.ReadFile("QZCONFIG.DAT"),
+            Dos({"B", "-5", "THE BOSS", "HIVE", "32767", "WORLD", "300", "Y", "Y", "PAT", "MY BBS", "7",
+                 "C:\\BBS\\TOPC.BUL", "NONE"}));
+  GameConfig back = LoadConfig(tp.Get());
+  EXPECT_EQ(back.VideoOutput, 'B');
+  EXPECT_EQ(back.HoursBetweenCalls, -5);
+  EXPECT_EQ(back.SysopHandle, "THE BOSS");
+  EXPECT_EQ(back.ComplexName, "HIVE");
+  EXPECT_EQ(back.MinutesPerPlayer, 32767);
+  EXPECT_EQ(back.MapBaseName, "WORLD");
+  EXPECT_EQ(back.CombatDelay, 300);
+  EXPECT_EQ(back.FossilDriver, 'Y');
+  EXPECT_EQ(back.MultiNode, 'Y');
+  EXPECT_EQ(back.SysopRealName, "PAT");
+  EXPECT_EQ(back.ReservedLine11, "MY BBS");
+  EXPECT_EQ(back.ReservedLine12, "7");
+  EXPECT_EQ(back.ColorTopTenPath, "C:\\BBS\\TOPC.BUL");
+  EXPECT_EQ(back.AsciiTopTenPath, "NONE");
+}
+
+TEST(ConfigWriter, AMissingCharacterIsWrittenAsAnEmptyLineAndTextsAreCut) {
+  TestPlatform tp;
+  GameConfig c;
+  c.VideoOutput = 0;
+  c.SysopHandle = std::string(25, 'H');
+  c.MapBaseName = "LONGMAPNAME";
+  SaveConfig(tp.Get(), c);
+  std::string want = kDefaults;
+  want.replace(0, 1, "");
+  want.replace(want.find("ZZEXON"), 6, std::string(20, 'H'));
+  want.replace(want.find("ZAVERUS"), 7, "LONGMAPN");
+  EXPECT_EQ(tp.ReadFile("QZCONFIG.DAT"), want);
+  EXPECT_EQ(LoadConfig(tp.Get()).VideoOutput, 0);
+}
+
+TEST(ConfigWriter, ReplacesTheFileKeepingItsPermissions) {
+  TestPlatform tp;
+  tp.WriteFile("QZCONFIG.DAT", Dos({"B", "9"}));
+  ASSERT_EQ(chmod(tp.PathOf("QZCONFIG.DAT").c_str(), 0640), 0);
+  SaveConfig(tp.Get(), GameConfig{});
+  EXPECT_EQ(tp.ReadFile("QZCONFIG.DAT"), kDefaults);
+  struct stat st {};
+  ASSERT_EQ(stat(tp.PathOf("QZCONFIG.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_FALSE(tp.Has("QZCONFIG.$$$"));
+}
+
+TEST(ConfigWriter, AFullDiskLeavesTheOldFileWholeAndEndsWithTheError) {
+  TestPlatform tp;
+  const std::string old = Dos({"B", "9", "OLD SYSOP"});
+  tp.WriteFile("QZCONFIG.DAT", old);
+  FullDisk disk(*tp.files, 20);
+  Platform p{disk, tp.clock, tp.random, tp.screen, tp.keys};
+  RunEnd e = EndOf([&] { SaveConfig(p, GameConfig{}); });
+  EXPECT_EQ(e.Kind, EndKind::RunTimeError);
+  EXPECT_EQ(e.Code, kErrDiskWrite);
+  EXPECT_EQ(tp.ReadFile("QZCONFIG.DAT"), old);
+  EXPECT_FALSE(tp.Has("QZCONFIG.$$$"));
+}
+
+TEST(ConfigReader, CreatesAMissingFileWithTheDefaults) {
+  TestPlatform tp;
+  GameConfig c = LoadConfig(tp.Get());
+  EXPECT_EQ(tp.ReadFile("QZCONFIG.DAT"), kDefaults);
+  EXPECT_EQ(c.VideoOutput, 'D');
+  EXPECT_EQ(c.HoursBetweenCalls, 4);
+  EXPECT_EQ(c.MapBaseName, "ZAVERUS");
+  EXPECT_EQ(c.CombatDelay, 32);
+  EXPECT_EQ(c.ReservedLine11, "UNKNOWN");
+  EXPECT_EQ(c.AsciiTopTenPath, "TOPTENA.BUL");
+}
+
+TEST(ConfigReader, TenAndTwelveLineFilesTakeTheFallBacks) {
+  const std::vector<std::string> ten = {"D", "4", "A", "B", "30", "MAP", "32", "N", "Y", "REAL"};
+  {
+    TestPlatform tp;
+    tp.WriteFile("QZCONFIG.DAT", Dos(ten));
+    GameConfig c = LoadConfig(tp.Get());
+    EXPECT_EQ(c.SysopRealName, "REAL");
+    EXPECT_EQ(c.MultiNode, 'Y');
+    EXPECT_EQ(c.ReservedLine11, "UNKNOWN BBS");
+    EXPECT_EQ(c.ReservedLine12, "0");
+    EXPECT_EQ(c.ColorTopTenPath, "TOPTENC.BUL");
+    EXPECT_EQ(c.AsciiTopTenPath, "TOPTENA.BUL");
+    SaveConfig(tp.Get(), c);
+    EXPECT_EQ(tp.ReadFile("QZCONFIG.DAT"),
+              Dos({"D", "4", "A", "B", "30", "MAP", "32", "N", "Y", "REAL", "UNKNOWN BBS", "0",
+                   "TOPTENC.BUL", "TOPTENA.BUL"}));
+  }
+  {
+    TestPlatform tp;
+    auto twelve = ten;
+    twelve.push_back("MY BBS");
+    twelve.push_back("5");
+    tp.WriteFile("QZCONFIG.DAT", Dos(twelve));
+    GameConfig c = LoadConfig(tp.Get());
+    EXPECT_EQ(c.ReservedLine11, "MY BBS");
+    EXPECT_EQ(c.ReservedLine12, "5");
+    EXPECT_EQ(c.ColorTopTenPath, "TOPTENC.BUL");
+    EXPECT_EQ(c.AsciiTopTenPath, "TOPTENA.BUL");
+  }
+}
+
+TEST(ConfigReader, ReadsNumbersTheWayTheRunTimeLibraryDoes) {
+  TestPlatform tp;
+  // Line 2 is empty: its number is the first word of line 3, and the rest of
+  // line 3 goes with it, so every later value comes from one line further on.
+  tp.WriteFile("QZCONFIG.DAT", Dos({"D", "", "12 hours", "COMPLEX", "HIVE", "  30 minutes", "MAP",
+                                    "\t7", "Y", "N", "REAL"}));
+  GameConfig c = LoadConfig(tp.Get());
+  EXPECT_EQ(c.HoursBetweenCalls, 12);
+  EXPECT_EQ(c.SysopHandle, "COMPLEX");
+  EXPECT_EQ(c.ComplexName, "HIVE");
+  EXPECT_EQ(c.MinutesPerPlayer, 30);
+  EXPECT_EQ(c.MapBaseName, "MAP");
+  EXPECT_EQ(c.CombatDelay, 7);  // a tab is passed over like a blank
+  EXPECT_EQ(c.FossilDriver, 'Y');
+  EXPECT_EQ(c.MultiNode, 'N');
+  EXPECT_EQ(c.SysopRealName, "REAL");
+  EXPECT_EQ(c.ReservedLine11, "UNKNOWN BBS");  // the file ended after its 11th line
+}
+
+TEST(ConfigReader, ANumberLinePastTheEndReadsZero) {
+  TestPlatform tp;
+  // Blank lines up to the end of the file hold no number: 0, not an error.
+  tp.WriteFile("QZCONFIG.DAT", Dos({"D", "4", "H", "C", "", "  ", ""}));
+  GameConfig c = LoadConfig(tp.Get());
+  EXPECT_EQ(c.MinutesPerPlayer, 0);
+  EXPECT_EQ(c.MapBaseName, "");
+  EXPECT_EQ(c.CombatDelay, 0);
+}
+
+TEST(ConfigReader, NumberLinesKeepTheFirstWordAndItsLow16Bits) {
+  TestPlatform tp;
+  tp.WriteFile("QZCONFIG.DAT",
+               Dos({"D", "4 hours", "H", "C", "   -30", "MAP", "65541", "N", "N", "REAL"}));
+  GameConfig c = LoadConfig(tp.Get());
+  EXPECT_EQ(c.HoursBetweenCalls, 4);
+  EXPECT_EQ(c.SysopHandle, "H");
+  EXPECT_EQ(c.MinutesPerPlayer, -30);
+  EXPECT_EQ(c.MapBaseName, "MAP");
+  EXPECT_EQ(c.CombatDelay, 5);
+}
+
+TEST(ConfigReader, AMalformedNumberIsRunTimeError106) {
+  TestPlatform tp;
+  tp.WriteFile("QZCONFIG.DAT", Dos({"D", "4", "H", "C", "thirty", "MAP", "32", "N", "N", "REAL"}));
+  RunEnd e = EndOf([&] { LoadConfig(tp.Get()); });
+  EXPECT_EQ(e.Kind, EndKind::RunTimeError);
+  EXPECT_EQ(e.Code, kErrBadNumber);
+  EXPECT_EQ(e.Place.Segment >> 8, 16);  // QZCONFIG.DAT
+}
+
+TEST(ConfigReader, AShortFileReadsZerosAndEmptyTexts) {
+  TestPlatform tp;
+  tp.WriteFile("QZCONFIG.DAT", Dos({"B", "4", "H"}));
+  GameConfig c = LoadConfig(tp.Get());
+  EXPECT_EQ(c.VideoOutput, 'B');
+  EXPECT_EQ(c.HoursBetweenCalls, 4);
+  EXPECT_EQ(c.SysopHandle, "H");
+  EXPECT_EQ(c.ComplexName, "");
+  EXPECT_EQ(c.MinutesPerPlayer, 0);
+  EXPECT_EQ(c.MapBaseName, "");
+  EXPECT_EQ(c.CombatDelay, 0);
+  EXPECT_EQ(c.FossilDriver, 0);
+  EXPECT_EQ(c.MultiNode, 0);
+  EXPECT_EQ(c.SysopRealName, "");
+  EXPECT_EQ(c.ReservedLine11, "UNKNOWN BBS");
+}
+
+TEST(ConfigReader, CharacterLinesKeepTheFirstCharacterAndTextsAreCut) {
+  TestPlatform tp;
+  tp.WriteFile("QZCONFIG.DAT",
+               Dos({"b and more", "4", std::string(25, 'S'), "C", "30", "VERYLONGMAP", "32", "", "Yes",
+                    "REAL", std::string(90, 'r'), "0", std::string(35, 'c'), "lower.bul"}));
+  GameConfig c = LoadConfig(tp.Get());
+  EXPECT_EQ(c.VideoOutput, 'b');
+  EXPECT_EQ(c.SysopHandle, std::string(20, 'S'));
+  EXPECT_EQ(c.MapBaseName, "VERYLONG");
+  EXPECT_EQ(c.FossilDriver, 0);
+  EXPECT_EQ(c.MultiNode, 'Y');
+  EXPECT_EQ(c.ReservedLine11, std::string(80, 'r'));
+  EXPECT_EQ(c.ColorTopTenPath, std::string(30, 'c'));
+  EXPECT_EQ(c.AsciiTopTenPath, "lower.bul");  // nothing is upper-cased here
+}
+
+// ---- the maintenance program's reader ----
+
+std::vector<std::string> GoodLines() {
+  return {"D", "4", "ZZEXON", "ZZEXLIA", "30", "ZAVERUS", "32", "N", "N", "SYSOP", "UNKNOWN", "0",
+          "topten.bul", "c:\\bbs\\ascii.bul"};
+}
+
+TEST(CheckedReader, AMissingFileIsHalt1) {
+  TestPlatform tp;
+  RunEnd e = EndOf([&] { ReadConfigChecked(tp.Get()); });
+  EXPECT_EQ(e.Kind, EndKind::Halt);
+  EXPECT_EQ(e.Code, 1);
+  EXPECT_FALSE(tp.Has("QZCONFIG.DAT"));
+}
+
+TEST(CheckedReader, MalformedNumbersHaltInLineOrder) {
+  struct Case {
+    int line;  // 1-based
+    std::string text;
+    uint16_t halt;
+  } cases[] = {
+      {2, "", 2},      {2, "4 hours", 2}, {2, "4 ", 2},  {2, "four", 2}, {5, "", 3},
+      {5, "3O", 3},    {7, "", 4},        {7, "$", 4},   {7, "70.5", 4},
+  };
+  for (const auto& c : cases) {
+    TestPlatform tp;
+    auto lines = GoodLines();
+    lines[c.line - 1] = c.text;
+    tp.WriteFile("QZCONFIG.DAT", Dos(lines));
+    RunEnd e = EndOf([&] { ReadConfigChecked(tp.Get()); });
+    EXPECT_EQ(e.Kind, EndKind::Halt) << c.text;
+    EXPECT_EQ(e.Code, c.halt) << "line " << c.line << " \"" << c.text << '"';
+  }
+  // Two bad lines: the first in line order decides.
+  TestPlatform tp;
+  auto lines = GoodLines();
+  lines[4] = "x";
+  lines[6] = "y";
+  tp.WriteFile("QZCONFIG.DAT", Dos(lines));
+  EXPECT_EQ(EndOf([&] { ReadConfigChecked(tp.Get()); }).Code, 3);
+}
+
+TEST(CheckedReader, ReadsAGoodFile) {
+  TestPlatform tp;
+  auto lines = GoodLines();
+  lines[1] = "  -5";
+  lines[6] = "300";
+  lines[8] = "Y";
+  tp.WriteFile("QZCONFIG.DAT", Dos(lines));
+  MaintConfig c = ReadConfigChecked(tp.Get());
+  EXPECT_TRUE(c.DirectVideo);
+  EXPECT_EQ(c.HoursBetweenCalls, -5);
+  EXPECT_EQ(c.SysopHandle, "ZZEXON");
+  EXPECT_EQ(c.ComplexName, "ZZEXLIA");
+  EXPECT_EQ(c.MinutesPerPlayer, 30);
+  EXPECT_EQ(c.MapBaseName, "ZAVERUS");
+  EXPECT_EQ(c.CombatDelay, 44);  // 300 modulo 256
+  EXPECT_FALSE(c.FossilDriver);
+  EXPECT_TRUE(c.MultiNode);
+  EXPECT_EQ(c.SysopRealName, "SYSOP");
+  EXPECT_EQ(c.ColorTopTenPath, "TOPTEN.BUL");
+  EXPECT_EQ(c.AsciiTopTenPath, "C:\\BBS\\ASCII.BUL");
+}
+
+TEST(CheckedReader, OnlyTheExactTextsSwitchVideoAndFlags) {
+  struct Case {
+    std::string line1, line8, line9;
+    bool direct, fossil, multi;
+  } cases[] = {
+      {"B", "Y", "Y", false, true, true},   {"b", "y", "y", true, false, false},
+      {"B ", "Yes", "Y ", true, false, false}, {"D", "N", "", true, false, false},
+      {"", "YY", "N", true, false, false},
+  };
+  for (const auto& c : cases) {
+    TestPlatform tp;
+    auto lines = GoodLines();
+    lines[0] = c.line1;
+    lines[7] = c.line8;
+    lines[8] = c.line9;
+    tp.WriteFile("QZCONFIG.DAT", Dos(lines));
+    tp.screen.SetDirectVideo(!c.direct);
+    MaintConfig m = ReadConfigChecked(tp.Get());
+    EXPECT_EQ(m.DirectVideo, c.direct) << '"' << c.line1 << '"';
+    EXPECT_EQ(tp.screen.DirectVideo(), c.direct) << '"' << c.line1 << '"';
+    EXPECT_EQ(m.FossilDriver, c.fossil) << '"' << c.line8 << '"';
+    EXPECT_EQ(m.MultiNode, c.multi) << '"' << c.line9 << '"';
+  }
+}
+
+TEST(CheckedReader, CutsEachLineToItsWidth) {
+  TestPlatform tp;
+  auto lines = GoodLines();
+  lines[2] = std::string(30, 'h');
+  lines[5] = "VERYLONGMAP";
+  lines[9] = std::string(21, 'R');
+  lines[12] = std::string(85, 'c');
+  tp.WriteFile("QZCONFIG.DAT", Dos(lines));
+  MaintConfig c = ReadConfigChecked(tp.Get());
+  EXPECT_EQ(c.SysopHandle, std::string(20, 'h'));  // not upper-cased
+  EXPECT_EQ(c.MapBaseName, "VERYLONG");
+  EXPECT_EQ(c.SysopRealName, std::string(20, 'R'));
+  EXPECT_EQ(c.ColorTopTenPath, std::string(80, 'C'));
+  EXPECT_EQ(c.AsciiTopTenPath, "C:\\BBS\\ASCII.BUL");
+}
+
+TEST(CheckedReader, ATenLineFilePassesWithEmptyTopTenPaths) {
+  TestPlatform tp;
+  auto lines = GoodLines();
+  lines.resize(10);
+  tp.WriteFile("QZCONFIG.DAT", Dos(lines));
+  MaintConfig c = ReadConfigChecked(tp.Get());
+  EXPECT_EQ(c.SysopRealName, "SYSOP");
+  EXPECT_EQ(c.ColorTopTenPath, "");
+  EXPECT_EQ(c.AsciiTopTenPath, "");
+}
+
+TEST(WeatherReader, TakesLineSixOrNothing) {
+  TestPlatform tp;
+  EXPECT_FALSE(ReadMapBaseNameForWeather(tp.Get()).has_value());
+  auto lines = GoodLines();
+  lines[5] = "WASTELANDS";
+  lines[1] = "not a number";  // not checked here
+  tp.WriteFile("QZCONFIG.DAT", Dos(lines));
+  EXPECT_EQ(ReadMapBaseNameForWeather(tp.Get()), std::optional<std::string>("WASTELAN"));
+  tp.WriteFile("QZCONFIG.DAT", Dos({"D", "4"}));
+  EXPECT_EQ(ReadMapBaseNameForWeather(tp.Get()), std::optional<std::string>(""));
+}
+
+}  // namespace
+}  // namespace qz

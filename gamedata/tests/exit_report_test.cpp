@@ -1,0 +1,341 @@
+#include "gamedata/exit_report.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "platform/testing.h"
+
+namespace qz {
+namespace {
+
+const std::string kLockContent = "Krathmor is locking the door.\r\n";
+const std::string kOtherNode = "another node's lock\r\n";
+
+// The game directory with hooks: lets a test play another node that acts
+// between two of this run's file operations, or a file operation that fails.
+class HookedFiles : public Files {
+ public:
+  explicit HookedFiles(Files& real) : real_(real) {}
+  std::function<void(std::string_view)> BeforeExists, BeforeOpen, BeforeRemove, AfterRemove;
+
+  bool Exists(std::string_view n) override {
+    if (BeforeExists) BeforeExists(n);
+    return real_.Exists(n);
+  }
+  FileHandle Open(std::string_view n, OpenMode m, uint32_t r, Permissions p) override {
+    if (BeforeOpen) BeforeOpen(n);
+    return real_.Open(n, m, r, p);
+  }
+  size_t ReadSome(FileHandle h, uint64_t o, std::span<uint8_t> out) override { return real_.ReadSome(h, o, out); }
+  void Write(FileHandle h, uint64_t o, std::span<const uint8_t> d) override { real_.Write(h, o, d); }
+  uint64_t Length(FileHandle h) override { return real_.Length(h); }
+  void Truncate(FileHandle h, uint64_t l) override { real_.Truncate(h, l); }
+  void Sync(FileHandle h) override { real_.Sync(h); }
+  void Close(FileHandle h) override { real_.Close(h); }
+  void Rename(std::string_view f, std::string_view t) override { real_.Rename(f, t); }
+  void Remove(std::string_view n) override {
+    if (BeforeRemove) BeforeRemove(n);
+    real_.Remove(n);
+    if (AfterRemove) AfterRemove(n);
+  }
+  void CopyPermissions(std::string_view f, std::string_view t) override { real_.CopyPermissions(f, t); }
+  void CloseQuietly(FileHandle h) noexcept override { real_.CloseQuietly(h); }
+
+ private:
+  Files& real_;
+};
+
+// One maintenance run's end on the screen model.
+struct ExitFixture : ::testing::Test {
+  TestPlatform tp;
+  HookedFiles files{*tp.files};
+  Platform p{files, tp.clock, tp.random, tp.screen, tp.keys};
+  NodeLock lock;
+
+  // Takes the lock the way the driver does.
+  void StartRun(bool multiNode) {
+    lock.MultiNode = multiNode;
+    if (multiNode)
+      LockNode(p, lock);
+    else
+      lock.NodeAllowed = true;
+  }
+
+  // The screen's rows from the top, blanks at the end taken off.
+  std::vector<std::string> Rows(int count) const {
+    std::vector<std::string> rows;
+    for (int y = 1; y <= count; ++y) {
+      std::string r = tp.screen.RowText(y);
+      while (!r.empty() && r.back() == ' ') r.pop_back();
+      rows.push_back(r);
+    }
+    return rows;
+  }
+  uint8_t ForegroundAt(int x, int y) const { return tp.screen.At(x, y).Attr & 0x0F; }
+
+  static RunEnd Halt(uint16_t code) { return RunEnd{EndKind::Halt, code, {}, {}}; }
+  static RunEnd Error(uint16_t code, uint16_t seg = 0, uint16_t off = 0) {
+    return RunEnd{EndKind::RunTimeError, code, {seg, off}, {}};
+  }
+};
+
+using Lines = std::vector<std::string>;
+
+TEST(HaltMessages, FixedTextsAndDataFileNames) {
+  struct Case {
+    uint16_t code;
+    const char* text;
+  } cases[] = {
+      {0, ""},
+      {1, "QZCONFIG.DAT file not found!  Run QZCONFIG."},
+      {4, "Error In Combat-Action field in QZCONFIG!"},
+      {6, "Invalid System Date"},
+      {7, "KRATHMOR.QZ Not Found - Run QZCONFIG!"},
+      {11, "FRONTIER.QZ Not Found - Run QZCONFIG!"},
+      {17, "BASES.QZ Not Found - Run QZCONFIG!"},
+      {18, "USERFILE.QZ Not Found - Run QZCONFIG!"},
+      {19, "Error in Map file has occured - Check QZCONFIG!"},
+      {24, "PRISON.QZ Not Found - Run QZCONFIG!"},
+      {25, "Lost Carrier!  Aborting program."},
+      {26, "Aborting due to Multinode play."},
+      {28, "The Hydrite Prison not found on Map 3!"},
+      {30, "Map File Using Old Map Format - RUN EDITQZII to Convert it"},
+      {32, "Topten ASCII Bulletin points to a Bad Path!"},
+      {33, ""},
+      {99, ""},
+      {65535, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HaltMessage(c.code), c.text) << c.code;
+}
+
+TEST(RunTimeErrorMessages, KnownCodesAndTheRest) {
+  struct Case {
+    uint16_t code;
+    const char* text;
+  } cases[] = {
+      {2, "File Not Found"},
+      {101, "Write Error! Disk possibly full!"},
+      {106, "Bad format On read of Data"},
+      {150, "Disk is write protected"},
+      {152, "Drive Not Ready"},
+      {201, "Possible SubScript out of range?"},
+      {203, "Heap Overflow "},
+      {5, "Unknown Error"},
+      {100, "Unknown Error"},
+      {0, "Unknown Error"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunTimeErrorMessage(c.code), c.text) << c.code;
+}
+
+TEST_F(ExitFixture, StatusLineIsRedWithItsPrefixThenTheColourIsCyan) {
+  tp.screen.TextColor(15);
+  ShowStatusLine(p, "Normal Exit");
+  EXPECT_EQ(Rows(1), Lines{"\xAF Normal Exit"});
+  EXPECT_EQ(ForegroundAt(1, 1), 4);
+  EXPECT_EQ(ForegroundAt(3, 1), 4);
+  EXPECT_EQ(tp.screen.TextAttr() & 0x0F, 3);
+  EXPECT_EQ(tp.screen.WhereY(), 2);
+  EXPECT_EQ(tp.screen.WhereX(), 1);
+
+  ShowStatusLine(p, "");  // an empty line, no prefix
+  EXPECT_EQ(Rows(2), (Lines{"\xAF Normal Exit", ""}));
+  EXPECT_EQ(tp.screen.WhereY(), 3);
+}
+
+TEST_F(ExitFixture, StatusLineIsCutTo150) {
+  ShowStatusLine(p, std::string(150, 'a') + "bbbb");
+  // 2 + 150 characters: a full row and 72 more.
+  EXPECT_EQ(Rows(3), (Lines{"\xAF " + std::string(78, 'a'), std::string(72, 'a'), ""}));
+  EXPECT_EQ(tp.screen.WhereY(), 3);
+}
+
+TEST_F(ExitFixture, CompleteRunSingleNode) {
+  tp.WriteFile("QZNODE.DAT", kOtherNode);  // not this board's business
+  StartRun(false);
+  EXPECT_EQ(ExitReport(p, Halt(0), lock), 0);
+  EXPECT_EQ(Rows(3), (Lines{"\xAF Normal Exit", "", ""}));
+  EXPECT_EQ(tp.ReadFile("QZNODE.DAT"), kOtherNode);
+}
+
+TEST_F(ExitFixture, CompleteRunMultiNodeTakesAndReleasesTheLock) {
+  StartRun(true);
+  EXPECT_TRUE(lock.NodeAllowed);
+  EXPECT_EQ(tp.ReadFile("QZNODE.DAT"), kLockContent);
+  EXPECT_EQ(ExitReport(p, Halt(0), lock), 0);
+  EXPECT_EQ(Rows(3), (Lines{"\xAF Normal Exit", "\xAF Unlocking other node.", ""}));
+  EXPECT_EQ(ForegroundAt(1, 2), 4);
+  EXPECT_FALSE(tp.Has("QZNODE.DAT"));
+}
+
+TEST_F(ExitFixture, Halt19AfterTheDriversMapLine) {
+  StartRun(false);
+  tp.screen.TextColor(3);
+  tp.screen.WriteLn(" ");
+  tp.screen.WriteLn("The Map File ZAVERUS.MP2 could not be found!!");
+  EXPECT_EQ(ExitReport(p, Halt(19), lock), 19);
+  EXPECT_EQ(Rows(6), (Lines{"", "The Map File ZAVERUS.MP2 could not be found!!", "", "Halt Code = 19",
+                            "Error in Map file has occured - Check QZCONFIG!", ""}));
+}
+
+TEST_F(ExitFixture, Halt19MultiNodeRemovesTheLock) {
+  StartRun(true);
+  EXPECT_EQ(ExitReport(p, Halt(19), lock), 19);
+  EXPECT_EQ(Rows(4), (Lines{"", "Halt Code = 19", "Error in Map file has occured - Check QZCONFIG!",
+                            "\xAF Unlocking other node."}));
+  EXPECT_FALSE(tp.Has("QZNODE.DAT"));
+}
+
+TEST_F(ExitFixture, Halt26LeavesTheOtherNodesLock) {
+  tp.WriteFile("QZNODE.DAT", kOtherNode);
+  StartRun(true);
+  EXPECT_FALSE(lock.NodeAllowed);
+  EXPECT_FALSE(lock.Held);
+  EXPECT_EQ(ExitReport(p, Halt(26), lock), 26);
+  EXPECT_EQ(Rows(4), (Lines{"", "Halt Code = 26", "Aborting due to Multinode play.", ""}));
+  EXPECT_EQ(tp.ReadFile("QZNODE.DAT"), kOtherNode);
+}
+
+TEST_F(ExitFixture, RunTimeErrorMultiNodeReleasesBeforeAndAfterTheReport) {
+  StartRun(true);
+  EXPECT_EQ(ExitReport(p, Error(2, 15 * 256 + 1, 0), lock), 2);
+  EXPECT_EQ(Rows(10), (Lines{"", "\xAF Unlocking other node.", "Run Time Error Occured", "Exitcode = 2",
+                             "Address of Error :", "         Segment : 3841", "         Offset  : 0",
+                             "File Not Found", "\xAF Unlocking other node.", ""}));
+  EXPECT_FALSE(tp.Has("QZNODE.DAT"));
+}
+
+TEST_F(ExitFixture, RunTimeErrorSingleNodeHasNoStatusLines) {
+  tp.WriteFile("QZNODE.DAT", kOtherNode);
+  StartRun(false);
+  EXPECT_EQ(ExitReport(p, Error(5, 65535, 1234), lock), 5);
+  EXPECT_EQ(Rows(8), (Lines{"", "Run Time Error Occured", "Exitcode = 5", "Address of Error :",
+                            "         Segment : 65535", "         Offset  : 1234", "Unknown Error", ""}));
+  EXPECT_EQ(tp.ReadFile("QZNODE.DAT"), kOtherNode);
+}
+
+TEST_F(ExitFixture, ACodeWithoutMessageWritesOnlyItsHaltLine) {
+  StartRun(false);
+  tp.screen.Write("partial step line");
+  EXPECT_EQ(ExitReport(p, Halt(33), lock), 33);
+  EXPECT_EQ(Rows(3), (Lines{"partial step line", "Halt Code = 33", ""}));
+}
+
+TEST_F(ExitFixture, SignalAndEndOfInputReleaseTheLock) {
+  StartRun(true);
+  int status = ExitReport(p, RunEnd{EndKind::Signalled, 15, {}, {}}, lock);
+  EXPECT_EQ(status, ExitStatusOf(RunEnd{EndKind::Signalled, 15, {}, {}}));
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(Rows(4), (Lines{"", "Run stopped by signal 15", "\xAF Unlocking other node.", ""}));
+  EXPECT_FALSE(tp.Has("QZNODE.DAT"));
+
+  TestPlatform other;
+  NodeLock second;
+  second.MultiNode = true;
+  LockNode(other.Get(), second);
+  EXPECT_NE(ExitReport(other.Get(), RunEnd{EndKind::InputEnded, 0, {}, {}}, second), 0);
+  EXPECT_EQ(other.screen.RowText(2).substr(0, 21), "Keyboard input ended.");
+  EXPECT_FALSE(other.Has("QZNODE.DAT"));
+}
+
+TEST_F(ExitFixture, LinesGoToTheCurrentWindowAtTheCursor) {
+  StartRun(false);
+  tp.screen.Window(9, 11, 75, 21);
+  tp.screen.GotoXY(1, 4);
+  EXPECT_EQ(ExitReport(p, Halt(28), lock), 28);
+  EXPECT_EQ(tp.screen.RowText(15, 9, 75).substr(0, 14), "Halt Code = 28");
+  EXPECT_EQ(tp.screen.RowText(16, 9, 75).substr(0, 38), "The Hydrite Prison not found on Map 3!");
+  EXPECT_EQ(tp.screen.RowText(15, 1, 8), std::string(8, ' '));
+}
+
+// After the first release another node may take the game; the second
+// release of the report must not delete that node's lock.
+TEST_F(ExitFixture, TheSecondReleaseLeavesANewLockOfAnotherNode) {
+  StartRun(true);
+  int removals = 0;
+  files.AfterRemove = [&](std::string_view n) {
+    if (n == "QZNODE.DAT" && ++removals == 1) tp.WriteFile("QZNODE.DAT", kOtherNode);
+  };
+  EXPECT_EQ(ExitReport(p, Error(2), lock), 2);
+  EXPECT_EQ(removals, 1);
+  EXPECT_EQ(tp.ReadFile("QZNODE.DAT"), kOtherNode);
+  EXPECT_EQ(tp.screen.RowText(9).substr(0, 23), "\xAF Unlocking other node.");
+}
+
+TEST_F(ExitFixture, UnlockTwiceRemovesOnlyOnce) {
+  StartRun(true);
+  UnlockNode(p, lock);
+  EXPECT_FALSE(tp.Has("QZNODE.DAT"));
+  tp.WriteFile("QZNODE.DAT", kOtherNode);
+  UnlockNode(p, lock);
+  EXPECT_EQ(tp.ReadFile("QZNODE.DAT"), kOtherNode);
+  EXPECT_EQ(Rows(2), (Lines{"\xAF Unlocking other node.", "\xAF Unlocking other node."}));
+}
+
+// Two nodes start in the same instant: the other one creates its lock right
+// after this one looked. The exclusive create refuses, and this run halts.
+TEST_F(ExitFixture, ALockMadeBetweenTheTestAndTheCreateWins) {
+  files.BeforeOpen = [&](std::string_view n) {
+    if (n == "QZNODE.DAT") tp.WriteFile("QZNODE.DAT", kOtherNode);
+  };
+  StartRun(true);
+  EXPECT_FALSE(lock.NodeAllowed);
+  EXPECT_FALSE(lock.Held);
+  EXPECT_EQ(tp.ReadFile("QZNODE.DAT"), kOtherNode);
+}
+
+TEST_F(ExitFixture, ALockThatCannotBeCreatedIsARunTimeError) {
+  files.BeforeOpen = [&](std::string_view n) {
+    if (n == "QZNODE.DAT") RaiseRunTimeError(150, {17 * 256 + 11, 0});
+  };
+  lock.MultiNode = true;
+  try {
+    LockNode(p, lock);
+    ADD_FAILURE() << "the lock was taken";
+  } catch (const RunEnd& e) {
+    EXPECT_EQ(e.Kind, EndKind::RunTimeError);
+    EXPECT_EQ(e.Code, 150);
+  }
+  EXPECT_FALSE(lock.Held);
+  // The report of that error touches no lock file.
+  tp.WriteFile("QZNODE.DAT", kOtherNode);
+  EXPECT_EQ(ExitReport(p, Error(150, 17 * 256 + 11), lock), 150);
+  EXPECT_EQ(tp.ReadFile("QZNODE.DAT"), kOtherNode);
+  EXPECT_EQ(tp.screen.RowText(8).substr(0, 23), "Disk is write protected");
+}
+
+// A complete run whose lock cannot be removed does not pass for a success:
+// the batch file would start the game behind a lock that stays.
+TEST_F(ExitFixture, ALockThatCannotBeRemovedIsReportedAndIsTheExitStatus) {
+  StartRun(true);
+  files.BeforeRemove = [&](std::string_view n) {
+    if (n == "QZNODE.DAT") RaiseRunTimeError(5, {17 * 256 + 8, 0});
+  };
+  EXPECT_EQ(ExitReport(p, Halt(0), lock), 5);
+  EXPECT_EQ(Rows(9), (Lines{"\xAF Normal Exit", "\xAF Unlocking other node.", "", "Run Time Error Occured",
+                            "Exitcode = 5", "Address of Error :", "         Segment : 4360",
+                            "         Offset  : 0", "Unknown Error"}));
+  EXPECT_TRUE(tp.Has("QZNODE.DAT"));
+}
+
+// SIGTERM noted while the report runs: the lock still goes, and the note
+// stays for the platform.
+TEST_F(ExitFixture, AStopSignalDuringTheReportStillRemovesTheLock) {
+  StartRun(true);
+  NoteStopSignal(15);
+  EXPECT_EQ(ExitReport(p, Halt(0), lock), 0);
+  EXPECT_FALSE(tp.Has("QZNODE.DAT"));
+  try {
+    CheckForStopSignal();
+    ADD_FAILURE() << "the signal was lost";
+  } catch (const RunEnd& e) {
+    EXPECT_EQ(e.Kind, EndKind::Signalled);
+    EXPECT_EQ(e.Code, 15);
+  }
+}
+
+}  // namespace
+}  // namespace qz
