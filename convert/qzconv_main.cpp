@@ -1,1 +1,33 @@
-int main() { return 0; }  // placeholder until the program lands
+// QZCONV: converts the game in the current directory from version .996 to
+// version .997. Exit status 0 when the conversion completes, otherwise the
+// run-time error code, reported in one line below the program's output.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "convert/convert_game.h"
+#include "platform/platform.h"
+
+int main() {
+  std::optional<qz::RunEnd> ended;
+  try {
+    qz::RealPlatform real(false);
+    try {
+      qz::ConvertGame(real.Get());
+    } catch (const qz::RunEnd& end) {
+      ended = end;
+    }
+    // Leaving this scope finishes the screen and puts the terminal back, so
+    // the report comes below the program's output.
+  } catch (const qz::RunEnd& end) {
+    ended = end;  // the terminal could not be set up
+  }
+  if (!ended) return 0;
+  const std::string line = qz::RunTimeErrorReportLine(*ended);
+  if (!line.empty()) {
+    std::fputs(line.c_str(), stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+  }
+  return qz::ExitStatusOf(*ended);
+}
