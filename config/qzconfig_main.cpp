@@ -1,1 +1,37 @@
-int main() { return 0; }  // placeholder until the program lands
+// QZCONFIG: the sysop's configuration program.
+#include <cstdio>
+#include <new>
+#include <optional>
+
+#include "config/config_editor.h"
+#include "platform/platform.h"
+
+int main() {
+  qz::ConfigRun run;
+  std::optional<qz::RunEnd> ended;
+  {
+    try {
+      qz::RealPlatform real(false);
+      try {
+        qz::RunConfigEditor(real.Get(), run);
+      } catch (const qz::RunEnd& end) {
+        ended = end;  // reported once the screen is finished, below
+      } catch (const std::bad_alloc&) {
+        qz::RunEnd end;
+        end.Kind = qz::EndKind::RunTimeError;
+        end.Code = qz::kErrHeapOverflow;
+        ended = end;
+      }
+    } catch (const qz::RunEnd& end) {
+      ended = end;  // the platform itself could not be set up
+    }
+  }
+  if (!ended) return 0;
+  const std::string line = qz::RunEndReportLine(*ended, run.Stage);
+  if (!line.empty()) {
+    std::fputs(line.c_str(), stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+  }
+  return qz::ExitStatusOf(*ended);
+}

@@ -1,0 +1,164 @@
+// The data-file step after a save: every missing data file is created with
+// the content of a new game; an armed reset recreates all of them.
+#include <stdexcept>
+#include <vector>
+
+#include "config/config_editor.h"
+#include "console/toolkit.h"
+#include "gamedata/frontier_log.h"
+#include "gamedata/game_records.h"
+#include "gamedata/names.h"
+#include "gamedata/player_record.h"
+#include "gamedata/world_records.h"
+#include "platform/keyboard.h"
+#include "platform/random.h"
+
+namespace qz {
+
+const std::array<GameFileEntry, kGameFileCount> kGameFiles = {{
+    {kMessagesFile, " Creating Messages File        "},
+    {kEmail1File, " Creating E-Mail Info File     "},
+    {kEmail2File, " Creating E-Mail Message File  "},
+    {kFrontierFile, " Creating Frontier-Log File    "},
+    {kNukemFile, " Creating Nukem File           "},
+    {kItemsFile, " Creating Items File           "},
+    {kFameFile, " Creating Hall-of-Fame File    "},
+    {kInformFile, " Creating Inform File          "},
+    {kPrisonFile, " Creating Prison File          "},
+    {kBasesFile, " Creating Bases File           "},
+    {kTeamsFile, " Creating Teams File           "},
+    {kKrathmorFile, " Creating Krathmor File        "},
+    {kUserFile, " Creating Users File           "},
+}};
+
+namespace {
+
+constexpr size_t kPasswordLineMax = 80;
+constexpr int kPasswordRow = 16;
+constexpr int kMismatchRow = 17;
+
+template <size_t N>
+std::vector<uint8_t> Image(const std::array<uint8_t, N>& bytes) {
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// The sysop types the password twice, unseen, until both agree.
+std::string AskSysopPassword(Platform& p) {
+  Screen& s = p.screen;
+  for (;;) {
+    s.TextColor(kWhite);
+    s.GotoXY(1, kPasswordRow);
+    s.Write(" Enter the Sysop's password to logon to QZII  => ");
+    const std::string first = UpperCaseText(ReadLineHidden(p, kPasswordLineMax));
+    s.GotoXY(1, kPasswordRow);
+    s.ClrEol();
+    s.Write(" Re-enter it again for verification.  => ");
+    const std::string second = UpperCaseText(ReadLineHidden(p, kPasswordLineMax));
+    if (first == second) {
+      s.GotoXY(1, kPasswordRow);
+      s.ClrEol();
+      s.GotoXY(1, kMismatchRow);
+      s.ClrEol();
+      return first.substr(0, 10);
+    }
+    s.GotoXY(1, kMismatchRow);
+    s.TextColor(kLightRed);
+    s.Write(" PASSWORDS DID NOT MATCH...PLEASE RE-ENTER AGAIN");
+  }
+}
+
+// Nukem's place in a new game, drawn afresh from the time of day.
+NukemSlot PlaceNukem(Platform& p) {
+  SeedFromTimeOfDay(p);
+  const auto x = static_cast<uint8_t>(p.random.Next(24) + 1);
+  const auto y = static_cast<uint8_t>(p.random.Next(29) + 1);
+  const auto level = static_cast<uint8_t>(p.random.Next(4) + 1);
+  return NewGameNukemRecord(x, y, level);
+}
+
+// The new-game image of record `n` of file `index` (0-based in kGameFiles).
+// Record 1 of USERFILE.QZ is made by the caller.
+std::vector<uint8_t> NewGameImage(size_t index, uint32_t n, const NukemSlot& nukem) {
+  const std::string_view name = kGameFiles[index].Name;
+  const DataFileLayout* layout = FindDataFileLayout(name);
+  if (n < layout->FirstRecord) return std::vector<uint8_t>(layout->RecordSize, 0);
+  if (name == kMessagesFile) return Image(EncodeMessageRecord(NewGameMessageRecord()));
+  if (name == kEmail1File) return Image(EncodeMailIndexRecord(NewGameMailIndexRecord(n)));
+  if (name == kEmail2File) return Image(EncodeMailTextRecord(NewGameMailTextRecord()));
+  if (name == kNukemFile) return Image(EncodeNukemSlot(n == 0 ? nukem : NukemSlot{}));
+  if (name == kItemsFile) return Image(EncodeItemRecord(NewGameItemRecord()));
+  if (name == kFameFile) return Image(EncodeFameRecord(NewGameFameRecord()));
+  if (name == kInformFile) return Image(EncodeInformRecord(NewGameInformRecord()));
+  if (name == kPrisonFile) return Image(EncodePrisonCell(NewGamePrisonCell(n)));
+  if (name == kBasesFile) return Image(EncodeBaseRecord(NewGameBaseRecord()));
+  if (name == kTeamsFile) return Image(EncodeTeamRecord(NewGameTeamRecord()));
+  if (name == kKrathmorFile) return Image(EncodeKrathmorRecord(NewGameKrathmorRecord()));
+  if (name == kUserFile) return Image(EncodePlayerRecord(NewGamePlayerRecord()));
+  throw std::logic_error("no new-game content for " + std::string(name));
+}
+
+// Shows the file's line, writes the whole file beside the old one and puts
+// it in place with one rename.
+void CreateOneFile(Platform& p, size_t index, bool newGameArmed, const GameConfig& config) {
+  Screen& s = p.screen;
+  const GameFileEntry& entry = kGameFiles[index];
+  s.WriteLn();
+  s.TextColor(kLightMagenta);
+  s.Write(entry.Label);
+  const SpinnerSlot slot = OpenSpinnerSlot(s);
+  int phase = 1;
+  s.Write(" ");
+  s.Write(entry.Name);
+
+  if (entry.Name == kFrontierFile) {
+    FileReplacement log(p.files, entry.Name);
+    log.Commit();
+    if (newGameArmed) {
+      AppendFrontierLine(p, "");
+      AppendFrontierLine(p, kResetNotice);
+      AppendFrontierLine(p, "");
+    }
+    return;
+  }
+
+  const DataFileLayout* layout = FindDataFileLayout(entry.Name);
+  const bool secret = entry.Name == kUserFile;  // the passwords, in the clear
+  FileReplacement file(p.files, entry.Name, layout->RecordSize, {},
+                       secret ? Permissions::OwnerOnly : Permissions::Shared);
+  const NukemSlot nukem = entry.Name == kNukemFile ? PlaceNukem(p) : NukemSlot{};
+  for (uint32_t n = 0; n < layout->RecordCount; ++n) {
+    if (n >= layout->FirstRecord) SpinnerStep(s, slot, phase);
+    std::vector<uint8_t> image;
+    if (secret && n == kFirstPlayerSlot) {
+      const std::string password = AskSysopPassword(p);
+      image = Image(EncodePlayerRecord(
+          SysopPlayerRecord(config.SysopHandle, config.SysopRealName, password)));
+    } else {
+      image = NewGameImage(index, n, nukem);
+    }
+    file.Write(static_cast<uint64_t>(n) * layout->RecordSize, image);
+  }
+  if (secret && p.files.Exists(entry.Name)) {
+    // The replacement takes over the old file's permission bits; tighten the
+    // old file first, so the new one ends up readable by its owner only.
+    p.files.CopyPermissions(file.TempName(), entry.Name);
+  }
+  file.Commit();
+  if (secret) s.WriteLn();
+}
+
+}  // namespace
+
+void CreateGameFiles(Platform& p, bool newGameArmed, const GameConfig& config) {
+  Screen& s = p.screen;
+  if (newGameArmed) {
+    s.TextColor(static_cast<uint8_t>(kLightRed | kBlink));
+    s.WriteLn(kResetBanner);
+    if (p.files.Exists(kShipFile)) p.files.Remove(kShipFile);
+  }
+  for (size_t i = 0; i < kGameFiles.size(); ++i) {
+    if (newGameArmed || !FileExists(p, kGameFiles[i].Name)) CreateOneFile(p, i, newGameArmed, config);
+  }
+}
+
+}  // namespace qz
