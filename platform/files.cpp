@@ -41,18 +41,21 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Puts a note of a stop signal back when a cleanup had to swallow the RunEnd
-// that reported it, so the run still ends at the next safe point.
-void RenoteIfSignalled(const RunEnd& end) noexcept {
-  if (end.Kind == EndKind::Signalled) NoteStopSignal(end.Code);
-}
-
+// A cleanup step of a destructor: never throws. A pending stop signal must
+// neither keep the cleanup from being done nor be lost: when the step is
+// refused because of one, it is done again (the note is now cleared) and the
+// note is put back, so the run still ends at its next safe point.
 template <typename F>
 void Quietly(F&& f) noexcept {
   try {
     f();
   } catch (const RunEnd& end) {
-    RenoteIfSignalled(end);
+    if (end.Kind != EndKind::Signalled) return;
+    try {
+      f();
+    } catch (...) {
+    }
+    NoteStopSignal(end.Code);
   } catch (...) {
   }
 }

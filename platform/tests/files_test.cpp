@@ -1,0 +1,442 @@
+// The game directory: case-insensitive names, the error codes and places of
+// failing operations, one-step replacement and DOS text files.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/testing.h"
+
+namespace qz {
+namespace {
+
+std::span<const uint8_t> Bytes(std::string_view s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// Runs f and gives the RunEnd it raised, if any.
+std::optional<RunEnd> EndOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RunEnd& end) {
+    return end;
+  }
+  return std::nullopt;
+}
+
+// Runs f in a forked child (to change limits or identity without touching
+// the test process) and gives back the RunEnd it raised, if any.
+std::optional<RunEnd> EndInChild(const std::function<void()>& f) {
+  int fds[2];
+  if (::pipe(fds) != 0) ADD_FAILURE() << "pipe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    uint16_t msg[4] = {0xFFFF, 0, 0, 0};
+    if (auto end = EndOf(f)) {
+      msg[0] = static_cast<uint16_t>(end->Kind);
+      msg[1] = end->Code;
+      msg[2] = end->Place.Segment;
+      msg[3] = end->Place.Offset;
+    }
+    (void)!::write(fds[1], msg, sizeof msg);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  uint16_t msg[4] = {};
+  const ssize_t n = ::read(fds[0], msg, sizeof msg);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "child could not set itself up";
+  if (n != sizeof msg || msg[0] == 0xFFFF) return std::nullopt;
+  RunEnd end;
+  end.Kind = static_cast<EndKind>(msg[0]);
+  end.Code = msg[1];
+  end.Place = {msg[2], msg[3]};
+  return end;
+}
+
+// Drops root's right to ignore file permissions (in a child only).
+void BecomeNobody() {
+  if (::geteuid() != 0) return;
+  if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  TestPlatform tp;
+  Files& files = *tp.files;
+};
+
+// ------------------------------------------------------------------ names
+
+TEST_F(FilesTest, ExistingLowerCaseFileAnswersToUpperCaseName) {
+  tp.WriteFile("userfile.qz", "abcdef");
+  EXPECT_TRUE(files.Exists("USERFILE.QZ"));
+
+  RecordFile f(files, "USERFILE.QZ", 3);
+  std::vector<uint8_t> rec(3);
+  f.Read(1, rec);
+  EXPECT_EQ(std::string(rec.begin(), rec.end()), "def");
+  f.Write(0, Bytes("XYZ"));
+  f.Close();
+  EXPECT_EQ(tp.ReadFile("userfile.qz"), "XYZdef");
+  EXPECT_FALSE(tp.Has("USERFILE.QZ"));
+}
+
+TEST_F(FilesTest, CreateTruncateRenameRemoveActOnTheExistingEntry) {
+  tp.WriteFile("ship.qz", "old content");
+  files.Close(files.Open("SHIP.QZ", OpenMode::CreateTruncate));
+  EXPECT_EQ(tp.ReadFile("ship.qz"), "");
+  EXPECT_FALSE(tp.Has("SHIP.QZ"));
+
+  tp.WriteFile("frontier.qz", "news");
+  tp.WriteFile("Frontier.Old", "older");
+  files.Rename("FRONTIER.OLD", "FRONTIER.QZ");  // replaces frontier.qz, no second entry
+  EXPECT_FALSE(tp.Has("Frontier.Old"));
+  EXPECT_FALSE(tp.Has("FRONTIER.QZ"));
+  EXPECT_EQ(tp.ReadFile("frontier.qz"), "older");
+
+  files.Remove("FRONTIER.QZ");
+  EXPECT_FALSE(tp.Has("frontier.qz"));
+}
+
+TEST_F(FilesTest, NewFileGetsTheNameAsSpelled) {
+  files.Close(files.Open("NUKEM.QZ", OpenMode::CreateTruncate));
+  files.Close(files.Open("Frontier.Old", OpenMode::CreateExclusive));
+  EXPECT_TRUE(tp.Has("NUKEM.QZ"));
+  EXPECT_TRUE(tp.Has("Frontier.Old"));
+  EXPECT_FALSE(tp.Has("nukem.qz"));
+}
+
+TEST_F(FilesTest, ExclusiveCreateRefusesAnyCaseVariant) {
+  tp.WriteFile("qznode.dat", "");
+  auto end = EndOf([&] { files.Open("QZNODE.DAT", OpenMode::CreateExclusive); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->Code, kErrAccessDenied);
+  EXPECT_EQ(end->Place.Segment, 17 * 256 + 11);
+}
+
+TEST_F(FilesTest, ExistsOnlyForReadableRegularFiles) {
+  ASSERT_EQ(::mkdir(tp.PathOf("BASES.QZ").c_str(), 0755), 0);
+  EXPECT_FALSE(files.Exists("BASES.QZ"));
+  EXPECT_FALSE(files.Exists("TEAMS.QZ"));
+  tp.WriteFile("teams.qz", "");
+  EXPECT_TRUE(files.Exists("TEAMS.QZ"));  // an empty file exists
+  ::chmod(tp.PathOf("teams.qz").c_str(), 0);
+  ::chmod(tp.Dir().c_str(), 0755);
+  auto end = EndInChild([&] {
+    BecomeNobody();
+    if (files.Exists("TEAMS.QZ")) RaiseHalt(1);
+  });
+  EXPECT_FALSE(end) << "an unreadable file was reported as existing";
+}
+
+TEST_F(FilesTest, OwnerOnlyCreatesAndTightensTo0600) {
+  ::umask(022);
+  files.Close(files.Open("NEW.DAT", OpenMode::CreateTruncate, 1, Permissions::OwnerOnly));
+  EXPECT_EQ(ModeOf(tp.PathOf("NEW.DAT")), 0600u);
+
+  tp.WriteFile("userfile.qz", "secrets");
+  ::chmod(tp.PathOf("userfile.qz").c_str(), 0644);
+  files.Close(files.Open("USERFILE.QZ", OpenMode::CreateTruncate, 211, Permissions::OwnerOnly));
+  EXPECT_EQ(ModeOf(tp.PathOf("userfile.qz")), 0600u);
+
+  files.Close(files.Open("SHARED.QZ", OpenMode::CreateTruncate));
+  EXPECT_EQ(ModeOf(tp.PathOf("SHARED.QZ")), 0644u);  // 0664 less the umask
+}
+
+// ------------------------------------------------------- errors and places
+
+TEST_F(FilesTest, FailuresRaiseTheirCodeAndPlace) {
+  tp.WriteFile("items.qz", std::string(50, 'i'));
+  ::mkdir(tp.PathOf("SHIP.QZ").c_str(), 0755);
+  struct Case {
+    const char* What;
+    std::function<void()> Run;
+    uint16_t Code;
+    uint16_t Segment;
+    uint16_t Offset;
+  };
+  const Case cases[] = {
+      {"missing file opened", [&] { files.Open("FAME.QZ", OpenMode::ReadWrite); }, 2, 4 * 256 + 1, 0},
+      {"missing file renamed", [&] { files.Rename("NEWUSER.QZ", "USERFILE.QZ"); }, 2, 33 * 256 + 7, 0},
+      {"missing file removed", [&] { files.Remove("NUKEM.NEW"); }, 2, 35 * 256 + 8, 0},
+      {"directory opened for reading", [&] { files.Open("SHIP.QZ", OpenMode::ReadOnly); }, 5, 13 * 256 + 1, 0},
+      {"directory opened for writing", [&] { files.Open("SHIP.QZ", OpenMode::ReadWrite); }, 5, 13 * 256 + 1, 0},
+      {"directory truncated", [&] { files.Open("SHIP.QZ", OpenMode::CreateTruncate); }, 5, 13 * 256 + 2, 0},
+      {"name too long", [&] { files.Open(std::string(300, 'A'), OpenMode::CreateTruncate); }, 3, 0 * 256 + 2, 0},
+      {"read past the end",
+       [&] {
+         RecordFile f(files, "ITEMS.QZ", 10);
+         std::vector<uint8_t> rec(10);
+         f.Read(4, rec);  // bytes 40..49: fine
+         f.Read(5, rec);  // nothing left
+       },
+       100, 7 * 256 + 3, 5},
+      {"read across the end",
+       [&] {
+         const FileHandle h = files.Open("items.qz", OpenMode::ReadOnly, 7);
+         std::vector<uint8_t> buf(14);
+         files.ReadExact(h, 42, buf);
+       },
+       100, 7 * 256 + 3, 6},
+      {"write on a read-only handle",
+       [&] {
+         const FileHandle h = files.Open("ITEMS.QZ", OpenMode::ReadOnly, 10);
+         files.Write(h, 30, Bytes("x"));
+       },
+       5, 7 * 256 + 4, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto end = EndOf(c.Run);
+    ASSERT_TRUE(end) << "no run-time error";
+    EXPECT_EQ(end->Kind, EndKind::RunTimeError);
+    EXPECT_EQ(end->Code, c.Code);
+    EXPECT_EQ(end->Place.Segment, c.Segment);
+    EXPECT_EQ(end->Place.Offset, c.Offset);
+  }
+}
+
+TEST_F(FilesTest, RecordNumberInThePlaceKeepsItsLow16Bits) {
+  const FileHandle h = files.Open("BASES.QZ", OpenMode::CreateTruncate, 2);
+  std::vector<uint8_t> buf(2);
+  auto end = EndOf([&] { files.ReadExact(h, uint64_t{2} * 0x10005, buf); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->Code, kErrReadPastEnd);
+  EXPECT_EQ(end->Place.Offset, 5);
+}
+
+TEST_F(FilesTest, ReadOnlyFileOpenedForWritingIsAccessDenied) {
+  tp.WriteFile("userfile.qz", "x");
+  ::chmod(tp.PathOf("userfile.qz").c_str(), 0444);
+  ::chmod(tp.Dir().c_str(), 0755);
+  // Root ignores file permissions: the child gives that right up first.
+  auto end = EndInChild([&] {
+    BecomeNobody();
+    files.Open("USERFILE.QZ", OpenMode::ReadWrite, 211);
+  });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->Code, kErrAccessDenied);
+  EXPECT_EQ(end->Place.Segment, 15 * 256 + 1);
+}
+
+TEST_F(FilesTest, FileSizeLimitIsDiskWriteErrorNotAKill) {
+  auto end = EndInChild([&] {
+    InstallSignalHandling({});  // SIGXFSZ ignored
+    rlimit lim{1000, 1000};
+    if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(4);
+    RecordFile f(files, "USERFILE.QZ", 211, OpenMode::CreateTruncate);
+    std::vector<uint8_t> rec(211, 7);
+    for (uint32_t i = 0; i < 10; ++i) f.Write(i, rec);
+  });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->Code, kErrDiskWrite);
+  EXPECT_EQ(end->Place.Segment, 15 * 256 + 4);
+  EXPECT_EQ(end->Place.Offset, 4);  // record 4 crosses byte 1000
+}
+
+TEST_F(FilesTest, ClosedHandleIsRefused) {
+  const FileHandle h = files.Open("A.QZ", OpenMode::CreateTruncate);
+  files.Close(h);
+  auto end = EndOf([&] { files.Write(h, 0, Bytes("x")); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->Kind, EndKind::RunTimeError);
+  EXPECT_EQ(tp.ReadFile("A.QZ"), "");
+}
+
+// -------------------------------------------------------- FileReplacement
+
+TEST_F(FilesTest, ReplacementCommitPutsNewContentInPlaceWithTheOldMode) {
+  tp.WriteFile("fame.qz", "old fame");
+  ::chmod(tp.PathOf("fame.qz").c_str(), 0640);
+  tp.WriteFile("FAME.$$$", "leftover of a crash, longer than the new content");
+  {
+    FileReplacement r(files, "FAME.QZ");
+    EXPECT_EQ(r.TempName(), "FAME.$$$");
+    r.Write(0, Bytes("new fame"));
+    EXPECT_EQ(tp.ReadFile("fame.qz"), "old fame");  // untouched until the commit
+    r.Commit();
+  }
+  EXPECT_EQ(tp.ReadFile("fame.qz"), "new fame");
+  EXPECT_EQ(ModeOf(tp.PathOf("fame.qz")), 0640u);
+  EXPECT_FALSE(tp.Has("FAME.$$$"));
+  EXPECT_FALSE(tp.Has("FAME.QZ"));
+}
+
+TEST_F(FilesTest, ReplacementOfAMissingTargetCreatesIt) {
+  {
+    FileReplacement r(files, "NUKEM.QZ", 1, "NUKEM.NEW");
+    TextWriter w = TextWriter::Into(files, r.Handle());
+    w.WriteLine("thumper");
+    w.Close();
+    r.Commit();
+  }
+  EXPECT_EQ(tp.ReadFile("NUKEM.QZ"), "thumper\r\n");
+  EXPECT_FALSE(tp.Has("NUKEM.NEW"));
+}
+
+TEST_F(FilesTest, AbandonedReplacementLeavesTargetAndNoTemp) {
+  tp.WriteFile("bases.qz", "old bases");
+  {
+    FileReplacement r(files, "BASES.QZ");
+    r.Write(0, Bytes("half of the new"));
+  }
+  EXPECT_EQ(tp.ReadFile("bases.qz"), "old bases");
+  EXPECT_FALSE(tp.Has("BASES.$$$"));
+
+  // Abandoned by a stop signal: the temp still goes, and the signal is not lost.
+  {
+    FileReplacement r(files, "BASES.QZ");
+    NoteStopSignal(SIGTERM);
+  }
+  EXPECT_FALSE(tp.Has("BASES.$$$"));
+  auto end = EndOf([&] { files.Exists("BASES.QZ"); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->Kind, EndKind::Signalled);
+}
+
+// ------------------------------------------------------------- TextReader
+
+struct TextCase {
+  const char* What;
+  std::string Content;
+  size_t Keep;
+  std::vector<std::string> Lines;
+};
+
+class TextReaderTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(TextReaderTest, ReadsDosLines) {
+  const TextCase& c = GetParam();
+  TestPlatform tp;
+  tp.WriteFile("text.txt", c.Content);
+  TextReader r(*tp.files, "TEXT.TXT");
+  std::vector<std::string> lines;
+  while (!r.Eof()) lines.push_back(r.ReadLine(c.Keep));
+  EXPECT_EQ(lines, c.Lines);
+  EXPECT_EQ(r.ReadLine(c.Keep), "");  // at the end, an empty text
+  r.Close();
+}
+
+const std::string kLongLine(1 << 20, 'm');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextReaderTest,
+    ::testing::Values(
+        TextCase{"crlf", "one\r\ntwo\r\n", 80, {"one", "two"}},
+        TextCase{"bare lf", "one\ntwo\n", 80, {"one", "two"}},
+        TextCase{"bare cr inside a line", "a\rb\r\nc\r", 80, {"a\rb", "c\r"}},
+        TextCase{"empty lines", "\r\n\n\r\nx", 80, {"", "", "", "x"}},
+        TextCase{"ctrl-z mid-text", "one\r\ntw\x1ao\r\nthree\r\n", 80, {"one", "tw"}},
+        TextCase{"ctrl-z at a line start", "one\r\n\x1a\r\nmore", 80, {"one"}},
+        TextCase{"no final line end", "one\r\nlast", 80, {"one", "last"}},
+        TextCase{"empty file", "", 80, {}},
+        TextCase{"keep cuts the line", "abcdefgh\r\nij\r\n", 3, {"abc", "ij"}},
+        TextCase{"nul bytes are characters", std::string("a\0b\r\n\0", 6), 80,
+                 {std::string("a\0b", 3), std::string("\0", 1)}},
+        TextCase{"megabyte line, small keep", kLongLine + "\r\nnext\r\n", 5, {"mmmmm", "next"}},
+        TextCase{"cr lf across the buffer edge", std::string(4095, 'b') + "\r\nc", 4096,
+                 {std::string(4095, 'b'), "c"}}),
+    [](const ::testing::TestParamInfo<TextCase>& info) {
+      std::string name;
+      for (const char* p = info.param.What; *p; ++p) name += std::isalnum(*p) ? *p : '_';
+      return name;
+    });
+
+TEST_F(FilesTest, TextReaderCharactersAndLineEnds) {
+  tp.WriteFile("t.txt", "ab\r\nc\rd\n");
+  TextReader r(files, "t.txt");
+  EXPECT_EQ(r.Get(), 'a');
+  EXPECT_FALSE(r.Eoln());
+  EXPECT_EQ(r.Get(), 'b');
+  EXPECT_TRUE(r.Eoln());
+  EXPECT_EQ(r.Peek(), 10);
+  EXPECT_EQ(r.Get(), 10);  // CR LF taken as one
+  EXPECT_EQ(r.Get(), 'c');
+  EXPECT_EQ(r.Get(), '\r');
+  r.SkipLine();
+  EXPECT_TRUE(r.Eof());
+  EXPECT_TRUE(r.Eoln());
+  EXPECT_EQ(r.Get(), -1);
+}
+
+// ------------------------------------------------------------- TextWriter
+
+TEST_F(FilesTest, TextWriterAppendCutsAtACtrlZInTheLastBlock) {
+  struct Case {
+    const char* What;
+    std::string Before;
+    std::string After;
+  };
+  const std::string early = "early\x1a" + std::string(200, 'x');
+  const Case cases[] = {
+      {"ctrl-z at the end", "line 1\r\n\x1a", "line 1\r\nadded\r\n"},
+      {"first ctrl-z of the last block", "a\r\n\x1a\x1a" + std::string(10, 'z') + "\x1a",
+       "a\r\nadded\r\n"},
+      {"ctrl-z earlier in the file is left alone", early, early + "added\r\n"},
+      {"no ctrl-z", "plain\r\n", "plain\r\nadded\r\n"},
+      {"empty file", "", "added\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    tp.WriteFile("frontier.qz", c.Before);
+    TextWriter w = TextWriter::Append(files, "FRONTIER.QZ");
+    w.WriteLine("added");
+    w.Close();
+    EXPECT_EQ(tp.ReadFile("frontier.qz"), c.After);
+  }
+}
+
+TEST_F(FilesTest, TextWriterCreateBuffersAndFlushesOnDestruction) {
+  tp.WriteFile("inform.txt", "old and longer than the new text");
+  {
+    TextWriter w = TextWriter::Create(files, "INFORM.TXT");
+    w.Write("a");
+    w.WriteLine("b");
+    std::string big(10000, 'q');
+    w.WriteLine(big);
+    TextWriter moved(std::move(w));
+    moved.Write("tail");
+  }
+  EXPECT_EQ(tp.ReadFile("inform.txt"), "ab\r\n" + std::string(10000, 'q') + "\r\ntail");
+}
+
+TEST_F(FilesTest, TextWriterCloseRaisesWhenTheFlushFails) {
+  auto end = EndInChild([&] {
+    InstallSignalHandling({});
+    rlimit lim{100, 100};
+    if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(4);
+    TextWriter w = TextWriter::Create(files, "FRONTIER.QZ");
+    w.WriteLine(std::string(150, 'n'));  // still in the buffer
+    w.Close();
+  });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->Code, kErrDiskWrite);
+  EXPECT_EQ(end->Place.Segment, 5 * 256 + 4);
+}
+
+}  // namespace
+}  // namespace qz
