@@ -392,7 +392,8 @@ FileReplacement::FileReplacement(Files& files, std::string_view target, uint32_t
                                  std::string_view tempName, Permissions perms)
     : files_(files),
       target_(target),
-      temp_(tempName.empty() ? TempNameFor(target) : std::string(tempName)) {
+      temp_(tempName.empty() ? TempNameFor(target) : std::string(tempName)),
+      ownerOnly_(perms == Permissions::OwnerOnly) {
   // A temporary file left by a run that crashed is simply overwritten.
   handle_ = files_.Open(temp_, OpenMode::CreateTruncate, recordSize, perms);
 }
@@ -409,7 +410,7 @@ void FileReplacement::Write(uint64_t offset, std::span<const uint8_t> data) {
 
 void FileReplacement::Commit() {
   files_.Sync(handle_);
-  if (files_.Exists(target_)) files_.CopyPermissions(target_, temp_);
+  if (!ownerOnly_ && files_.Exists(target_)) files_.CopyPermissions(target_, temp_);
   const FileHandle h = handle_;
   handle_ = {};
   files_.Close(h);

@@ -106,8 +106,10 @@ class RecordFile {
 // rename so that the name always holds either the whole old or the whole new
 // file. Write the new content through Handle() (or a RecordFile on TempName()),
 // then Commit(): it flushes the new file to disk, keeps the old file's
-// permission bits, and renames it over the target. Destroyed without Commit,
-// the temporary file is removed and the target is untouched.
+// permission bits (not with Permissions::OwnerOnly: a file of secrets stays
+// rw------- even when the old one was readable by others), and renames it over
+// the target. Destroyed without Commit, the temporary file is removed and the
+// target is untouched.
 class FileReplacement {
  public:
   // The temporary name defaults to the target's base name + ".$$$".
@@ -128,6 +130,7 @@ class FileReplacement {
   std::string temp_;
   FileHandle handle_;
   bool committed_ = false;
+  bool ownerOnly_ = false;
 };
 
 // Reading a DOS text file: CR LF or a bare LF ends a line (a CR not followed

@@ -220,6 +220,16 @@ TEST_F(FilesTest, FailuresRaiseTheirCodeAndPlace) {
   }
 }
 
+TEST(FileCodeTest, NamesOfTheTable) {
+  const std::pair<const char*, int> cases[] = {
+      {"BASES.QZ", 1},      {"userfile.qz", 15},  {"MONSTER.DAT", 9}, {"Frontier.Old", 18},
+      {"qzconfig.dat", 16}, {"KRATH.MP1", 21},    {"krath.mp5", 25},  {"KRATH.MP6", 0},
+      {"PRISON.MAP", 26},   {"NEWFAME.QZ", 34},   {"USERFILE.$$$", 40}, {"sub/TEAMS.QZ", 14},
+      {"README.TXT", 0},    {"USERFILE.QZX", 0},
+  };
+  for (const auto& [name, code] : cases) EXPECT_EQ(FileCodeOf(name), code) << name;
+}
+
 TEST_F(FilesTest, RecordNumberInThePlaceKeepsItsLow16Bits) {
   const FileHandle h = files.Open("BASES.QZ", OpenMode::CreateTruncate, 2);
   std::vector<uint8_t> buf(2);
@@ -284,6 +294,18 @@ TEST_F(FilesTest, ReplacementCommitPutsNewContentInPlaceWithTheOldMode) {
   EXPECT_EQ(ModeOf(tp.PathOf("fame.qz")), 0640u);
   EXPECT_FALSE(tp.Has("FAME.$$$"));
   EXPECT_FALSE(tp.Has("FAME.QZ"));
+}
+
+TEST_F(FilesTest, ReplacementOfSecretsStaysOwnerOnly) {
+  tp.WriteFile("userfile.qz", "old players");
+  ::chmod(tp.PathOf("userfile.qz").c_str(), 0644);
+  {
+    FileReplacement r(files, "USERFILE.QZ", 211, {}, Permissions::OwnerOnly);
+    r.Write(0, Bytes("new players"));
+    r.Commit();
+  }
+  EXPECT_EQ(tp.ReadFile("userfile.qz"), "new players");
+  EXPECT_EQ(ModeOf(tp.PathOf("userfile.qz")), 0600u);
 }
 
 TEST_F(FilesTest, ReplacementOfAMissingTargetCreatesIt) {
