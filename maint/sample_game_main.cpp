@@ -1,1 +1,269 @@
-int main() { return 0; }
+// qz-sample-game: a developer tool.
+//
+//   qz-sample-game DIR [PLAYERS]     writes a complete small game into DIR
+//   qz-sample-game --pauses DIR [X]  runs the maintenance in-process on a copy
+//                                    of DIR on a virtual clock and prints the
+//                                    milliseconds of pause the run prescribes
+//
+// The game is written through the same record encoders as the programs: the
+// configuration with its defaults, five map levels, PRISON.MAP, every data
+// file with its new-game content (no SHIP.QZ, as after a new game), and
+// PLAYERS players (default 5, at most 100) in varied states, a few thumpers
+// and a short news log.
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "gamedata/calendar.h"
+#include "gamedata/config_file.h"
+#include "gamedata/exit_report.h"
+#include "gamedata/frontier_log.h"
+#include "gamedata/game_records.h"
+#include "gamedata/map_level.h"
+#include "gamedata/names.h"
+#include "gamedata/player_record.h"
+#include "gamedata/world_records.h"
+#include "maint/driver.h"
+#include "platform/platform.h"
+
+namespace qz {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint8_t kSamplePrisonX = 13, kSamplePrisonY = 15;
+constexpr uint32_t kMapCells = uint32_t{kMapWidth} * kMapHeight;  // one level, 750 bytes
+
+// A platform on a directory: the real clock or a virtual one, no screen
+// output, no keys.
+struct ToolPlatform {
+  ToolPlatform(const std::string& dir, Clock& clk)
+      : files(MakePosixFiles(dir)), random(MakeSystemRandom()), p{*files, clk, *random, screen, keys} {}
+  std::unique_ptr<Files> files;
+  std::unique_ptr<Random> random;
+  Screen screen;
+  ScriptedKeyboard keys;
+  Platform p;
+};
+
+// A record file written afresh, record 0 a zero placeholder when the
+// records start at 1.
+template <typename Encode>
+void WriteRecordFile(Platform& p, std::string_view name, size_t size, uint32_t count, bool placeholder,
+                     Encode encode) {
+  RecordFile f(p.files, name, static_cast<uint32_t>(size), OpenMode::CreateTruncate);
+  for (uint32_t n = 0; n < count; ++n) {
+    if (n == 0 && placeholder) {
+      std::vector<uint8_t> zero(size, 0);
+      f.Write(0, zero);
+    } else {
+      const auto bytes = encode(n);
+      f.Write(n, bytes);
+    }
+  }
+  f.Close();
+}
+
+// Terrain: mostly codes 2 to 9 in bands, code 1 (no cyclone) on a few
+// scattered cells; the prison (13) on level 3.
+std::vector<uint8_t> LevelBytes(int level) {
+  std::vector<uint8_t> cells(size_t{kMapWidth} * kMapHeight);
+  for (int y = 1; y <= kMapHeight; ++y) {
+    for (int x = 1; x <= kMapWidth; ++x) {
+      uint8_t code = static_cast<uint8_t>(2 + (x / 4 + y / 5 + level) % 8);
+      if ((x * 7 + y * 3 + level) % 11 == 0) code = kNoCycloneCode;
+      cells[(y - 1) * kMapWidth + (x - 1)] = code;
+    }
+  }
+  if (level == 3) cells[(kSamplePrisonY - 1) * kMapWidth + (kSamplePrisonX - 1)] = kPrisonCode;
+  return cells;
+}
+
+const std::array<std::string_view, 12> kNames = {
+    "RUSTY VANCE", "KIRA DOLAN", "OX MERRICK", "TESS HALVER", "JAX TORRENT", "LENA QUILL",
+    "BRICK MOSS", "NOVA PRYCE", "DUSTER KANE", "MIRA SOLT", "GRIT OWENS", "ZEKE FARROW"};
+
+std::string PlayerName(uint32_t slot) {
+  std::string name(kNames[(slot - 2) % kNames.size()]);
+  if (slot - 2 >= kNames.size()) name += " " + std::to_string((slot - 2) / kNames.size() + 1);
+  return name;
+}
+
+PlayerRecord SamplePlayer(uint32_t slot, DayNumber today) {
+  if (slot == 1) {
+    PlayerRecord sysop = SysopPlayerRecord("ZZEXON", "SYSOP", "");
+    sysop.Level = 3;
+    sysop.SetLastPlayDay(today);
+    sysop.BankBalance = 5000;
+    return sysop;
+  }
+  PlayerRecord r = SysopPlayerRecord(PlayerName(slot), "A CALLER", "SECRET");
+  r.Race = RaceNames[slot % RaceNames.size()];
+  r.Level = static_cast<uint8_t>(1 + slot % 7);
+  r.HitPoints = 20;
+  r.Attr115 = 20;
+  r.SetLastPlayDay(static_cast<DayNumber>(today - static_cast<DayNumber>(slot % 4)));
+  r.EscapeSkill = static_cast<uint8_t>(slot * 9 % 60);
+  if (slot % 3 == 0) {  // out on a map
+    r.MapLevel = static_cast<uint8_t>(1 + slot % 5);
+    r.MapX = static_cast<uint8_t>(2 + slot % 23);
+    r.MapY = static_cast<uint8_t>(2 + slot % 28);
+  }
+  if (slot % 2 == 0) r.BankBalance = static_cast<int32_t>(slot * 1500);
+  switch (slot) {
+    case 2:  // a rich one, worth robbing down to a remainder
+      r.BankBalance = 120000;
+      break;
+    case 3:  // a loan taken two days ago
+      r.LoanBalance = 20000;
+      r.LoanDay = static_cast<DayNumber>(today - 2);
+      break;
+    case 4:  // dead out on level 2 for more than a week
+      r.HitPoints = -3;
+      r.MapLevel = 2, r.MapX = 8, r.MapY = 9;
+      r.SetLastPlayDay(static_cast<DayNumber>(today - 10));
+      break;
+    case 5:  // off the map, level 6: a kidnap candidate
+      r.Level = 6;
+      r.MapLevel = 0, r.MapX = 0, r.MapY = 0;
+      r.BankBalance = 40000;
+      break;
+    default:
+      break;
+  }
+  return r;
+}
+
+void WriteSampleGame(const std::string& dir, uint32_t players) {
+  fs::create_directories(dir);
+  std::unique_ptr<Clock> clock = MakeSystemClock();
+  ToolPlatform tool(dir, *clock);
+  Platform& p = tool.p;
+  const ClockReading now = clock->Now();
+  const DayNumber today = now.Year >= 1990 ? DayNumberOf(now.Year, now.Month, now.Day) : 1;
+
+  SaveConfig(p, GameConfig{});
+  const GameConfig defaults;
+  for (int level = 1; level <= kMapLevels; ++level) {
+    RecordFile f(p.files, MapLevelFileName(defaults.MapBaseName, level), kMapCells, OpenMode::CreateTruncate);
+    f.Write(0, LevelBytes(level));
+    f.Close();
+  }
+  {
+    RecordFile f(p.files, "PRISON.MAP", kMapCells, OpenMode::CreateTruncate);
+    f.Write(0, std::vector<uint8_t>(size_t{kMapWidth} * kMapHeight, 2));
+    f.Close();
+  }
+
+  WriteRecordFile(p, kMessagesFile, kMessageRecordSize, kMessageRecords, true,
+                  [](uint32_t) { return EncodeMessageRecord(NewGameMessageRecord()); });
+  WriteRecordFile(p, kEmail1File, kMailIndexRecordSize, kMailIndexRecords, false,
+                  [](uint32_t n) { return EncodeMailIndexRecord(NewGameMailIndexRecord(n)); });
+  WriteRecordFile(p, kEmail2File, kMailTextRecordSize, kMailTextRecords, true,
+                  [](uint32_t) { return EncodeMailTextRecord(NewGameMailTextRecord()); });
+  WriteRecordFile(p, kNukemFile, kNukemSlotSize, kNukemRecords, false, [](uint32_t n) {
+    // Nukem on level 2; four thumpers planted by the game, one of them spent.
+    static const std::array<NukemSlot, 5> planted = {
+        NewGameNukemRecord(12, 15, 2), NukemSlot{1, 14, 17, 2}, NukemSlot{1, 3, 4, 1},
+        NukemSlot{0, 20, 20, 3}, NukemSlot{1, 22, 27, 4}};
+    return EncodeNukemSlot(n < planted.size() ? planted[n] : NukemSlot{});
+  });
+  WriteRecordFile(p, kItemsFile, kItemRecordSize, kItemRecords, true,
+                  [](uint32_t) { return EncodeItemRecord(NewGameItemRecord()); });
+  WriteRecordFile(p, kFameFile, kFameRecordSize, kFameRecords, false,
+                  [](uint32_t) { return EncodeFameRecord(NewGameFameRecord()); });
+  WriteRecordFile(p, kInformFile, kInformRecordSize, kInformRecords, false,
+                  [](uint32_t) { return EncodeInformRecord(NewGameInformRecord()); });
+  WriteRecordFile(p, kPrisonFile, kPrisonCellSize, kPrisonFileRecords, true,
+                  [](uint32_t n) { return EncodePrisonCell(NewGamePrisonCell(n)); });
+  WriteRecordFile(p, kBasesFile, kBaseRecordSize, kBaseRecords, true,
+                  [](uint32_t) { return EncodeBaseRecord(NewGameBaseRecord()); });
+  WriteRecordFile(p, kTeamsFile, kTeamRecordSize, kTeamRecords, true,
+                  [](uint32_t) { return EncodeTeamRecord(NewGameTeamRecord()); });
+  WriteRecordFile(p, kKrathmorFile, kKrathmorRecordSize, kKrathmorRecords, false,
+                  [](uint32_t) { return EncodeKrathmorRecord(NewGameKrathmorRecord()); });
+  WriteRecordFile(p, kUserFile, kPlayerRecordSize, kPlayerRecords, false, [&](uint32_t n) {
+    return EncodePlayerRecord(n >= 1 && n <= players ? SamplePlayer(n, today) : NewGamePlayerRecord());
+  });
+
+  if (p.files.Exists(kShipFile)) p.files.Remove(kShipFile);  // as after a new game
+  if (p.files.Exists(kFrontierFile)) p.files.Remove(kFrontierFile);
+  AppendFrontierLine(p, " ");
+  AppendFrontierLine(p, "[[ This Game of Krathmor has been Reset ]]");
+  AppendFrontierLine(p, " ");
+  AppendFrontierLine(p, "     RUSTY VANCE found a thumper on level 2");
+}
+
+// The pauses a run prescribes: the run on a copy of the game, on a virtual
+// clock set to now, with the real generator.
+int MeasurePauses(const std::string& dir, const std::vector<std::string>& args) {
+  std::string tmpl = fs::temp_directory_path() / "qz-pauses-XXXXXX";
+  if (!mkdtemp(tmpl.data())) {
+    std::perror("mkdtemp");
+    return 2;
+  }
+  const fs::path copy = tmpl;
+  fs::copy(dir, copy, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+
+  std::unique_ptr<Clock> real = MakeSystemClock();
+  VirtualClock clock(real->Now());
+  ToolPlatform tool(copy.string(), clock);
+  MaintRun run(tool.p);
+  run.Args = args;
+  RunEnd end;
+  try {
+    RunMaintenance(run);
+  } catch (const RunEnd& e) {
+    end = e;
+  }
+  run.Players.reset();
+  std::error_code ec;
+  fs::remove_all(copy, ec);
+  if (!(end.Kind == EndKind::Halt && end.Code == 0)) {
+    std::cerr << "qz-sample-game: the run did not complete (exit status " << ExitStatusOf(end) << ")\n";
+    return 1;
+  }
+  std::cout << clock.TotalPausedMs() << "\n";
+  return 0;
+}
+
+int Usage() {
+  std::cerr << "usage: qz-sample-game DIR [PLAYERS]\n"
+               "       qz-sample-game --pauses DIR [X]\n";
+  return 2;
+}
+
+}  // namespace
+}  // namespace qz
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    if (!args.empty() && args[0] == "--pauses") {
+      if (args.size() < 2 || args.size() > 3) return qz::Usage();
+      std::vector<std::string> runArgs(args.begin() + 2, args.end());
+      return qz::MeasurePauses(args[1], runArgs);
+    }
+    if (args.empty() || args.size() > 2) return qz::Usage();
+    unsigned long players = 5;
+    if (args.size() == 2) {
+      char* end = nullptr;
+      players = std::strtoul(args[1].c_str(), &end, 10);
+      if (*end != '\0' || players > qz::kLastPlayerSlot) return qz::Usage();
+    }
+    qz::WriteSampleGame(args[0], static_cast<uint32_t>(players));
+    return 0;
+  } catch (const qz::RunEnd& e) {
+    std::cerr << "qz-sample-game: failed with run-time error " << e.Code << " " << e.Detail << "\n";
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "qz-sample-game: " << e.what() << "\n";
+    return 1;
+  }
+}
