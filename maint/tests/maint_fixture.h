@@ -250,6 +250,17 @@ class MaintFixture : public ::testing::Test {
 
   // The screen row y (1-based) as UTF-8, right-trimmed.
   std::string Row(int y) const { return tp.screen.RowUtf8(y); }
+  // The first screen row holding the text (0: none), and how many rows do.
+  int FindRow(std::string_view text) const {
+    for (int y = 1; y <= Screen::kRows; ++y)
+      if (Row(y).find(text) != std::string::npos) return y;
+    return 0;
+  }
+  int CountRows(std::string_view text) const {
+    int n = 0;
+    for (int y = 1; y <= Screen::kRows; ++y) n += Row(y).find(text) != std::string::npos ? 1 : 0;
+    return n;
+  }
 
   TestPlatform tp;
   std::unique_ptr<MaintRun> run;
