@@ -1,0 +1,124 @@
+// A run that fails at any file operation leaves every file whole (old or
+// new), leaves no temporary file, and a second run then gives the same
+// game as a run that was never interrupted.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
+#include "convert/convert_game.h"
+#include "game996.h"
+#include "platform/fault_injection.h"
+
+namespace qz {
+namespace {
+
+using namespace testing996;
+
+const char* const kTemporaryFiles[] = {"NEWBASE.QZ", "NEWUSER.QZ", "NEWFAME.QZ", "NUKEM.NEW"};
+
+// The files of a completed conversion of the fixture game, Nukem aside.
+void ExpectCompleted(const std::map<std::string, std::string>& files,
+                     const std::map<std::string, std::string>& original) {
+  EXPECT_EQ(files.at("BASES.QZ"), ExpectedBasesFile());
+  EXPECT_EQ(files.at("USERFILE.QZ"), ExpectedUserFile());
+  EXPECT_EQ(files.at("FAME.QZ"), ExpectedFameFile());
+  EXPECT_EQ(FreshNukemProblem(files.at("NUKEM.QZ")), "");
+  EXPECT_FALSE(files.count("SHIP.QZ"));
+  EXPECT_EQ(files.at("TEAMS.QZ"), original.at("TEAMS.QZ"));
+  EXPECT_EQ(files.at("PRISON.QZ"), original.at("PRISON.QZ"));
+  for (const char* temp : kTemporaryFiles) EXPECT_FALSE(files.count(temp)) << temp;
+}
+
+std::optional<RunEnd> RunOn(TestPlatform& tp, Files& files) {
+  Platform p{files, tp.clock, tp.random, tp.screen, tp.keys};
+  try {
+    ConvertGame(p);
+  } catch (const RunEnd& end) {
+    return end;
+  }
+  return std::nullopt;
+}
+
+uint64_t OperationsOfAWholeRun() {
+  TestPlatform tp;
+  WriteGame996(tp);
+  FaultyFiles counting(*tp.files);
+  EXPECT_FALSE(RunOn(tp, counting).has_value());
+  return counting.OperationCount();
+}
+
+TEST(InterruptedRun, AnyFailedOperationLeavesWholeFilesAndARerunFinishes) {
+  const uint64_t total = OperationsOfAWholeRun();
+  ASSERT_GT(total, 150u);
+  for (uint64_t k = 1; k <= total; ++k) {
+    TestPlatform tp;
+    WriteGame996(tp);
+    const auto original = Snapshot(tp);
+    FaultyFiles faulty(*tp.files);
+    faulty.FailAt(k, ENOSPC);
+
+    const auto end = RunOn(tp, faulty);
+    const std::string where = faulty.Describe(k);
+    ASSERT_TRUE(end.has_value()) << where;
+    ASSERT_TRUE(faulty.Failed()) << where;
+    EXPECT_EQ(end->Kind, EndKind::RunTimeError) << where;
+    EXPECT_EQ(end->Code, kErrDiskWrite) << where;  // the failure itself, reported once
+
+    const auto cut = Snapshot(tp);
+    for (const char* temp : kTemporaryFiles) EXPECT_FALSE(cut.count(temp)) << where << ": " << temp;
+    EXPECT_TRUE(cut.at("BASES.QZ") == original.at("BASES.QZ") ||
+                cut.at("BASES.QZ") == ExpectedBasesFile())
+        << where;
+    EXPECT_TRUE(cut.at("USERFILE.QZ") == original.at("USERFILE.QZ") ||
+                cut.at("USERFILE.QZ") == ExpectedUserFile())
+        << where;
+    EXPECT_TRUE(cut.at("FAME.QZ") == original.at("FAME.QZ") ||
+                cut.at("FAME.QZ") == ExpectedFameFile())
+        << where;
+    EXPECT_TRUE(cut.at("NUKEM.QZ") == original.at("NUKEM.QZ") ||
+                FreshNukemProblem(cut.at("NUKEM.QZ")).empty())
+        << where;
+
+    tp.screen.ClrScr();
+    const auto rerun = RunOn(tp, *tp.files);
+    ASSERT_FALSE(rerun.has_value()) << where << ": rerun ended with " << rerun->Code;
+    ExpectCompleted(Snapshot(tp), original);
+    if (::testing::Test::HasFailure()) {
+      ADD_FAILURE() << "after failing operation " << where;
+      return;  // one failure point at a time
+    }
+  }
+}
+
+TEST(InterruptedRun, RerunSaysWhichFilesAnEarlierRunConverted) {
+  TestPlatform tp;
+  WriteGame996(tp);
+  const auto original = Snapshot(tp);
+  // As left by a run stopped after its users step.
+  tp.WriteFile("BASES.QZ", ExpectedBasesFile());
+  tp.WriteFile("USERFILE.QZ", ExpectedUserFile());
+
+  ConvertGame(tp.Get());
+
+  ExpectCompleted(Snapshot(tp), original);
+  const Screen& s = tp.screen;
+  EXPECT_EQ(s.RowUtf8(3), std::string(kBasesLabel) + std::string(kAlreadyConverted));
+  EXPECT_EQ(s.RowUtf8(4), "Reading NUKEM.QZ     /  Converting...  [/]");
+  EXPECT_EQ(s.RowUtf8(5), std::string(kUsersLabel) + std::string(kAlreadyConverted));
+  EXPECT_EQ(s.RowUtf8(7), "Reading FAME.QZ      /  Converting...  [-]");
+  EXPECT_EQ(s.RowUtf8(10), kConversionCompleted);
+}
+
+TEST(ShipStep, MissingShipFileIsNotAnError) {
+  TestPlatform tp;
+  WriteGame996(tp);
+  const auto original = Snapshot(tp);
+  std::remove(tp.PathOf("SHIP.QZ").c_str());
+  ConvertGame(tp.Get());
+  ExpectCompleted(Snapshot(tp), original);
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,138 @@
+// The converter looks at BASES.QZ, USERFILE.QZ and FAME.QZ before it
+// changes anything: a game it cannot convert is left byte for byte as it was.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <ostream>
+
+#include "convert/convert_game.h"
+#include "game996.h"
+
+namespace qz {
+namespace {
+
+using namespace testing996;
+
+std::optional<RunEnd> RunConverter(Platform& p) {
+  try {
+    ConvertGame(p);
+  } catch (const RunEnd& end) {
+    return end;
+  }
+  return std::nullopt;
+}
+
+struct Refusal {
+  const char* Name;
+  std::function<void(TestPlatform&)> Setup;  // on top of a .996 game
+  uint16_t Code;
+  std::string ReportLine;
+  std::vector<std::string> Shown;  // lines the screen must show
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.Name; }
+
+void ConvertOnce(TestPlatform& tp) {
+  ConvertGame(tp.Get());
+  tp.screen.ClrScr();
+}
+
+const std::vector<Refusal>& Refusals() {
+  static const std::vector<Refusal> cases{
+      {"CompletedGame", ConvertOnce, 100, "Runtime error 100 at 0F03:0062.",
+       {std::string(kNothingToConvert), std::string(kNothingChanged)}},
+      {"BasesOfAnotherSize",
+       [](TestPlatform& tp) { tp.WriteFile("BASES.QZ", OldBasesFile().substr(0, 1000)); }, 100,
+       "Runtime error 100 at 0103:0012.",
+       {"BASES.QZ is 1000 bytes long; expected 1674 (.996) or 1705 (.997) bytes.",
+        std::string(kNothingConverted)}},
+      {"UserFileOneSlotShort",
+       [](TestPlatform& tp) {
+         tp.WriteFile("USERFILE.QZ", OldUserFile().substr(0, 100 * kOldPlayer));
+       },
+       100, "Runtime error 100 at 0F03:0064.",
+       {"USERFILE.QZ is 21600 bytes long; expected 21816 (.996) or 21311 (.997) bytes."}},
+      {"UserFileOneByteLong",
+       [](TestPlatform& tp) { tp.WriteFile("USERFILE.QZ", OldUserFile() + "x"); }, 100,
+       "Runtime error 100 at 0F03:0065.",
+       {"USERFILE.QZ is 21817 bytes long; expected 21816 (.996) or 21311 (.997) bytes."}},
+      {"FameMissing", [](TestPlatform& tp) { std::remove(tp.PathOf("FAME.QZ").c_str()); }, 2,
+       "Runtime error 2 at 0401:0000.",
+       {"FAME.QZ is missing; expected 972 (.996) or 1022 (.997) bytes.",
+        std::string(kNothingConverted)}},
+      {"UserFileMissingAndFameEmpty",
+       [](TestPlatform& tp) {
+         std::remove(tp.PathOf("USERFILE.QZ").c_str());
+         tp.WriteFile("FAME.QZ", "");
+       },
+       2, "Runtime error 2 at 0F01:0000.",
+       {"USERFILE.QZ is missing; expected 21816 (.996) or 21311 (.997) bytes.",
+        "FAME.QZ is 0 bytes long; expected 972 (.996) or 1022 (.997) bytes."}},
+      {"HalfConvertedGameWithABadFile",
+       [](TestPlatform& tp) {
+         tp.WriteFile("BASES.QZ", ExpectedBasesFile());
+         tp.WriteFile("FAME.QZ", OldFame().substr(0, 971));
+       },
+       100, "Runtime error 100 at 0403:0000.",
+       {"FAME.QZ is 971 bytes long; expected 972 (.996) or 1022 (.997) bytes."}},
+  };
+  return cases;
+}
+
+class RefusalTest : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(RefusalTest, ChangesNothingAndEndsWithTheRunTimeError) {
+  const Refusal& c = GetParam();
+  TestPlatform tp;
+  WriteGame996(tp);
+  c.Setup(tp);
+  const auto before = Snapshot(tp);
+
+  const auto end = RunConverter(tp.Get());
+
+  ASSERT_TRUE(end.has_value()) << "the run completed";
+  EXPECT_EQ(end->Kind, EndKind::RunTimeError);
+  EXPECT_EQ(end->Code, c.Code);
+  EXPECT_EQ(ExitStatusOf(*end), c.Code);
+  EXPECT_EQ(RunTimeErrorReportLine(*end), c.ReportLine);
+  EXPECT_EQ(Snapshot(tp), before);  // NUKEM.QZ and SHIP.QZ included
+  const std::string screen = ScreenText(tp.screen);
+  for (const std::string& line : c.Shown) EXPECT_NE(screen.find(line + "\n"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find(kConversionCompleted), std::string::npos);
+  EXPECT_EQ(screen.find("Converting..."), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, RefusalTest, ::testing::ValuesIn(Refusals()),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(SecondRun, LeavesNukemWhereTheFirstPutHim) {
+  TestPlatform tp;
+  WriteGame996(tp);
+  tp.random.Push({5, 6, 3});
+  ConvertGame(tp.Get());
+  const auto converted = Snapshot(tp);
+  tp.random.Push({9, 9, 1});
+  const auto end = RunConverter(tp.Get());
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(Snapshot(tp), converted);
+  EXPECT_EQ(converted.at("NUKEM.QZ").substr(0, 4), std::string("\x04\x05\x06\x03", 4));
+  EXPECT_EQ(tp.random.Remaining(), 3u);  // no draw was made
+}
+
+TEST(RunTimeErrorReportLine, PrintsCodeInDecimalAndPlaceInUpperCaseHex) {
+  RunEnd end;
+  end.Kind = EndKind::RunTimeError;
+  end.Code = 101;
+  end.Place = {0x210A, 0x00ff};
+  EXPECT_EQ(RunTimeErrorReportLine(end), "Runtime error 101 at 210A:00FF.");
+  end.Code = 2;
+  end.Place = {};
+  EXPECT_EQ(RunTimeErrorReportLine(end), "Runtime error 2 at 0000:0000.");
+  end.Kind = EndKind::Signalled;
+  EXPECT_EQ(RunTimeErrorReportLine(end), "");
+}
+
+}  // namespace
+}  // namespace qz
