@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdio>
-#include <vector>
 
 #include "console/toolkit.h"
 #include "convert/records996.h"
