@@ -346,6 +346,7 @@ void RunConfigEditor(Platform& p, ConfigRun& run) {
   SetCursorVisible(p, false);
   run.Config = LoadConfig(p);
   run.NewGameArmed = false;
+  run.Saved = false;
   run.Stage = ConfigStage::Editing;
 
   DrawScreenLayout(p);
