@@ -122,7 +122,9 @@ void CreateOneFile(Platform& p, size_t index, bool newGameArmed, const GameConfi
   }
 
   const DataFileLayout* layout = FindDataFileLayout(entry.Name);
-  const bool secret = entry.Name == kUserFile;  // the passwords, in the clear
+  // The players' passwords are kept in the clear: owner only, whatever the
+  // old file allowed.
+  const bool secret = entry.Name == kUserFile;
   FileReplacement file(p.files, entry.Name, layout->RecordSize, {},
                        secret ? Permissions::OwnerOnly : Permissions::Shared);
   const NukemSlot nukem = entry.Name == kNukemFile ? PlaceNukem(p) : NukemSlot{};
@@ -137,11 +139,6 @@ void CreateOneFile(Platform& p, size_t index, bool newGameArmed, const GameConfi
       image = NewGameImage(index, n, nukem);
     }
     file.Write(static_cast<uint64_t>(n) * layout->RecordSize, image);
-  }
-  if (secret && p.files.Exists(entry.Name)) {
-    // The replacement takes over the old file's permission bits; tighten the
-    // old file first, so the new one ends up readable by its owner only.
-    p.files.CopyPermissions(file.TempName(), entry.Name);
   }
   file.Commit();
   if (secret) s.WriteLn();
