@@ -22,9 +22,6 @@ constexpr uint8_t kLightGreen = 10;
 // A cyclone is set down with X from 2 to 24 and Y from 2 to 29.
 constexpr uint8_t kCycloneMinX = 2, kCycloneMaxX = 24;
 constexpr uint8_t kCycloneMinY = 2, kCycloneMaxY = 29;
-// Each attempt draws an X and a Y. A level that is nearly all code 1 ends the
-// drawing after this many attempts, and the first open cell is taken instead.
-constexpr int kPlacementAttempts = 1000;
 
 std::string Right2(int v) {
   std::string s = std::to_string(v);
@@ -39,7 +36,7 @@ bool OffTheMap(uint8_t x, uint8_t y, uint8_t level) {
 // Draws a place for a cyclone on the loaded level. False when the level has
 // no open cell in the cyclone's range at all.
 bool PlaceCyclone(MaintRun& run, const MapGrid& grid, uint8_t& x, uint8_t& y) {
-  for (int attempt = 0; attempt < kPlacementAttempts; ++attempt) {
+  for (int attempt = 0; attempt < kCyclonePlacementAttempts; ++attempt) {
     auto dx = static_cast<uint8_t>(RollDie(run.p, 23) + 1);
     auto dy = static_cast<uint8_t>(RollDie(run.p, 28) + 1);
     if (CellIsOpen(grid, dx, dy)) {

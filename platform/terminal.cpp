@@ -276,9 +276,12 @@ class LogSink : public ScreenSink {
   void CellChanged(const Screen& s, int x, int y) override {
     uint8_t now = s.At(x, y).Char;
     uint8_t before = Shadow(x, y);
+    if (y == arrivalY_ && visitFirstX_ == 0) visitFirstX_ = x;
     if (y == arrivalY_ && IsLogText(arrival_[x - 1]) && before == arrival_[x - 1] &&
-        now != before) {
-      // The row holds a finished message that is now being written over.
+        now != before && visitFirstX_ <= FirstTextColumn(arrival_)) {
+      // The row holds a finished message that is now being written over
+      // from its start. (Writing that starts further in, such as a spinner
+      // turning inside its brackets, only brings the pending row up to date.)
       EmitThrough(y);
       arrival_.fill(' ');
     }
@@ -371,6 +374,13 @@ class LogSink : public ScreenSink {
   void Arrive(int y) {
     arrivalY_ = y;
     arrival_ = shadow_[y - 1];
+    visitFirstX_ = 0;
+  }
+
+  static int FirstTextColumn(const std::array<uint8_t, Screen::kColumns>& row) {
+    for (int x = 1; x <= Screen::kColumns; ++x)
+      if (IsLogText(row[x - 1])) return x;
+    return Screen::kColumns + 1;
   }
 
   // Emits row y and, before it, every pending row whose text came earlier.
@@ -407,6 +417,7 @@ class LogSink : public ScreenSink {
   std::array<RowState, Screen::kRows> rows_{};
   int arrivalY_ = 1;
   std::array<uint8_t, Screen::kColumns> arrival_{};  // the cursor row as the cursor found it
+  int visitFirstX_ = 0;  // the first column written since the cursor arrived on its row
   uint64_t nextSeq_ = 1;
 };
 

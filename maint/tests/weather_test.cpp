@@ -101,21 +101,21 @@ TEST_F(WeatherTest, RedrawsUntilTheCellIsOpen) {
 
 class PlacementBound : public WeatherTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(PlacementBound, TakesTheFirstOpenCellInFileOrderAfter1000Attempts) {
+TEST_P(PlacementBound, TakesTheFirstOpenCellInFileOrderAfterTheLastAttempt) {
   const int misses = GetParam();
   // Open cells in file order (Y outer, X inner): (20,5), then (4,6), then (7,8).
   SetLevel(1, ClosedLevel({{7, 8}, {4, 6}, {20, 5}}));
   PrepareRun();
   Level(1);
   for (int i = 0; i < misses; ++i) Aim(3, 3);
-  if (misses < 1000) Aim(7, 8);
+  if (misses < kCyclonePlacementAttempts) Aim(7, 8);
   Level(1);
   Aim(12, 12);
 
   UpdateWeather(*run);
 
   ShipState s = Ship();
-  if (misses < 1000) {
+  if (misses < kCyclonePlacementAttempts) {
     EXPECT_EQ((std::pair<int, int>{s.Cyclone1X, s.Cyclone1Y}), (std::pair<int, int>{7, 8}));
   } else {
     EXPECT_EQ((std::pair<int, int>{s.Cyclone1X, s.Cyclone1Y}), (std::pair<int, int>{20, 5}));
@@ -123,11 +123,11 @@ TEST_P(PlacementBound, TakesTheFirstOpenCellInFileOrderAfter1000Attempts) {
   EXPECT_EQ(s.Cyclone1Level, 1);
   EXPECT_EQ((std::pair<int, int>{s.Cyclone2X, s.Cyclone2Y}), (std::pair<int, int>{12, 12}));
   EXPECT_EQ(tp.random.Remaining(), 0u);
-  EXPECT_EQ(tp.random.Requests().size(), size_t{2} * (misses < 1000 ? misses + 1 : 1000) + 4);
+  EXPECT_EQ(tp.random.Requests().size(), size_t{2} * (misses < kCyclonePlacementAttempts ? misses + 1 : kCyclonePlacementAttempts) + 4);
   EXPECT_EQ(ScreenText().find("No open ground"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Weather, PlacementBound, ::testing::Values(999, 1000));
+INSTANTIATE_TEST_SUITE_P(Weather, PlacementBound, ::testing::Values(kCyclonePlacementAttempts - 1, kCyclonePlacementAttempts));
 
 TEST_F(WeatherTest, NoOpenGroundLeavesTheCycloneWhereItWas) {
   ShipState stored{5, 6, 2, 7, 8, 5, 9, 10, 3, kShipDay};
@@ -135,7 +135,7 @@ TEST_F(WeatherTest, NoOpenGroundLeavesTheCycloneWhereItWas) {
   SetLevel(1, ClosedLevel());
   PrepareRun();
   Level(1);
-  for (int i = 0; i < 1000; ++i) Aim(3, 3);
+  for (int i = 0; i < kCyclonePlacementAttempts; ++i) Aim(3, 3);
   Level(1);
   Aim(12, 13);
 

@@ -499,6 +499,21 @@ TEST_F(LogMode, AMessageWrittenOverIsEmittedFirst) {
   EXPECT_EQ(Lines(), (std::vector<std::string>{"Saving", "Saved!"}));
 }
 
+TEST_F(LogMode, ASpinnerTurningInsideItsLineLeavesOneLine) {
+  s.Write(" Creating Users File  [");
+  int x = s.WhereX(), y = s.WhereY();
+  s.Write(" ] USERFILE.QZ");
+  for (const char* step : {"-", "\\", "|", "/", "-"}) {
+    s.GotoXY(x, y);
+    s.Write(step);
+  }
+  s.WriteLn();
+  s.Write(" Creating Items File  [");
+  s.Finish();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{" Creating Users File  [-] USERFILE.QZ",
+                                               " Creating Items File  ["}));
+}
+
 TEST_F(LogMode, ClearingOnlyBlanksKeepsTheRowOpen) {
   s.Write("Label: ");
   s.ClrEol();
