@@ -2,10 +2,12 @@
 // input and checked against a plain model of DOS text; then CountTextLines
 // and CutFrontierLog on the same bytes as FRONTIER.QZ.
 //
-// Input: byte 0 and 1 give a run of filler characters put before the text
-// (so that the text meets the reader's buffer boundary anywhere), byte 2 how
-// many times the text is repeated, bytes 3 to 10 the script (each byte an
-// operation and a keep size), the rest the text.
+// Input: bytes 0 and 1 give a run of filler characters put before the text
+// (so that the text meets the reader's buffer boundary anywhere: byte 0
+// alone, or with the top bit of byte 1 set, up to 4607 of them), byte 2 how
+// many times the text is repeated (once unless its top bit is set), bytes 3
+// to 10 the script (each byte an operation and a keep size), the rest the
+// text.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -138,8 +140,8 @@ void CheckFrontier(Env& env, const std::string& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3 + kScript) return -1;
-  const size_t filler = (data[0] | (data[1] << 8)) % 8192;
-  const size_t repeat = 1 + data[2] % 64;
+  const size_t filler = (data[1] & 0x80) ? (data[0] | ((data[1] & 0x7F) << 8)) % 4608 : data[0];
+  const size_t repeat = (data[2] & 0x80) ? 1 + data[2] % 64 : 1;
   uint8_t script[kScript];
   std::copy(data + 3, data + 3 + kScript, script);
   const std::string text(reinterpret_cast<const char*>(data + 3 + kScript), size - 3 - kScript);

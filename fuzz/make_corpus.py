@@ -54,7 +54,9 @@ for name, text in configs.items():
 
 # ---- text_reader: filler (2 bytes), repeat, 8 script bytes, then the text
 def reader(filler, repeat, script, text):
-    return struct.pack("<HB", filler, repeat - 1) + bytes(script) + text.encode("latin-1")
+    f = struct.pack("<H", filler if filler < 256 else filler | 0x8000)
+    r = bytes([0 if repeat == 1 else 0x80 | (repeat - 1)])
+    return f + r + bytes(script) + text.encode("latin-1")
 
 
 log = crlf(["Daily maintenance run on 05-Mar-1990 at 09:05",
