@@ -1,0 +1,375 @@
+// Running the built programs from tests: a temporary game directory, a child
+// process with its output in a log file (or on a pseudo-terminal), its input
+// from /dev/null, a pipe or the terminal, an optional file-size limit, and a
+// bounded wait that kills a child which overruns.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qz::proc {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+inline const std::string kBin = QZ_BUILD_BIN;
+
+inline std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void WriteAll(const fs::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+inline bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A fresh directory under the system's temporary directory, removed at the end.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& prefix = "qz-cross") {
+    std::string tmpl = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (::mkdtemp(tmpl.data()) != nullptr) path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Every regular file of a directory, by name, with its bytes.
+using Snapshot = std::map<std::string, std::string>;
+inline Snapshot Snap(const fs::path& dir) {
+  Snapshot s;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file()) s[e.path().filename().string()] = ReadAll(e.path());
+  return s;
+}
+// Names whose content differs between two snapshots (added, removed or changed).
+inline std::vector<std::string> Changed(const Snapshot& before, const Snapshot& after) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : before) {
+    auto it = after.find(name);
+    if (it == after.end() || it->second != bytes) names.push_back(name);
+  }
+  for (const auto& [name, bytes] : after)
+    if (!before.count(name)) names.push_back(name);
+  return names;
+}
+
+enum class Input : uint8_t { DevNull, Pipe, Pty };
+
+struct SpawnOptions {
+  fs::path dir;                 // the child's current directory
+  fs::path log;                 // stdout and stderr (not with Input::Pty, nor with a limit)
+  Input input = Input::DevNull;
+  // RLIMIT_FSIZE in bytes; 0 for none. The limit holds for every file the
+  // child writes, so its output then goes to a pipe read here.
+  rlim_t fileSizeLimit = 0;
+};
+
+struct Outcome {
+  bool finished = false;  // ended within the time allowed (else killed)
+  bool exited = false;    // ended by exit, not by a signal
+  int status = -1;        // exit status, when exited
+  int signal = 0;         // the killing signal, when not exited
+  std::string output;
+};
+
+// One child process. Destroyed while running, it is killed and reaped.
+class Child {
+ public:
+  Child() = default;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      int raw = 0;
+      ::waitpid(pid_, &raw, 0);
+    }
+    StopReader();
+    if (inFd_ >= 0) ::close(inFd_);
+    if (captureFd_ >= 0 && captureFd_ != inFd_) ::close(captureFd_);
+    if (slaveFd_ >= 0) ::close(slaveFd_);
+  }
+
+  bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
+  void Signal(int sig) const {
+    if (pid_ > 0 && !reaped_) ::kill(pid_, sig);
+  }
+  // Bytes for the child's input (pipe or terminal).
+  void Send(const std::string& bytes) const {
+    if (inFd_ >= 0 && !bytes.empty()) {
+      [[maybe_unused]] ssize_t n = ::write(inFd_, bytes.data(), bytes.size());
+    }
+  }
+  void CloseInput() {
+    if (inFd_ >= 0 && slaveFd_ < 0) {
+      ::close(inFd_);
+      inFd_ = -1;
+    }
+  }
+  // The output so far.
+  std::string Output() const {
+    if (captureFd_ >= 0) {
+      std::lock_guard<std::mutex> l(captureMutex_);
+      return captured_;
+    }
+    return ReadAll(log_);
+  }
+  // The terminal's modes as the child left them (Input::Pty only).
+  bool TerminalModes(termios& t) const { return slaveFd_ >= 0 && ::tcgetattr(slaveFd_, &t) == 0; }
+
+  // True once the child has ended (reaped here).
+  bool Poll() {
+    if (reaped_) return true;
+    int raw = 0;
+    if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
+      reaped_ = true;
+      raw_ = raw;
+      end_ = Clock::now();
+    }
+    return reaped_;
+  }
+  // Waits at most `timeout`; a child still running then is killed.
+  Outcome Finish(milliseconds timeout) {
+    Outcome o;
+    if (pid_ <= 0) return o;
+    const auto deadline = Clock::now() + timeout;
+    while (!Poll() && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(2));
+    if (!reaped_) {
+      ::kill(pid_, SIGKILL);
+      int raw = 0;
+      ::waitpid(pid_, &raw, 0);
+      reaped_ = true;
+      raw_ = raw;
+      end_ = Clock::now();
+    } else {
+      o.finished = true;
+    }
+    if (captureFd_ >= 0) std::this_thread::sleep_for(milliseconds(30));  // let the reader drain
+    StopReader();
+    o.exited = WIFEXITED(raw_);
+    o.status = o.exited ? WEXITSTATUS(raw_) : -1;
+    o.signal = WIFSIGNALED(raw_) ? WTERMSIG(raw_) : 0;
+    o.output = Output();
+    return o;
+  }
+  Clock::time_point StartTime() const { return start_; }
+  Clock::time_point EndTime() const { return end_; }
+
+  friend std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const SpawnOptions& opt);
+
+ private:
+  void StopReader() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+  }
+
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int raw_ = 0;
+  int inFd_ = -1;    // pipe write end, or the terminal's master side
+  int slaveFd_ = -1; // the terminal's slave side, kept for its modes
+  int captureFd_ = -1;  // the output read here: the terminal's master side, or a pipe
+  fs::path log_;
+  Clock::time_point start_{}, end_{};
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  mutable std::mutex captureMutex_;
+  std::string captured_;
+};
+
+// Starts argv[0] with the arguments. Only async-signal-safe calls run in the
+// child between fork and exec.
+inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const SpawnOptions& opt) {
+  auto c = std::make_unique<Child>();
+  c->log_ = opt.log;
+  std::vector<std::string> args = argv;
+  std::vector<char*> cargs;
+  for (auto& a : args) cargs.push_back(a.data());
+  cargs.push_back(nullptr);
+  const std::string dir = opt.dir.string();
+  const std::string log = opt.log.string();
+
+  int pipeFds[2] = {-1, -1};
+  int outFds[2] = {-1, -1};
+  const bool captureOutput = opt.fileSizeLimit != 0 && opt.input != Input::Pty;
+  if (captureOutput && ::pipe2(outFds, O_CLOEXEC) != 0) return c;
+  int master = -1;
+  std::string slaveName;
+  if (opt.input == Input::Pipe) {
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return c;
+  } else if (opt.input == Input::Pty) {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return c;
+    slaveName = ::ptsname(master);
+    c->slaveFd_ = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios t{};
+    ::tcgetattr(c->slaveFd_, &t);
+    t.c_lflag |= ICANON | ECHO | ISIG;
+    ::tcsetattr(c->slaveFd_, TCSANOW, &t);
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    ::ioctl(master, TIOCSWINSZ, &ws);
+  }
+
+  c->start_ = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    if (opt.input == Input::Pty) {
+      ::setsid();
+      const int s = ::open(slaveName.c_str(), O_RDWR);
+      if (s < 0 || ::ioctl(s, TIOCSCTTY, 0) != 0) ::_exit(127);
+      ::dup2(s, 0);
+      ::dup2(s, 1);
+      ::dup2(s, 2);
+      if (s > 2) ::close(s);
+    } else {
+      const int in = opt.input == Input::Pipe ? pipeFds[0] : ::open("/dev/null", O_RDONLY);
+      const int out = captureOutput ? outFds[1] : ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0) ::_exit(127);
+      ::dup2(in, 0);
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+    }
+    if (opt.fileSizeLimit != 0) {
+      rlimit r{opt.fileSizeLimit, opt.fileSizeLimit};
+      if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(127);
+    }
+    // Signals as a board's shell would leave them.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execv(cargs[0], cargs.data());
+    ::_exit(127);
+  }
+  c->pid_ = pid;
+  if (opt.input == Input::Pipe) {
+    ::close(pipeFds[0]);
+    c->inFd_ = pipeFds[1];
+  } else if (opt.input == Input::Pty) {
+    c->inFd_ = master;
+    c->captureFd_ = master;
+  }
+  if (captureOutput) {
+    ::close(outFds[1]);
+    c->captureFd_ = outFds[0];
+  }
+  if (c->captureFd_ >= 0) {
+    Child* self = c.get();
+    const int fd = c->captureFd_;
+    c->reader_ = std::thread([self, fd] {
+      char buf[4096];
+      while (!self->stop_) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 10) <= 0) continue;
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) {
+          std::this_thread::sleep_for(milliseconds(5));
+          continue;
+        }
+        std::lock_guard<std::mutex> l(self->captureMutex_);
+        self->captured_.append(buf, static_cast<size_t>(n));
+      }
+    });
+  }
+  return c;
+}
+
+// Runs to the end, at most `timeout`.
+inline Outcome RunProgram(const std::vector<std::string>& argv, const SpawnOptions& opt,
+                   milliseconds timeout = milliseconds(20000)) {
+  auto c = Spawn(argv, opt);
+  return c->Finish(timeout);
+}
+
+// Polls `cond` every 2 ms for at most `timeout`; true when it became true.
+inline bool WaitFor(const std::function<bool()>& cond, milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  return cond();
+}
+
+// A complete small game in `dir` from the developer tool.
+inline bool MakeSampleGame(const fs::path& dir, int players = 8) {
+  const Outcome o = RunProgram({kBin + "/qz-sample-game", dir.string(), std::to_string(players)},
+                        {dir.parent_path(), dir.parent_path() / "sample-game.log"}, milliseconds(10000));
+  return o.finished && o.exited && o.status == 0;
+}
+
+// QZCONFIG.DAT's text with line 9 (MultiNode) set.
+inline std::string ConfigWithMultiNode(const std::string& config, bool on) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < config.size()) {
+    size_t end = config.find("\r\n", at);
+    if (end == std::string::npos) end = config.size();
+    lines.push_back(config.substr(at, end - at));
+    at = end + 2;
+  }
+  if (lines.size() >= 9) lines[8] = on ? "Y" : "N";
+  std::string out;
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+// Today's day of the month, as the programs read the clock.
+inline int TodayDayOfMonth() {
+  const time_t now = ::time(nullptr);
+  tm local{};
+  ::localtime_r(&now, &local);
+  return local.tm_mday;
+}
+
+// A SHIP.QZ whose last maintenance day is not today: a run without
+// arguments is then a daily one.
+inline std::string ShipNotStampedToday() {
+  const int today = TodayDayOfMonth();
+  const char day = static_cast<char>(today == 1 ? 2 : today - 1);
+  return std::string{5, 6, 1, 7, 8, 5, 9, 10, 0, day};
+}
+
+}  // namespace qz::proc
