@@ -50,11 +50,30 @@ void CheckReady(const qz::KeyDecoder& d, const std::string& input, const char* a
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   qz::KeyDecoder d;
-  std::vector<uint8_t> keys;
+  std::vector<uint8_t> keys;     // every key, for the count
+  std::vector<uint8_t> segment;  // the keys since the last end of input
   size_t taken = 0;
   size_t fed = 0, waits = 0;
   auto take = [&] {
-    for (uint8_t k : Drain(d, taken)) keys.push_back(k);
+    for (uint8_t k : Drain(d, taken)) {
+      keys.push_back(k);
+      segment.push_back(k);
+    }
+  };
+  // Codes a key gives: 0 and its scan code, or a code that is not a line
+  // feed or DEL (those arrive as 13 and 8). Only the end of input may cut an
+  // extended key short, so the keys are checked up to each end of input.
+  auto checkSegment = [&] {
+    for (size_t i = 0; i < segment.size(); ++i) {
+      if (segment[i] == 0) {
+        ++i;
+        continue;
+      }
+      QZ_FUZZ_CHECK(segment[i] != 10 && segment[i] != 127,
+                    "code " + std::to_string(segment[i]) + " at " + std::to_string(i) + " of " + Codes(segment) +
+                        "; input " + Hex(input, 200));
+    }
+    segment.clear();
   };
   for (size_t i = 0; i < size; ++i) {
     uint8_t b = data[i];
@@ -71,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++waits;
         QZ_FUZZ_CHECK(!d.WantsMore(), "still waiting after the end of input; input " + Hex(input, 200));
         CheckReady(d, input, "the end of input");
+        take();
+        checkSegment();
         continue;
       }
       if (c != 0) {
@@ -80,8 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     d.Feed(b);
     ++fed;
-    if (!d.WantsMore()) {
-      // Not inside an escape sequence: a time-out would change nothing.
+    if (fed % 16 == 0 && !d.WantsMore()) {
+      // Not inside an escape sequence: a time-out would change nothing
+      // (tried now and then: copying the decoder costs more than feeding it).
       qz::KeyDecoder waited = d;
       waited.TimedOut();
       size_t t = 0;
@@ -98,17 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // At most two key codes per byte, and one per time-out or end.
   QZ_FUZZ_CHECK(keys.size() <= 2 * fed + waits, std::to_string(keys.size()) + " keys from " + std::to_string(fed) +
                                                     " bytes; input " + Hex(input, 200));
-  // Codes a key gives: 0 and its scan code, or a code that is not a line
-  // feed or DEL (those arrive as 13 and 8). Only the end of input may cut an
-  // extended key short.
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i] == 0) {
-      ++i;
-      continue;
-    }
-    QZ_FUZZ_CHECK(keys[i] != 10 && keys[i] != 127,
-                  "code " + std::to_string(keys[i]) + " at " + std::to_string(i) + " of " + Codes(keys) +
-                      "; input " + Hex(input, 200));
-  }
+  checkSegment();
   return 0;
 }
