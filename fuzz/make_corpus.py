@@ -132,3 +132,11 @@ for i in range(20):
     message += pstr(80, "Line %d of the message." % (i + 1) if i < 3 else "")
 assert len(message) == 1705
 put("records", "message", message)
+
+# ---- replace_faults: file and repeat, failing operation, error, then the text
+put("replace_faults", "config_sync", bytes([0, 9, 0]) + crlf(default).encode("latin-1"))
+put("replace_faults", "config_rename", bytes([0, 12, 1]) + crlf(default).encode("latin-1"))
+put("replace_faults", "config_ten_lines", bytes([0, 3, 2]) + crlf(default[:10]).encode("latin-1"))
+put("replace_faults", "frontier_cut", bytes([1 | (59 << 1), 7, 0]) +
+    crlf(["  CRACKER was laid to rest.", "Nukem has moved to a thumper."]).encode("latin-1"))
+put("replace_faults", "frontier_short", bytes([1, 1, 4]) + log.encode("latin-1"))

@@ -35,7 +35,7 @@ if grep -q "warning:" "$log_build"; then
   echo "fuzz: the build gave warnings" >&2
 fi
 
-targets=${QZ_FUZZ_TARGETS:-"parse_whole_number config_load config_checked text_reader key_decoder map_loader records"}
+targets=${QZ_FUZZ_TARGETS:-"parse_whole_number config_load config_checked text_reader key_decoder map_loader records replace_faults"}
 work=$(mktemp -d "${TMPDIR:-/tmp}/qz-fuzz-run-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 findings="$build/fuzz-findings"
