@@ -156,16 +156,29 @@ class PosixFiles final : public Files {
   void Write(FileHandle h, uint64_t offset, std::span<const uint8_t> data) override {
     CheckForStopSignal();
     const Entry& e = Get(h, FileOp::Write, offset);
+    // A disk that fills up, or a file-size limit, can take part of a write
+    // before refusing the rest. What the failed write added past the old end
+    // of the file is cut off again, so that a line or record is never left
+    // half-appended.
+    struct stat before {};
+    const bool sized = ::fstat(e.Fd, &before) == 0;
     size_t done = 0;
     while (done < data.size()) {
       const ssize_t n = ::pwrite(e.Fd, data.data() + done, data.size() - done,
                                  static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;  // finish the record before a signal is acted on
-        RaiseErrno(errno, PlaceOf(h, FileOp::Write, offset), e.Name);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+        continue;
       }
-      if (n == 0) RaiseErrno(ENOSPC, PlaceOf(h, FileOp::Write, offset), e.Name);
-      done += static_cast<size_t>(n);
+      if (n < 0 && errno == EINTR) continue;  // finish the record before a signal is acted on
+      const int err = n < 0 ? errno : ENOSPC;
+      if (done > 0 && sized && offset + done > static_cast<uint64_t>(before.st_size)) {
+        int rc;
+        do {
+          rc = ::ftruncate(e.Fd, before.st_size);
+        } while (rc != 0 && errno == EINTR);
+      }
+      RaiseErrno(err, PlaceOf(h, FileOp::Write, offset), e.Name);
     }
   }
 

@@ -268,6 +268,40 @@ TEST_F(FilesTest, FileSizeLimitIsDiskWriteErrorNotAKill) {
   EXPECT_EQ(end->Place.Offset, 4);  // record 4 crosses byte 1000
 }
 
+TEST_F(FilesTest, AWriteCutShortByTheLimitLeavesNoPartOfItBehind) {
+  // 200 whole records of 211 bytes fit under 45000 bytes; record 213 would
+  // cross the limit, and the bytes of it that did fit are taken off again.
+  std::vector<uint8_t> rec(211, 7);
+  {
+    RecordFile f(files, "USERFILE.QZ", 211, OpenMode::CreateTruncate);
+    for (uint32_t i = 0; i < 213; ++i) f.Write(i, rec);
+  }
+  tp.WriteFile("FRONTIER.QZ", "old line\r\n");
+  auto end = EndInChild([&] {
+    InstallSignalHandling({});
+    rlimit lim{45000, 45000};
+    if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(4);
+    RecordFile f(files, "USERFILE.QZ", 211);
+    f.Write(100, rec);  // inside the file: no growth, no error
+    f.Write(213, rec);
+  });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->Code, kErrDiskWrite);
+  EXPECT_EQ(tp.ReadFile("USERFILE.QZ").size(), 213u * 211);
+
+  end = EndInChild([&] {
+    InstallSignalHandling({});
+    rlimit lim{20, 20};
+    if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(4);
+    TextWriter w = TextWriter::Append(files, "FRONTIER.QZ");
+    w.WriteLine("a line too long for the limit");
+    w.Close();
+  });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->Code, kErrDiskWrite);
+  EXPECT_EQ(tp.ReadFile("FRONTIER.QZ"), "old line\r\n");
+}
+
 TEST_F(FilesTest, ClosedHandleIsRefused) {
   const FileHandle h = files.Open("A.QZ", OpenMode::CreateTruncate);
   files.Close(h);
