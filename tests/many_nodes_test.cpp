@@ -1,0 +1,170 @@
+// Many nodes of a multi-node board starting the maintenance on the one game
+// at random moments: the node lock lets one run at a time, every other stops
+// at once with halt 26, and no lock is left behind.
+#include <sys/stat.h>
+
+#include <optional>
+#include <random>
+
+#include "tests/process_helpers.h"
+
+namespace qz::proc {
+namespace {
+
+struct NodeRun {
+  Clock::time_point at;  // when it is started
+  std::unique_ptr<Child> child;
+  Outcome outcome;
+  bool done = false;
+};
+
+// One stretch of time during which QZNODE.DAT existed with one inode.
+struct LockSpan {
+  Clock::time_point from, to;
+  ino_t inode;
+};
+
+class LockWatcher {
+ public:
+  explicit LockWatcher(fs::path lock) : lock_(std::move(lock)), thread_([this] { Watch(); }) {}
+  ~LockWatcher() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  const std::vector<LockSpan>& Spans() const { return spans_; }
+  size_t Samples() const { return samples_; }
+
+ private:
+  void Watch() {
+    std::optional<LockSpan> open;
+    while (!stop_) {
+      struct stat st {};
+      const auto now = Clock::now();
+      const bool exists = ::stat(lock_.c_str(), &st) == 0;
+      ++samples_;
+      if (open && (!exists || st.st_ino != open->inode)) {
+        spans_.push_back(*open);
+        open.reset();
+      }
+      if (exists) {
+        if (!open) open = LockSpan{now, now, st.st_ino};
+        open->to = now;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    if (open) spans_.push_back(*open);
+  }
+  fs::path lock_;
+  std::atomic<bool> stop_{false};
+  std::vector<LockSpan> spans_;
+  size_t samples_ = 0;
+  std::thread thread_;
+};
+
+TEST(ManyNodesTest, OneNodeAtATimeHoldsTheGameAndTheOthersStopWith26) {
+  for (const char* tool : {"MAINTQZ", "qz-sample-game"})
+    ASSERT_TRUE(fs::exists(kBin + "/" + tool)) << "build " << tool << " first";
+  TempDir root("qz-nodes");
+  const fs::path game = root.Path() / "game";
+  fs::create_directories(game);
+  ASSERT_TRUE(MakeSampleGame(game));
+  WriteAll(game / "QZCONFIG.DAT", ConfigWithMultiNode(ReadAll(game / "QZCONFIG.DAT"), true));
+  // Stamped today: every run is a per-play one (about four seconds).
+  WriteAll(game / "SHIP.QZ", std::string{5, 6, 1, 7, 8, 5, 9, 10, 0, static_cast<char>(TodayDayOfMonth())});
+  const Snapshot before = Snap(game);
+
+  // Four waves of six nodes; inside a wave each start follows the last by 0
+  // to 300 ms, and a wave begins when the first wave's winner is about done.
+  constexpr int kWaves = 4, kPerWave = 6;
+  std::mt19937 dice(19950305);
+  std::uniform_int_distribution<int> gap(0, 300);
+  std::vector<NodeRun> runs(kWaves * kPerWave);
+  const auto t0 = Clock::now() + milliseconds(50);
+  for (int w = 0; w < kWaves; ++w) {
+    auto at = t0 + milliseconds(4500 * w);
+    for (int i = 0; i < kPerWave; ++i) {
+      at += milliseconds(gap(dice));
+      runs[w * kPerWave + i].at = at;
+    }
+  }
+
+  LockWatcher watcher(game / "QZNODE.DAT");
+  const auto deadline = t0 + milliseconds(40000);
+  size_t started = 0, finished = 0;
+  while (finished < runs.size() && Clock::now() < deadline) {
+    const auto now = Clock::now();
+    for (size_t i = 0; i < runs.size(); ++i) {
+      NodeRun& r = runs[i];
+      if (!r.child && now >= r.at) {
+        r.child = Spawn({kBin + "/MAINTQZ"}, {game, root.Path() / ("node" + std::to_string(i) + ".log")});
+        ++started;
+      } else if (r.child && !r.done && r.child->Poll()) {
+        r.outcome = r.child->Finish(milliseconds(0));
+        r.done = true;
+        ++finished;
+      }
+    }
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  watcher.Stop();
+  for (auto& r : runs)  // any still running overran: killed
+    if (r.child && !r.done) r.outcome = r.child->Finish(milliseconds(0));
+  ASSERT_EQ(started, runs.size());
+  ASSERT_EQ(finished, runs.size()) << "a node did not end in time";
+  ASSERT_GT(watcher.Samples(), 1000u);
+
+  std::vector<const NodeRun*> winners;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const NodeRun& r = runs[i];
+    SCOPED_TRACE("node " + std::to_string(i));
+    ASSERT_TRUE(r.outcome.exited) << "killed by signal " << r.outcome.signal;
+    if (r.outcome.status == 0) {
+      EXPECT_TRUE(Contains(r.outcome.output, "Normal Exit")) << r.outcome.output;
+      EXPECT_TRUE(Contains(r.outcome.output, "Unlocking other node.")) << r.outcome.output;
+      winners.push_back(&r);
+    } else {
+      EXPECT_EQ(r.outcome.status, 26) << r.outcome.output;
+      EXPECT_TRUE(Contains(r.outcome.output, "Halt Code = 26")) << r.outcome.output;
+      EXPECT_TRUE(Contains(r.outcome.output, "Aborting due to Multinode play.")) << r.outcome.output;
+      EXPECT_FALSE(Contains(r.outcome.output, "Unlocking other node.")) << r.outcome.output;
+      // It was refused because some node held the lock while it ran.
+      bool lockDuringRun = false;
+      for (const auto& s : watcher.Spans())
+        lockDuringRun = lockDuringRun || (s.from <= r.child->EndTime() && s.to >= r.child->StartTime());
+      EXPECT_TRUE(lockDuringRun) << "refused with no lock in place";
+    }
+  }
+  RecordProperty("complete_runs", static_cast<int>(winners.size()));
+  ASSERT_GE(winners.size(), 1u);
+  EXPECT_LT(winners.size(), runs.size());
+
+  // Each lock the watcher saw lies within the lifetime of exactly one
+  // complete run, and each complete run made exactly one: two runs that held
+  // the game at once would show as one stretch that neither run contains.
+  std::vector<int> spansOf(winners.size(), 0);
+  for (const auto& s : watcher.Spans()) {
+    int owners = 0;
+    for (size_t w = 0; w < winners.size(); ++w) {
+      if (s.from >= winners[w]->child->StartTime() && s.to <= winners[w]->child->EndTime()) {
+        ++owners;
+        ++spansOf[w];
+      }
+    }
+    EXPECT_EQ(owners, 1) << "a lock of " << std::chrono::duration_cast<milliseconds>(s.to - s.from).count()
+                         << " ms belongs to " << owners << " complete runs";
+  }
+  for (size_t w = 0; w < winners.size(); ++w) EXPECT_EQ(spansOf[w], 1) << "complete run " << w;
+  EXPECT_EQ(watcher.Spans().size(), winners.size());
+
+  EXPECT_FALSE(fs::exists(game / "QZNODE.DAT"));
+  const Snapshot after = Snap(game);
+  for (const auto& [name, bytes] : before) {
+    ASSERT_TRUE(after.count(name)) << name;
+    EXPECT_EQ(after.at(name).size(), bytes.size()) << name;
+  }
+  EXPECT_EQ(after.size(), before.size());
+}
+
+}  // namespace
+}  // namespace qz::proc
