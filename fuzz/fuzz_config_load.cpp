@@ -4,7 +4,9 @@
 // read, saved and read again, is the same; and the saved file passes the
 // maintenance program's checking reader with the same values.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_env.h"
 #include "gamedata/config_file.h"
@@ -41,6 +43,85 @@ void CheckWidths(const qz::GameConfig& c, const std::string& input) {
                 "a text longer than its width from " + Hex(input));
 }
 
+// The reader written out plainly on the characters and line ends of the
+// text: nullopt where it must end with run-time error 106.
+class Model {
+ public:
+  explicit Model(const std::string& bytes) : t_(qz::fuzz::TextTokens(bytes)) {}
+
+  std::optional<qz::GameConfig> Load() {
+    qz::GameConfig c;
+    c.VideoOutput = Char();
+    if (!Number(c.HoursBetweenCalls)) return std::nullopt;
+    c.SysopHandle = Text(20);
+    c.ComplexName = Text(20);
+    if (!Number(c.MinutesPerPlayer)) return std::nullopt;
+    c.MapBaseName = Text(8);
+    if (!Number(c.CombatDelay)) return std::nullopt;
+    c.FossilDriver = Char();
+    c.MultiNode = Char();
+    c.SysopRealName = Text(20);
+    if (End()) {
+      c.ReservedLine11 = "UNKNOWN BBS";
+      c.ReservedLine12 = "0";
+      c.ColorTopTenPath = "TOPTENC.BUL";
+      c.AsciiTopTenPath = "TOPTENA.BUL";
+      return c;
+    }
+    c.ReservedLine11 = Text(80);
+    c.ReservedLine12 = Text(80);
+    if (End()) {
+      c.ColorTopTenPath = "TOPTENC.BUL";
+      c.AsciiTopTenPath = "TOPTENA.BUL";
+      return c;
+    }
+    c.ColorTopTenPath = Text(30);
+    c.AsciiTopTenPath = Text(30);
+    return c;
+  }
+
+ private:
+  static constexpr int kEol = qz::fuzz::kLineEnd;
+  bool End() const { return at_ >= t_.size(); }
+  void Skip() {
+    while (!End() && t_[at_] != kEol) ++at_;
+    if (!End()) ++at_;
+  }
+  char Char() {
+    char c = 0;
+    if (!End() && t_[at_] != kEol) c = static_cast<char>(t_[at_++]);
+    Skip();
+    return c;
+  }
+  std::string Text(size_t width) {
+    std::string s;
+    while (!End() && t_[at_] != kEol) {
+      if (s.size() < width) s += static_cast<char>(t_[at_]);
+      ++at_;
+    }
+    Skip();
+    return s;
+  }
+  // Blanks, control characters and line ends before the number are passed
+  // over; the number is the run of characters above 32 after them; the rest
+  // of its line is passed over. 0 past the end.
+  bool Number(int16_t& out) {
+    while (!End() && (t_[at_] == kEol || t_[at_] <= 32)) ++at_;
+    out = 0;
+    if (End()) return true;
+    std::string run;
+    while (!End() && t_[at_] != kEol && t_[at_] > 32) run += static_cast<char>(t_[at_++]);
+    Skip();
+    const auto v = qz::ParseWholeNumber(run);
+    if (!v) return false;
+    out = static_cast<int16_t>(static_cast<uint32_t>(*v) & 0xFFFF);
+    return true;
+  }
+
+  std::vector<int> t_;
+  size_t at_ = 0;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,12 +139,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   env.Put(qz::kConfigFileName, input);
 
+  const std::optional<qz::GameConfig> want = Model(input).Load();
   qz::GameConfig loaded;
   try {
     loaded = qz::LoadConfig(env.P());
   } catch (const qz::RunEnd& end) {
     QZ_FUZZ_CHECK(end.Kind == qz::EndKind::RunTimeError && end.Code == qz::kErrBadNumber,
                   "LoadConfig ended with " + qz::fuzz::Describe(end) + " on " + Hex(input));
+    QZ_FUZZ_CHECK(!want, "LoadConfig ended with " + qz::fuzz::Describe(end) + " where the file reads as " +
+                             Show(*want) + ": " + Hex(input, 400));
     QZ_FUZZ_CHECK(env.Read(qz::kConfigFileName) == input, "the file changed after a failed read of " + Hex(input));
     QZ_FUZZ_CHECK(env.Names().size() == 1, "a file was left behind after a failed read of " + Hex(input));
     QZ_FUZZ_CHECK(env.OpenHandles() == 0, "a file was left open after a failed read of " + Hex(input));
@@ -72,6 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QZ_FUZZ_CHECK(env.Read(qz::kConfigFileName) == input, "LoadConfig changed the file " + Hex(input));
   QZ_FUZZ_CHECK(env.OpenHandles() == 0, "LoadConfig left a file open on " + Hex(input));
   CheckWidths(loaded, input);
+  QZ_FUZZ_CHECK(want, "LoadConfig read " + Show(loaded) + " where a number line is malformed: " + Hex(input, 400));
+  QZ_FUZZ_CHECK(Same(loaded, *want), "LoadConfig read " + Show(loaded) + " where the file reads as " + Show(*want) +
+                                         ": " + Hex(input, 400));
 
   // Saved and read again: the same settings; saved again: the same bytes.
   qz::SaveConfig(env.P(), loaded);

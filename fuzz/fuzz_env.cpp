@@ -69,6 +69,21 @@ std::vector<std::string> TextLines(std::string_view bytes) {
   return lines;
 }
 
+std::vector<int> TextTokens(std::string_view bytes) {
+  std::vector<int> out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == 26) break;
+    if (c == '\n' || (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) {
+      if (c == '\r') ++i;
+      out.push_back(kLineEnd);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 // ------------------------------------------------------------ MemoryFiles
 
 namespace {

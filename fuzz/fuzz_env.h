@@ -106,5 +106,8 @@ std::string Hex(std::string_view bytes, size_t max = 64);
 // Ctrl-Z; CR LF or a bare LF ends a line; a last line without a line end
 // counts).
 std::vector<std::string> TextLines(std::string_view bytes);
+// The same text as characters (0 to 255) and line ends (kLineEnd), up to a Ctrl-Z.
+inline constexpr int kLineEnd = 256;
+std::vector<int> TextTokens(std::string_view bytes);
 
 }  // namespace qz::fuzz
