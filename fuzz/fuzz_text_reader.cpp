@@ -1,6 +1,7 @@
 // TextReader on any text file, driven by a script of reads drawn from the
 // input and checked against a plain model of DOS text; then CountTextLines
-// and CutFrontierLog on the same bytes as FRONTIER.QZ.
+// and CutFrontierLog on the same bytes as FRONTIER.QZ, and AppendFrontierLine
+// after the cut and on a missing log.
 //
 // Input: bytes 0 and 1 give a run of filler characters put before the text
 // (so that the text meets the reader's buffer boundary anywhere: byte 0
@@ -136,6 +137,24 @@ void CheckFrontier(Env& env, const std::string& file) {
   QZ_FUZZ_CHECK(env.OpenHandles() == 0, "a file was left open by the log's cut of " + Hex(file));
 }
 
+// AppendFrontierLine on the log as it stands: the line (cut to 80) and CR LF
+// go at the end, or in place of a Ctrl-Z in the last 128 bytes and all after it.
+void CheckAppend(Env& env, const std::string& text) {
+  const std::string before = env.Read(qz::kFrontierFile).value_or("");
+  const std::string line = text.substr(0, 100);
+  try {
+    qz::AppendFrontierLine(env.P(), line);
+  } catch (const qz::RunEnd& end) {
+    qz::fuzz::Fail(__FILE__, __LINE__, "AppendFrontierLine ended with " + qz::fuzz::Describe(end));
+  }
+  const size_t tail = before.size() > 128 ? before.size() - 128 : 0;
+  const size_t z = before.find('\x1a', tail);
+  const std::string want = before.substr(0, z) + line.substr(0, 80) + "\r\n";
+  const std::string after = env.Read(qz::kFrontierFile).value_or("<missing>");
+  QZ_FUZZ_CHECK(after == want, "appending " + Hex(line) + " to " + Hex(before) + " gave " + Hex(after));
+  QZ_FUZZ_CHECK(env.OpenHandles() == 0, "a file was left open by an append");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -153,5 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   env.Put("TEXT.TXT", file);
   CheckReader(env, file, script);
   CheckFrontier(env, file);
+  CheckAppend(env, text);
+  env.Clear();
+  CheckAppend(env, text);  // creates the log
   return 0;
 }
