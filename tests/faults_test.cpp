@@ -16,6 +16,7 @@
 // Dice, keys and the clock are scripted, so every run is the same run up to
 // its failing operation.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -55,6 +56,14 @@ namespace qz {
 namespace {
 
 using testing_maint::MaintFixture;
+
+// Thousands of whole runs, each replace flushing its file and directory to
+// disk: the game directories go to memory when the machine has a tmpfs.
+const bool kDirectoriesInMemory = [] {
+  if (::access("/dev/shm", W_OK) != 0) return false;
+  ::setenv("TMPDIR", "/dev/shm", 1);
+  return true;
+}();
 
 // ------------------------------------------------------------ directories
 
@@ -583,6 +592,7 @@ void FaultRuns::Exercise(const Case& c) {
     }
   }
   const uint64_t K = log.size();
+  if (std::getenv("QZ_FAULTS_LOG")) std::printf("%s", logText.c_str());
   ASSERT_GT(K, 20u);
   std::printf("[ %s ] K = %llu file operations\n", CaseName({c, 0}).c_str(),
               static_cast<unsigned long long>(K));
@@ -617,6 +627,7 @@ void FaultRuns::Exercise(const Case& c) {
   DirState expected = Lasting(start);  // the fault-free run's files before operation N
   std::map<std::string, size_t> applied;
   int failedRuns = 0;
+  std::set<FileOp> kindsFailed;
   for (uint64_t n = 1; n <= K; ++n) {
     if (n > 1) {
       for (auto& [name, versions] : history) {
@@ -634,6 +645,7 @@ void FaultRuns::Exercise(const Case& c) {
     const std::optional<int> err = ErrnoFor(plan, op.Kind);
     if (!err) continue;
     const uint16_t code = RunTimeCodeForErrno(*err);
+    kindsFailed.insert(op.Kind);
 
     TestPlatform tp2;
     WriteDir(tp2, start);
@@ -746,6 +758,10 @@ void FaultRuns::Exercise(const Case& c) {
       return;  // one failure point at a time
     }
   }
+  // Every pass fails reads, opens or creates, and renames among the rest.
+  EXPECT_TRUE(kindsFailed.count(FileOp::Read));
+  EXPECT_TRUE(kindsFailed.count(FileOp::Open) || kindsFailed.count(FileOp::Create));
+  EXPECT_TRUE(kindsFailed.count(FileOp::Rename));
   EXPECT_GT(failedRuns, 0);
 }
 
