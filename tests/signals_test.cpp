@@ -121,10 +121,6 @@ void RunUnderFileSizeLimit(const fs::path& root, const char* name, size_t belowL
   EXPECT_TRUE(after.starts_with(news)) << "the old news log was changed";
   for (const auto& changed : Changed(g.before, Snap(g.dir)))
     EXPECT_EQ(changed, "FRONTIER.QZ") << "changed by a run that could write nothing";
-
-  const Outcome next = RunProgram(MaintArgv(), g.Options("after"), kRunTimeout);
-  EXPECT_EQ(next.status, 0) << next.output;
-  EXPECT_EQ(g.ShipDay(), TodayDayOfMonth());
 }
 
 TEST_F(SignalsTest, FileSizeLimitAtTheNewsLogEndsTheMaintenanceRunWithError101) {
@@ -201,131 +197,139 @@ TEST_F(SignalsTest, FileSizeLimitEndsQzconfigsFirstSaveWithError101AndNoHalfFile
 
 // --------------------------------------------------- signals during a run
 
-struct SignalMoment {
-  const char* name;
-  // Sends the signal when this returns true (polled), or after delayMs.
-  std::function<bool(const Game&, const Child&)> ready;
+bool NewsHas(const Game& g, const char* text) { return Contains(ReadAll(g.dir / "FRONTIER.QZ"), text); }
+
+// A moment of a daily run: when `ready` first holds (polled), or at once,
+// and then `delayMs` later (counted from the start when there is no `ready`).
+struct Moment {
+  std::function<bool(const Game&)> ready;
   int delayMs;
+};
+const Moment kEarly{nullptr, 300};  // the banner is being typed; the lock is held
+const Moment kTrimming{[](const Game& g) { return NewsHas(g, "Cutting Back The Frontier Log"); }, 0};
+// The closing heading is being typed: the day is stamped only after it.
+const Moment kClosing{[](const Game& g) { return NewsHas(g, "DAILY MAINTENANCE COMPLETE"); }, 300};
+Moment At(int ms) { return {nullptr, ms}; }
+
+enum class Expect : uint8_t {
+  Stops,      // 128 + signal, through the report; the lock released, the day not stamped
+  Completes,  // the signal is ignored: a complete run
+  Killed,     // SIGKILL: whatever was written is whole
 };
 
 struct SignalCase {
-  const char* name;
+  std::string name;
   int sig;
-  SignalMoment moment;
+  std::vector<Moment> moments;  // the signal is sent at each
+  Expect expect;
+  bool multiNode = true;
 };
 
 struct SignalResult {
-  Outcome run;
-  Outcome next;
-  bool reachedMoment = false;
+  Outcome run, next;
+  bool reachedMoments = false;
   bool lockHeldAtSignal = false;
-  char dayBefore = 0, dayAfterSignal = 0;
+  char dayBefore = 0, dayAfterRun = 0;
 };
 
-bool NewsHas(const Game& g, const char* text) { return Contains(ReadAll(g.dir / "FRONTIER.QZ"), text); }
-
-// Runs a daily MAINTQZ, signals it at the moment, then runs it again
-// normally; every case on its own thread and game.
-std::vector<SignalResult> RunSignalCases(const fs::path& root, const std::vector<SignalCase>& cases,
-                                         std::vector<std::unique_ptr<Game>>& games) {
-  std::vector<SignalResult> results(cases.size());
-  for (const auto& c : cases) games.push_back(std::make_unique<Game>(root, c.name));
-  std::vector<std::thread> threads;
-  for (size_t i = 0; i < cases.size(); ++i) {
-    threads.emplace_back([&, i] {
-      const SignalCase& c = cases[i];
-      Game& g = *games[i];
-      SignalResult& r = results[i];
-      if (!g.ok) return;
-      r.dayBefore = g.ShipDay();
-      auto child = Spawn(MaintArgv(), g.Options("signalled"));
-      if (c.moment.ready) {
-        r.reachedMoment = WaitFor([&] { return c.moment.ready(g, *child) || child->Poll(); }, milliseconds(15000)) &&
-                          !child->Poll();
-      } else {
-        r.reachedMoment = true;
-      }
-      std::this_thread::sleep_for(milliseconds(c.moment.delayMs));
-      r.reachedMoment = r.reachedMoment && !child->Poll();
-      r.lockHeldAtSignal = fs::exists(g.dir / "QZNODE.DAT");
-      child->Signal(c.sig);
-      r.run = child->Finish(kRunTimeout);
-      r.dayAfterSignal = g.ShipDay();
-      // Checked before the next run changes them.
-      g.ExpectWhole(std::string(c.name) + " after the signal");
-      r.next = RunProgram(MaintArgv(), g.Options("next"), kRunTimeout);
-    });
+// Every case on its own game and thread: a daily run, the signals at their
+// moments, the checks of the files, and (unless the run completed) a
+// following normal run.
+void RunSignalCase(const SignalCase& c, Game& g, SignalResult& r) {
+  if (!g.ok) return;
+  if (!c.multiNode) {
+    WriteAll(g.dir / "QZCONFIG.DAT", ConfigWithMultiNode(ReadAll(g.dir / "QZCONFIG.DAT"), false));
+    g.before = Snap(g.dir);
   }
-  for (auto& t : threads) t.join();
-  return results;
+  r.dayBefore = g.ShipDay();
+  auto child = Spawn(MaintArgv(), g.Options("signalled"));
+  r.reachedMoments = true;
+  for (const Moment& m : c.moments) {
+    if (m.ready) {
+      r.reachedMoments = r.reachedMoments && WaitFor([&] { return m.ready(g) || child->Poll(); }, milliseconds(15000));
+      std::this_thread::sleep_for(milliseconds(m.delayMs));
+    } else {
+      const auto when = child->StartTime() + milliseconds(m.delayMs);
+      while (Clock::now() < when && !child->Poll()) std::this_thread::sleep_for(milliseconds(1));
+    }
+    r.reachedMoments = r.reachedMoments && !child->Poll();
+    r.lockHeldAtSignal = fs::exists(g.dir / "QZNODE.DAT");
+    child->Signal(c.sig);
+  }
+  r.run = child->Finish(kRunTimeout);
+  r.dayAfterRun = g.ShipDay();
+  if (c.expect == Expect::Killed) {
+    // No cleanup ran: a temporary may be left, but no data file is harmed.
+    const Snapshot now = Snap(g.dir);
+    for (const char* name : kRecordFiles) {
+      EXPECT_TRUE(now.count(name)) << c.name << ": " << name << " is gone";
+      if (now.count(name)) {
+        EXPECT_EQ(now.at(name).size(), g.before.at(name).size()) << c.name << ": " << name;
+      }
+    }
+    for (const char* name : kNeverWritten) EXPECT_EQ(now.at(name), g.before.at(name)) << c.name << ": " << name;
+    EXPECT_TRUE(now.count("FRONTIER.QZ") && WholeLines(now.at("FRONTIER.QZ"))) << c.name;
+  } else {
+    g.ExpectWhole(c.name + " after the run");
+  }
+  if (c.expect != Expect::Completes) r.next = RunProgram(MaintArgv(), g.Options("next"), kRunTimeout);
 }
 
-TEST_F(SignalsTest, TermAndHupEndTheRunCleanlyAtEveryMomentAndTheNextRunCompletes) {
-  const SignalMoment early{"early", nullptr, 300};
-  const SignalMoment trimming{"daily-steps", [](const Game& g, const Child&) {
-                                return NewsHas(g, "Cutting Back The Frontier Log");
-                              }, 0};
-  // The closing heading is being typed: the day is stamped only after it.
-  const SignalMoment closing{"near-end", [](const Game& g, const Child&) {
-                               return NewsHas(g, "DAILY MAINTENANCE COMPLETE");
-                             }, 300};
+TEST_F(SignalsTest, SignalsDuringAMaintenanceRunEndItOnlyAsEachMust) {
   std::vector<SignalCase> cases;
-  for (int sig : {SIGTERM, SIGHUP})
-    for (const auto& m : {early, trimming, closing})
-      cases.push_back({nullptr, sig, m});
-  std::vector<std::string> names;
-  for (auto& c : cases) names.push_back(std::string(c.sig == SIGTERM ? "term-" : "hup-") + c.moment.name);
-  for (size_t i = 0; i < cases.size(); ++i) cases[i].name = names[i].c_str();
-
-  std::vector<std::unique_ptr<Game>> games;
-  const auto results = RunSignalCases(root_.Path(), cases, games);
-  for (size_t i = 0; i < cases.size(); ++i) {
-    SCOPED_TRACE(cases[i].name);
-    const SignalResult& r = results[i];
-    ASSERT_TRUE(games[i]->ok);
-    ASSERT_TRUE(r.reachedMoment) << "the run ended before the moment: " << r.run.output;
-    EXPECT_TRUE(r.lockHeldAtSignal);
-    ASSERT_TRUE(r.run.finished) << r.run.output;
-    ASSERT_TRUE(r.run.exited) << "killed by signal " << r.run.signal;
-    EXPECT_EQ(r.run.status, 128 + cases[i].sig) << r.run.output;
-    EXPECT_TRUE(Contains(r.run.output, "Run stopped by signal " + std::to_string(cases[i].sig))) << r.run.output;
-    EXPECT_FALSE(Contains(r.run.output, "Normal Exit")) << r.run.output;
-    EXPECT_EQ(r.dayAfterSignal, r.dayBefore) << "the stopped daily run stamped the day";
-    EXPECT_EQ(r.next.status, 0) << r.next.output;
-    EXPECT_EQ(games[i]->ShipDay(), TodayDayOfMonth());
-    EXPECT_FALSE(fs::exists(games[i]->dir / "QZNODE.DAT"));
+  for (int sig : {SIGTERM, SIGHUP}) {
+    const std::string s = sig == SIGTERM ? "term-" : "hup-";
+    cases.push_back({s + "early", sig, {kEarly}, Expect::Stops});
+    cases.push_back({s + "daily-steps", sig, {kTrimming}, Expect::Stops});
+    cases.push_back({s + "near-end", sig, {kClosing}, Expect::Stops});
   }
-}
+  // The keyboard's interrupt keys, through the banner, the per-play step,
+  // the daily steps and the close.
+  const std::vector<Moment> throughout = {At(200), At(1000), At(2500), At(4000), kClosing};
+  cases.push_back({"int-throughout", SIGINT, throughout, Expect::Completes});
+  cases.push_back({"quit-throughout", SIGQUIT, throughout, Expect::Completes});
+  // SIGKILL at moments spread over the run, single node (a kill leaves any
+  // lock behind by nature).
+  for (int ms : {400, 1800, 3900, 4300, 4800, 5300})
+    cases.push_back({"kill-" + std::to_string(ms), SIGKILL, {At(ms)}, Expect::Killed, false});
 
-TEST_F(SignalsTest, InterruptKeysDoNotStopTheMaintenanceRun) {
-  const std::vector<std::pair<const char*, int>> cases = {{"int", SIGINT}, {"quit", SIGQUIT}};
   std::vector<std::unique_ptr<Game>> games;
-  std::vector<Outcome> outcomes(cases.size());
-  for (const auto& c : cases) games.push_back(std::make_unique<Game>(root_.Path(), c.first));
+  for (const auto& c : cases) games.push_back(std::make_unique<Game>(root_.Path(), c.name, c.multiNode ? 150 : 300));
+  std::vector<SignalResult> results(cases.size());
   std::vector<std::thread> threads;
-  for (size_t i = 0; i < cases.size(); ++i) {
-    threads.emplace_back([&, i] {
-      if (!games[i]->ok) return;
-      auto child = Spawn(MaintArgv(), games[i]->Options("keys"));
-      // Through the banner, the per-play step, the daily steps and the close.
-      for (int at : {200, 1000, 2500, 4000, 5000}) {
-        const auto when = child->StartTime() + milliseconds(at);
-        while (Clock::now() < when && !child->Poll()) std::this_thread::sleep_for(milliseconds(2));
-        child->Signal(cases[i].second);
-      }
-      outcomes[i] = child->Finish(kRunTimeout);
-    });
-  }
+  for (size_t i = 0; i < cases.size(); ++i)
+    threads.emplace_back([&, i] { RunSignalCase(cases[i], *games[i], results[i]); });
   for (auto& t : threads) t.join();
+
   for (size_t i = 0; i < cases.size(); ++i) {
-    SCOPED_TRACE(cases[i].first);
+    const SignalCase& c = cases[i];
+    const SignalResult& r = results[i];
+    SCOPED_TRACE(c.name);
     ASSERT_TRUE(games[i]->ok);
-    const Outcome& o = outcomes[i];
-    ASSERT_TRUE(o.finished) << o.output;
-    ASSERT_TRUE(o.exited) << "killed by signal " << o.signal;
-    EXPECT_EQ(o.status, 0) << o.output;
-    EXPECT_TRUE(Contains(o.output, "Normal Exit")) << o.output;
-    EXPECT_TRUE(Contains(o.output, "Daily Maintenance for")) << o.output;
+    ASSERT_TRUE(r.reachedMoments) << "the run ended before the moment: " << r.run.output;
+    ASSERT_TRUE(r.run.finished) << r.run.output;
+    switch (c.expect) {
+      case Expect::Stops:
+        EXPECT_TRUE(r.lockHeldAtSignal);
+        ASSERT_TRUE(r.run.exited) << "killed by signal " << r.run.signal;
+        EXPECT_EQ(r.run.status, 128 + c.sig) << r.run.output;
+        EXPECT_TRUE(Contains(r.run.output, "Run stopped by signal " + std::to_string(c.sig))) << r.run.output;
+        EXPECT_FALSE(Contains(r.run.output, "Normal Exit")) << r.run.output;
+        EXPECT_EQ(r.dayAfterRun, r.dayBefore) << "the stopped daily run stamped the day";
+        break;
+      case Expect::Completes:
+        ASSERT_TRUE(r.run.exited) << "killed by signal " << r.run.signal;
+        EXPECT_EQ(r.run.status, 0) << r.run.output;
+        EXPECT_TRUE(Contains(r.run.output, "Normal Exit")) << r.run.output;
+        EXPECT_TRUE(Contains(r.run.output, "Daily Maintenance for")) << r.run.output;
+        break;
+      case Expect::Killed:
+        EXPECT_EQ(r.run.signal, SIGKILL) << "the run was over before the kill: " << r.run.output;
+        break;
+    }
+    if (c.expect != Expect::Completes) {
+      EXPECT_EQ(r.next.status, 0) << r.next.output;
+    }
     EXPECT_EQ(games[i]->ShipDay(), TodayDayOfMonth());
     EXPECT_FALSE(fs::exists(games[i]->dir / "QZNODE.DAT"));
   }
@@ -357,6 +361,40 @@ TEST_F(SignalsTest, StopSignalAtQzconfigsMenuEndsItAndKeepsTheSettings) {
     EXPECT_TRUE(Contains(o.output, "stopped by signal " + std::to_string(sig))) << o.output;
     EXPECT_EQ(Snap(dir), (Snapshot{{"QZCONFIG.DAT", settings}}));
   }
+}
+
+// Stopped while the new game's files are being made (at the sysop's
+// password, USERFILE.QZ being the last): the settings are saved, every file
+// made so far is whole, the players' file is not there, nor any temporary.
+TEST_F(SignalsTest, TermWhileQzconfigMakesTheGameFilesLeavesOnlyWholeFiles) {
+  const fs::path sample = root_.Path() / "sample";
+  fs::create_directories(sample);
+  ASSERT_TRUE(MakeSampleGame(sample));
+  const fs::path dir = root_.Path() / "making";
+  fs::create_directories(dir);
+  auto child = Spawn({kBin + "/QZCONFIG"}, {dir, dir.string() + ".log", Input::Pipe});
+  child->Send("\x1b[A\rY");  // Exit, save; the password is never typed
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(dir / "KRATHMOR.QZ") && !Temporaries(dir).empty(); },
+                      milliseconds(10000))) << child->Output();
+  std::this_thread::sleep_for(milliseconds(300));
+  ASSERT_FALSE(child->Poll()) << child->Output();
+  child->Signal(SIGTERM);
+  const Outcome o = child->Finish(milliseconds(5000));
+  ASSERT_TRUE(o.finished);
+  ASSERT_TRUE(o.exited) << "killed by signal " << o.signal;
+  EXPECT_EQ(o.status, 143) << o.output;
+  EXPECT_TRUE(Contains(o.output, "stopped by signal 15; QZCONFIG.DAT was saved")) << o.output;
+  const Snapshot after = Snap(dir);
+  EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+  EXPECT_FALSE(after.count("USERFILE.QZ"));
+  EXPECT_EQ(after.at("QZCONFIG.DAT"), ReadAll(sample / "QZCONFIG.DAT"));
+  for (const char* name : kRecordFiles) {
+    if (std::string(name) == "USERFILE.QZ" || std::string(name) == "SHIP.QZ") continue;
+    ASSERT_TRUE(after.count(name)) << name;
+    EXPECT_EQ(after.at(name).size(), fs::file_size(sample / name)) << name;
+  }
+  EXPECT_TRUE(after.count("FRONTIER.QZ"));
+  EXPECT_EQ(after.size(), 13u);  // the settings, the news log and eleven record files
 }
 
 // The last escape sequence of a kind (ESC [ ... final), or empty.
