@@ -592,7 +592,7 @@ void FaultRuns::Exercise(const Case& c) {
     }
   }
   const uint64_t K = log.size();
-  if (std::getenv("QZ_FAULTS_LOG")) std::printf("%s", logText.c_str());
+  if (std::getenv("QZ_FAULTS_LOG")) std::printf("%s", logText.c_str());  // to look a number up
   ASSERT_GT(K, 20u);
   std::printf("[ %s ] K = %llu file operations\n", CaseName({c, 0}).c_str(),
               static_cast<unsigned long long>(K));
@@ -818,10 +818,10 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, WholeRunFaults, ::testing::ValuesIn(Cases())
 // (config/game_files.cpp) commits an empty FRONTIER.QZ and only then appends
 // the three reset lines ("", the reset notice, "") one AppendFrontierLine at
 // a time. A failure at any operation from the first append's open up to the
-// third append's write (operations 184 to about 199 of this run) leaves the
-// news log empty or holding only the first one or two of those lines: neither
-// the old log nor the new game's. The lines belong in the replacement before
-// its Commit. A rerun repairs it.
+// third append's write (operations 184 to 197 of this run) leaves the news
+// log empty (184 to 187), holding "\r\n" (188 to 192) or "\r\n" and the notice
+// line (193 to 197): neither the old log nor the new game's. The lines belong
+// in the replacement before its Commit. A rerun repairs it.
 TEST_F(FaultRuns, DISABLED_ArmedResetReplacesTheNewsLogWhole) {
   Exercise({ArmedReset(/*tolerateKnownFault=*/false), Plan::DiskFull});
 }
