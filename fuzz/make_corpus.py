@@ -46,6 +46,7 @@ configs = {
     "ctrl_z": crlf(default[:5]) + "\x1a" + crlf(default[5:]),
     "bad_minutes": crlf(default[:4] + ["3O"] + default[5:]),
     "empty": "",
+    "leading_zeros": crlf(["D", "0" * 250 + "4"] + default[2:]),
 }
 for name, text in configs.items():
     put("config_load", name, text)
