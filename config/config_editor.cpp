@@ -109,9 +109,9 @@ void DrawScreenLayout(Platform& p) {
   s.WriteChar(174);
   s.WriteChar(188);
   s.GotoXY(6, 22);
-  s.Write(kNoticeLine1);
+  s.Write(kMenuNoticeLine1);
   s.GotoXY(31, 23);
-  s.Write(kNoticeLine2);
+  s.Write(kMenuNoticeLine2);
   DrawFramedWindow(s, 4, 2, 76, 20, "W", "C");
 }
 

@@ -37,8 +37,8 @@ inline constexpr int kResetRow = 10;
 extern const std::array<std::string_view, kMenuRows + 1> kMenuLabels;
 
 // The maker's two lines under the menu box.
-inline constexpr std::string_view kNoticeLine1 = "Krathmor II configuration for the sysop";
-inline constexpr std::string_view kNoticeLine2 = "Settings are kept in QZCONFIG.DAT";
+inline constexpr std::string_view kMenuNoticeLine1 = "Krathmor II configuration for the sysop";
+inline constexpr std::string_view kMenuNoticeLine2 = "Settings are kept in QZCONFIG.DAT";
 
 // The whole program: start-up, the menu, the save question, the data files
 // after a save, the required files check. A failure raises a RunEnd.

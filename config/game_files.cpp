@@ -111,13 +111,17 @@ void CreateOneFile(Platform& p, size_t index, bool newGameArmed, const GameConfi
   s.Write(entry.Name);
 
   if (entry.Name == kFrontierFile) {
+    // The reset notice goes into the new log before it is put in place, so
+    // that the log is always either the old one or the new game's whole.
     FileReplacement log(p.files, entry.Name);
-    log.Commit();
     if (newGameArmed) {
-      AppendFrontierLine(p, "");
-      AppendFrontierLine(p, kResetNotice);
-      AppendFrontierLine(p, "");
+      TextWriter w = TextWriter::Into(p.files, log.Handle());
+      w.WriteLine("");
+      w.WriteLine(kResetNotice);
+      w.WriteLine("");
+      w.Close();
     }
+    log.Commit();
     return;
   }
 

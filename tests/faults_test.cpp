@@ -30,13 +30,7 @@
 #include <string>
 #include <vector>
 
-// QZCONFIG and MAINTQZ each name their notice lines kNoticeLine1 and
-// kNoticeLine2; this file holds both programs, so QZCONFIG's are renamed here.
-#define kNoticeLine1 kConfigNoticeLine1
-#define kNoticeLine2 kConfigNoticeLine2
 #include "config/config_editor.h"
-#undef kNoticeLine1
-#undef kNoticeLine2
 #include "convert/convert_game.h"
 #include "gamedata/exit_report.h"
 #include "gamedata/game_records.h"
@@ -333,9 +327,6 @@ struct Scenario {
   std::vector<uint16_t> Dice;       // the first draws; the rest from the fixed fallback
   bool MultiNode = false;
   std::set<std::string> ReplacedWhole;  // files this run writes whole: old or final content only
-  // Accept a FRONTIER.QZ that holds the first lines of its final content
-  // (the fault reported with DISABLED_ArmedResetReplacesTheNewsLogWhole).
-  bool ToleratePartialResetLog = false;
 };
 
 // How one run ended, as main reports it.
@@ -693,10 +684,7 @@ void FaultRuns::Exercise(const Case& c) {
                          (now == after.end() || now->second == old->second);
       const bool isFinal = (now == after.end()) == (last == final.end()) &&
                            (now == after.end() || now->second == last->second);
-      // The known fault a scenario may be let off: see ConfigArmedReset below.
-      const bool knownPartialLog = sc.ToleratePartialResetLog && name == kFrontierFile && now != after.end() &&
-                                   last != final.end() && last->second.starts_with(now->second);
-      EXPECT_TRUE(isOld || isFinal || knownPartialLog)
+      EXPECT_TRUE(isOld || isFinal)
           << where << ": " << name << " is neither its old nor its final content";
     }
     if (trimmedLog) {
@@ -784,12 +772,12 @@ std::string Down(int times) {
 // draws from the fallback.
 const std::vector<uint16_t> kDailyDice = {100, 1, 7, 1, 1000, 1, 3, 99};
 
-Scenario ArmedReset(bool tolerateKnownFault) {
-  Scenario sc{"ConfigArmedReset", Program::Config, {},
-              Down(kResetRow - 1) + "\r" + std::string(kEsc) + "\rY" + "pass\rpass\r", {}, false,
-              NewGameFileNames(true)};
-  sc.ToleratePartialResetLog = tolerateKnownFault;
-  return sc;
+// The armed reset also replaces the news log whole: a failure anywhere
+// leaves either the old log or the new game's log with its reset notice.
+Scenario ArmedReset() {
+  return {"ConfigArmedReset", Program::Config, {},
+          Down(kResetRow - 1) + "\r" + std::string(kEsc) + "\rY" + "pass\rpass\r", {}, false,
+          NewGameFileNames(true)};
 }
 
 std::vector<Case> Cases() {
@@ -798,7 +786,7 @@ std::vector<Case> Cases() {
       {"MaintDailyMultiNode", Program::Maint, {}, "", kDailyDice, true, {}},
       {"ConfigFirstSave", Program::Config, {}, std::string(kEsc) + "\rY" + "secret\rsecret\r", {}, false,
        NewGameFileNames(false)},
-      ArmedReset(/*tolerateKnownFault=*/true),
+      ArmedReset(),
       {"Convert996", Program::Convert, {}, "", {}, false,
        {"BASES.QZ", "USERFILE.QZ", "FAME.QZ", "NUKEM.QZ", "SHIP.QZ"}},
   };
@@ -813,18 +801,6 @@ class WholeRunFaults : public FaultRuns, public ::testing::WithParamInterface<Ca
 TEST_P(WholeRunFaults, EveryOperationFailsOnceAndARerunRepairs) { Exercise(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, WholeRunFaults, ::testing::ValuesIn(Cases()), CaseName);
-
-// FAULT: an armed reset does not replace FRONTIER.QZ whole. CreateOneFile
-// (config/game_files.cpp) commits an empty FRONTIER.QZ and only then appends
-// the three reset lines ("", the reset notice, "") one AppendFrontierLine at
-// a time. A failure at any operation from the first append's open up to the
-// third append's write (operations 184 to 197 of this run) leaves the news
-// log empty (184 to 187), holding "\r\n" (188 to 192) or "\r\n" and the notice
-// line (193 to 197): neither the old log nor the new game's. The lines belong
-// in the replacement before its Commit. A rerun repairs it.
-TEST_F(FaultRuns, DISABLED_ArmedResetReplacesTheNewsLogWhole) {
-  Exercise({ArmedReset(/*tolerateKnownFault=*/false), Plan::DiskFull});
-}
 
 }  // namespace
 }  // namespace qz

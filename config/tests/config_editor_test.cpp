@@ -36,8 +36,8 @@ TEST_F(EditorTest, StartUpCreatesDefaultsAndDrawsTheScreen) {
   EXPECT_EQ(hint, "\xC8\xAF Use Up/Down Arrows  <CR> to Select \xAE\xBC");
   EXPECT_EQ(AttrAt(19, 20), Attr(kWhite, kBlue));
   // The maker's notice.
-  EXPECT_EQ(Text(22, 6, 5 + static_cast<int>(kNoticeLine1.size())), kNoticeLine1);
-  EXPECT_EQ(Text(23, 31, 30 + static_cast<int>(kNoticeLine2.size())), kNoticeLine2);
+  EXPECT_EQ(Text(22, 6, 5 + static_cast<int>(kMenuNoticeLine1.size())), kMenuNoticeLine1);
+  EXPECT_EQ(Text(23, 31, 30 + static_cast<int>(kMenuNoticeLine2.size())), kMenuNoticeLine2);
   EXPECT_EQ(AttrAt(6, 22), Attr(kWhite, kBlue));
   // Menu box: white frame on cyan, rows 2 to 19.
   EXPECT_EQ(CharAt(4, 2), 201);
