@@ -128,14 +128,9 @@ TEST_F(SignalsTest, FileSizeLimitAtTheNewsLogEndsTheMaintenanceRunWithError101) 
   RunUnderFileSizeLimit(root_.Path(), "log-at-limit", 0);
 }
 
-// Fails: the limit falls inside the daily banner's second line
-// ("  [/\/\/\/] BEGINNING DAILY MAINTENANCE FOR KRATHMOR"); the write of
-// AppendFrontierLine is cut short at the limit, the run ends with 101 as it
-// should, but FRONTIER.QZ keeps the first 17 bytes of the line without a line
-// end ("...\r\n \r\n  [/\/\/\/] BEGIN"): the append is not taken back when
-// its write fails part-way, so the log holds half a line and the next run's
-// first line is glued to it.
-TEST_F(SignalsTest, DISABLED_FileSizeLimitInsideANewsLineLeavesNoHalfLine) {
+// The limit falls inside the daily banner's second line: the write that is
+// cut short there must take back the part of the line it wrote.
+TEST_F(SignalsTest, FileSizeLimitInsideANewsLineLeavesNoHalfLine) {
   RunUnderFileSizeLimit(root_.Path(), "limit-inside-a-line", 20);
 }
 
