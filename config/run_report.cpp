@@ -7,12 +7,6 @@ namespace qz {
 
 namespace {
 
-std::string Hex4(uint16_t v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(v));
-  return buf;
-}
-
 std::string WhatWasKept(ConfigStage stage) {
   switch (stage) {
     case ConfigStage::Editing:
@@ -33,8 +27,7 @@ std::string RunEndReportLine(const RunEnd& end, ConfigStage stage) {
     case EndKind::Halt:
       return {};
     case EndKind::RunTimeError:
-      return "Runtime error " + std::to_string(end.Code) + " at " + Hex4(end.Place.Segment) + ":" +
-             Hex4(end.Place.Offset) + ".";
+      return RunTimeErrorReportLine(end);
     case EndKind::InputEnded:
       if (stage == ConfigStage::CreatingFiles) {
         return "QZCONFIG: keyboard input ended at the sysop's password; " + WhatWasKept(stage) +

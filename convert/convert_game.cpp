@@ -195,12 +195,6 @@ void ConvertFame(Platform& p) {
   EndStep(p);
 }
 
-std::string Hex4(uint16_t v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(v));
-  return buf;
-}
-
 }  // namespace
 
 void ConvertGame(Platform& p) {
@@ -272,10 +266,5 @@ void ConvertGame(Platform& p) {
   s.Flush();
 }
 
-std::string RunTimeErrorReportLine(const RunEnd& end) {
-  if (end.Kind != EndKind::RunTimeError) return {};
-  return "Runtime error " + std::to_string(end.Code) + " at " + Hex4(end.Place.Segment) + ":" +
-         Hex4(end.Place.Offset) + ".";
-}
 
 }  // namespace qz

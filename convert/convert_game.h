@@ -57,9 +57,4 @@ inline constexpr std::string_view kNewNukemFile = "NUKEM.NEW";
 // every other end is a RunEnd raised where it happens.
 void ConvertGame(Platform& p);
 
-// The one-line report of a run-time error: "Runtime error 100 at 0F03:0062."
-// (code in decimal, the place as two 4-digit upper-case hexadecimal
-// numbers). Empty for an end that is not a run-time error.
-std::string RunTimeErrorReportLine(const RunEnd& end);
-
 }  // namespace qz

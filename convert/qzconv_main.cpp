@@ -23,7 +23,12 @@ int main() {
     ended = end;  // the terminal could not be set up
   }
   if (!ended) return 0;
-  const std::string line = qz::RunTimeErrorReportLine(*ended);
+  std::string line = qz::RunTimeErrorReportLine(*ended);
+  if (ended->Kind == qz::EndKind::Signalled) {
+    line = "QZCONV: stopped by signal " + std::to_string(ended->Code) +
+           "; each file is either converted whole or left as it was, and running QZCONV again "
+           "finishes the conversion.";
+  }
   if (!line.empty()) {
     std::fputs(line.c_str(), stdout);
     std::fputs("\n", stdout);

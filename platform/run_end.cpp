@@ -1,5 +1,6 @@
 #include "platform/run_end.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace qz {
@@ -15,6 +16,14 @@ int ExitStatusOf(const RunEnd& end) {
       return 128 + end.Code;
   }
   return 1;
+}
+
+std::string RunTimeErrorReportLine(const RunEnd& end) {
+  if (end.Kind != EndKind::RunTimeError) return {};
+  char place[16];
+  std::snprintf(place, sizeof place, "%04X:%04X", static_cast<unsigned>(end.Place.Segment),
+                static_cast<unsigned>(end.Place.Offset));
+  return "Runtime error " + std::to_string(end.Code) + " at " + place + ".";
 }
 
 void RaiseHalt(uint16_t code) {

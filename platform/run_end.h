@@ -38,6 +38,12 @@ struct RunEnd {
 // Exit status a RunEnd gives the process.
 int ExitStatusOf(const RunEnd& end);
 
+// The one-line report of a run-time error of the programs that have no exit
+// report of their own: "Runtime error 100 at 0F03:0062." (code in decimal,
+// the place as two 4-digit upper-case hexadecimal numbers). Empty for an end
+// that is not a run-time error.
+std::string RunTimeErrorReportLine(const RunEnd& end);
+
 [[noreturn]] void RaiseHalt(uint16_t code);
 [[noreturn]] void RaiseRunTimeError(uint16_t code, ErrorPlace place = {}, std::string detail = {});
 

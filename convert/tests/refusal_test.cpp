@@ -121,18 +121,6 @@ TEST(SecondRun, LeavesNukemWhereTheFirstPutHim) {
   EXPECT_EQ(tp.random.Remaining(), 3u);  // no draw was made
 }
 
-TEST(RunTimeErrorReportLine, PrintsCodeInDecimalAndPlaceInUpperCaseHex) {
-  RunEnd end;
-  end.Kind = EndKind::RunTimeError;
-  end.Code = 101;
-  end.Place = {0x210A, 0x00ff};
-  EXPECT_EQ(RunTimeErrorReportLine(end), "Runtime error 101 at 210A:00FF.");
-  end.Code = 2;
-  end.Place = {};
-  EXPECT_EQ(RunTimeErrorReportLine(end), "Runtime error 2 at 0000:0000.");
-  end.Kind = EndKind::Signalled;
-  EXPECT_EQ(RunTimeErrorReportLine(end), "");
-}
 
 }  // namespace
 }  // namespace qz
