@@ -1,6 +1,4 @@
 // The one line QZCONFIG prints when a run ends early.
-#include <cstdio>
-
 #include "config/config_editor.h"
 
 namespace qz {
