@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "gamedata/halt_codes.h"
 #include "gamedata/names.h"
 #include "platform/run_end.h"
 
@@ -15,7 +16,6 @@ namespace qz {
 
 namespace {
 
-constexpr uint16_t kHaltInvalidDate = 6;
 constexpr size_t kTimeTextWidth = 10;
 constexpr size_t kDateTextWidth = 10;
 constexpr size_t kLongDateTextWidth = 40;

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "gamedata/halt_codes.h"
 #include "platform/errors.h"
 #include "platform/run_end.h"
 
@@ -182,7 +183,7 @@ GameConfig LoadConfig(Platform& p) {
 }
 
 MaintConfig ReadConfigChecked(Platform& p) {
-  if (!FileExists(p, kConfigFileName)) RaiseHalt(1);
+  if (!FileExists(p, kConfigFileName)) RaiseHalt(kHaltConfigMissing);
   TextReader in(p.files, kConfigFileName);
   MaintConfig c;
   auto number = [](const std::string& text, uint16_t halt) {
@@ -194,12 +195,12 @@ MaintConfig ReadConfigChecked(Platform& p) {
   std::string line1 = in.ReadLine(10);
   c.DirectVideo = line1 != "B";
   p.screen.SetDirectVideo(c.DirectVideo);
-  c.HoursBetweenCalls = static_cast<int16_t>(number(in.ReadLine(10), 2) & 0xFFFF);
+  c.HoursBetweenCalls = static_cast<int16_t>(number(in.ReadLine(10), kHaltBadHoursBetweenCalls) & 0xFFFF);
   c.SysopHandle = in.ReadLine(20);
   c.ComplexName = in.ReadLine(20);
-  c.MinutesPerPlayer = static_cast<int16_t>(number(in.ReadLine(10), 3) & 0xFFFF);
+  c.MinutesPerPlayer = static_cast<int16_t>(number(in.ReadLine(10), kHaltBadMinutesPerPlayer) & 0xFFFF);
   c.MapBaseName = in.ReadLine(8);
-  c.CombatDelay = static_cast<uint8_t>(number(in.ReadLine(10), 4) & 0xFF);
+  c.CombatDelay = static_cast<uint8_t>(number(in.ReadLine(10), kHaltBadCombatDelay) & 0xFF);
   c.FossilDriver = in.ReadLine(10) == "Y";
   c.MultiNode = in.ReadLine(10) == "Y";
   c.SysopRealName = in.ReadLine(20);

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "gamedata/halt_codes.h"
 #include "gamedata/names.h"
 #include "platform/errors.h"
 #include "platform/process.h"
@@ -13,7 +14,6 @@ namespace qz {
 
 namespace {
 
-constexpr uint16_t kHaltOtherNode = 26;
 constexpr size_t kStatusWidth = 150;
 constexpr uint8_t kRed = 4;
 constexpr uint8_t kCyan = 3;

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "gamedata/halt_codes.h"
+
 namespace qz {
 
 std::string MapLevelFileName(std::string_view baseName, int level) {
@@ -44,7 +46,7 @@ void FindPrisonCell(const MapGrid& grid, uint8_t& prisonX, uint8_t& prisonY) {
       }
     }
   }
-  RaiseHalt(28);
+  RaiseHalt(kHaltPrisonMissing);
 }
 
 int32_t FileBlockCount(Platform& p, std::string_view name) {

@@ -4,6 +4,7 @@
 
 #include "console/toolkit.h"
 #include "gamedata/frontier_log.h"
+#include "gamedata/halt_codes.h"
 #include "gamedata/map_level.h"
 #include "gamedata/names.h"
 #include "gamedata/player_record.h"
@@ -15,10 +16,6 @@ namespace qz {
 
 namespace {
 
-constexpr uint16_t kHaltOtherNode = 26;
-constexpr uint16_t kHaltMapMissing = 19;
-constexpr uint16_t kHaltOldMapFormat = 30;
-constexpr uint16_t kHaltComplete = 0;
 constexpr uint32_t kFinalPauseMs = 500;
 constexpr int kPrisonLevel = 3;
 
