@@ -141,3 +141,12 @@ put("replace_faults", "config_ten_lines", bytes([0, 3, 2]) + crlf(default[:10]).
 put("replace_faults", "frontier_cut", bytes([1 | (59 << 1), 7, 0]) +
     crlf(["  CRACKER was laid to rest.", "Nukem has moved to a thumper."]).encode("latin-1"))
 put("replace_faults", "frontier_short", bytes([1, 1, 4]) + log.encode("latin-1"))
+
+# ---- convert: file states (two bits each: BASES, USERFILE, FAME; 0 missing,
+# 1 .996, 2 .997, 3 other size), the other size's offset + 128, the fill bytes
+fill = pstr(20, "CRACKER") + pstr(30, "JOHN SMITH") + bytes(range(0, 64))
+put("convert", "all_996", bytes([0b010101, 128]) + fill)
+put("convert", "bases_done", bytes([0b010110, 128]) + fill)
+put("convert", "all_997", bytes([0b101010, 128]) + fill)
+put("convert", "user_missing", bytes([0b010001, 128]) + fill)
+put("convert", "fame_short", bytes([0b110101, 127]) + fill)

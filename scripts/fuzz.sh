@@ -24,26 +24,35 @@ QZ_WITH_FUZZ=1 bash scripts/setup.sh
 build="$root/build-fuzz"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQZ_FUZZ=ON -DQZ_SANITIZE=ON >/dev/null
+targets=${QZ_FUZZ_TARGETS:-"parse_whole_number config_load config_checked text_reader key_decoder map_loader records replace_faults convert"}
 log_build="$build/fuzz-build.log"
-if ! cmake --build "$build" --target fuzz_all -j "$(nproc)" >"$log_build" 2>&1; then
-  cat "$log_build" >&2
-  echo "fuzz: the targets do not build" >&2
-  exit 1
+: >"$log_build"
+unbuilt=()
+if ! cmake --build "$build" --target fuzz_all -j "$(nproc)" >>"$log_build" 2>&1; then
+  # Code under test that is being changed may not build; the targets that
+  # do not need it still run.
+  for t in $targets; do
+    cmake --build "$build" --target "fuzz_$t" -j "$(nproc)" >>"$log_build" 2>&1 || unbuilt+=("$t")
+  done
+  grep -E "error:" "$log_build" | sort -u | head -20 >&2 || true
+  echo "fuzz: these targets do not build: ${unbuilt[*]:-none} (see $log_build)" >&2
 fi
 if grep -q "warning:" "$log_build"; then
-  grep "warning:" "$log_build" >&2
+  grep "warning:" "$log_build" | sort -u >&2
   echo "fuzz: the build gave warnings" >&2
 fi
-
-targets=${QZ_FUZZ_TARGETS:-"parse_whole_number config_load config_checked text_reader key_decoder map_loader records replace_faults"}
 work=$(mktemp -d "${TMPDIR:-/tmp}/qz-fuzz-run-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 findings="$build/fuzz-findings"
 
-failed=()
+failed=("${unbuilt[@]}")
 printf '%-20s %12s %10s %8s %8s  %s\n' target runs "execs/s" cov ft result
 for t in $targets; do
   bin="$build/fuzz/fuzz_$t"
+  if [[ " ${unbuilt[*]} " == *" $t "* ]]; then
+    printf '%-20s %12s %10s %8s %8s  %s\n' "$t" - - - - "does not build"
+    continue
+  fi
   if [ ! -x "$bin" ]; then
     echo "fuzz: no target fuzz_$t" >&2
     failed+=("$t")
