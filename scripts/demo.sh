@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh
+bash scripts/build.sh MAINTQZ QZCONFIG QZCONV qz-sample-game
 rm -rf sample-game
 build/bin/qz-sample-game sample-game 6
 cd sample-game
