@@ -53,11 +53,15 @@ int16_t ReadNumberLine(TextReader& in, int line) {
   while (!in.Eof() && in.Peek() <= 32) in.Get();
   if (in.Eof()) return 0;
   // A run longer than any valid number is invalid whatever follows; only
-  // enough of it is kept to know that.
+  // enough of it is kept to know that. Leading zeros add nothing but length,
+  // so of those only one is kept: 300 zeros and a 7 are the number 7.
   constexpr size_t kKeep = 256;
   std::string run;
+  bool leading = true;  // nothing but a sign, a "$" and zeros so far
   while (!in.Eof() && in.Peek() > 32) {
     int c = in.Get();
+    if (leading && c == '0' && !run.empty() && run.back() == '0') continue;
+    if (c != '0' && c != '+' && c != '-' && c != '$') leading = false;
     if (run.size() < kKeep) run.push_back(static_cast<char>(c));
   }
   in.SkipLine();

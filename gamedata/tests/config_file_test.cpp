@@ -263,6 +263,19 @@ TEST(ConfigReader, NumberLinesKeepTheFirstWordAndItsLow16Bits) {
   EXPECT_EQ(c.CombatDelay, 5);
 }
 
+TEST(ConfigReader, LeadingZerosDoNotMakeANumberTooLong) {
+  TestPlatform tp;
+  tp.WriteFile("QZCONFIG.DAT", Dos({"D", std::string(256, '0'), "H", "C", "-" + std::string(300, '0') + "7",
+                                    "MAP", "$" + std::string(400, '0') + "1F", "N", "N", "REAL"}));
+  GameConfig c = LoadConfig(tp.Get());
+  EXPECT_EQ(c.HoursBetweenCalls, 0);
+  EXPECT_EQ(c.MinutesPerPlayer, -7);
+  EXPECT_EQ(c.CombatDelay, 31);
+  // A run that is long for any other reason is still refused.
+  tp.WriteFile("QZCONFIG.DAT", Dos({"D", "1" + std::string(300, '0'), "H"}));
+  EXPECT_EQ(EndOf([&] { LoadConfig(tp.Get()); }).Code, kErrBadNumber);
+}
+
 TEST(ConfigReader, AMalformedNumberIsRunTimeError106) {
   TestPlatform tp;
   tp.WriteFile("QZCONFIG.DAT", Dos({"D", "4", "H", "C", "thirty", "MAP", "32", "N", "N", "REAL"}));
