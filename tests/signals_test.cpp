@@ -410,14 +410,18 @@ TEST_F(SignalsTest, TermOnATerminalPutsTheTerminalBack) {
   fs::create_directories(dir);
   auto child = Spawn({kBin + "/QZCONFIG"}, {dir, {}, Input::Pty});
   ASSERT_TRUE(child->Started());
-  // The menu is up and the terminal is in raw input mode.
+  // The menu is up, its cursor hidden (the last thing a screen update
+  // sends, so it may arrive after the menu's text), and the terminal is in
+  // raw input mode.
+  auto cursorState = [&] {
+    return LastSequence(child->Output(), [](const std::string& s) { return s.starts_with("\x1b[?25"); });
+  };
   termios during{};
   ASSERT_TRUE(WaitFor([&] {
-    return Contains(child->Output(), "Exit") && child->TerminalModes(during) && (during.c_lflag & ICANON) == 0;
-  }, milliseconds(5000))) << child->Output();
+    return Contains(child->Output(), "Exit") && cursorState() == "\x1b[?25l" && child->TerminalModes(during) &&
+           (during.c_lflag & ICANON) == 0;
+  }, milliseconds(5000))) << "the menu, its hidden cursor and raw input mode: " << child->Output();
   EXPECT_EQ(during.c_lflag & ECHO, 0u);
-  EXPECT_EQ(LastSequence(child->Output(), [](const std::string& s) { return s.starts_with("\x1b[?25"); }),
-            "\x1b[?25l") << "the menu hides the cursor";
   child->Signal(SIGTERM);
   const Outcome o = child->Finish(milliseconds(5000));
   ASSERT_TRUE(o.finished);
