@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/run_end.h"
+#include "platform/screen.h"
 
 namespace qz {
 
@@ -44,12 +45,47 @@ constexpr uint8_t kEscByte = 27;
 bool IsFinalByte(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 bool IsParameterByte(uint8_t b) { return b >= 0x20 && b <= 0x3F; }
 
+// Bytes of a UTF-8 character that begins with `lead`; 0 when it is no lead byte.
+size_t Utf8Length(uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// The code page 437 byte of a character typed on a UTF-8 terminal; '?' for
+// a character that code page does not have.
+uint8_t Cp437OfTyped(char32_t cp) {
+  for (int c = 128; c < 256; ++c)
+    if (Cp437ToUnicode(static_cast<uint8_t>(c)) == cp) return static_cast<uint8_t>(c);
+  return '?';
+}
+
 }  // namespace
 
 void KeyDecoder::Feed(uint8_t byte) {
+  if (!pending_.empty() && Utf8Length(pending_.front()) != 0) {
+    // Inside a UTF-8 character: a terminal sends what is typed in UTF-8,
+    // and the programs work in code page 437.
+    if ((byte & 0xC0) == 0x80) {
+      pending_.push_back(byte);
+      if (pending_.size() < Utf8Length(pending_.front())) return;
+      char32_t cp = pending_.front() & (0xFF >> (pending_.size() + 1));
+      for (size_t i = 1; i < pending_.size(); ++i) cp = (cp << 6) | (pending_[i] & 0x3F);
+      pending_.clear();
+      out_.push_back(Cp437OfTyped(cp));
+      return;
+    }
+    // Not UTF-8 after all: the bytes pass as they came.
+    FlushRaw();
+  }
   if (pending_.empty()) {
     bool afterCr = lastWasCr_;
     lastWasCr_ = false;
+    if (Utf8Length(byte) != 0) {
+      pending_.push_back(byte);
+      return;
+    }
     switch (byte) {
       case 0:
       case kEscByte:
@@ -112,7 +148,16 @@ void KeyDecoder::Feed(uint8_t byte) {
   Feed(byte);
 }
 
+void KeyDecoder::FlushRaw() {
+  for (uint8_t b : pending_) out_.push_back(b);
+  pending_.clear();
+}
+
 void KeyDecoder::TimedOut() {
+  if (!pending_.empty() && Utf8Length(pending_.front()) != 0) {
+    FlushRaw();  // an unfinished UTF-8 character: its bytes as they came
+    return;
+  }
   if (pending_.empty() || pending_.front() != kEscByte) return;
   if (pending_.size() == 1) out_.push_back(kEscByte);  // the Esc key alone
   pending_.clear();  // an unfinished sequence is dropped
@@ -135,7 +180,9 @@ std::optional<uint8_t> KeyDecoder::Next() {
   return k;
 }
 
-bool KeyDecoder::WantsMore() const { return !pending_.empty() && pending_.front() == kEscByte; }
+bool KeyDecoder::WantsMore() const {
+  return !pending_.empty() && (pending_.front() == kEscByte || Utf8Length(pending_.front()) != 0);
+}
 
 // ---------------------------------------------------------------------------
 // The keyboard on a file descriptor

@@ -45,7 +45,9 @@ inline constexpr std::string_view kEnter{"\r", 1};
 // ESC [ A and ESC O A give 0, 72; ESC [ B and ESC O B give 0, 80; other
 // escape sequences are swallowed; an ESC not followed by more within a short
 // wait gives 27; LF and CR LF give 13; DEL (127) gives 8; a 0 byte and the
-// byte after it pass through as a DOS extended key; any other byte is itself.
+// byte after it pass through as a DOS extended key; a UTF-8 character gives
+// its code page 437 byte ('?' when that code page lacks it), while bytes that
+// do not form UTF-8 pass as they came; any other byte is itself.
 // Pure: the caller feeds it bytes and tells it when a wait timed out.
 class KeyDecoder {
  public:
@@ -56,6 +58,7 @@ class KeyDecoder {
   bool WantsMore() const;         // inside a sequence: wait briefly for more bytes
 
  private:
+  void FlushRaw();
   std::deque<uint8_t> pending_;  // raw bytes of an unfinished sequence
   std::deque<uint8_t> out_;
   bool lastWasCr_ = false;

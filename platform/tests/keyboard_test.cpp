@@ -64,7 +64,13 @@ TEST(KeyDecoder, ByteSequencesToKeyCodes) {
       {"DEL is Backspace", "\x7f", "\b"},
       {"0 then H passes through", Bytes({0, 72}), Bytes({0, 72})},
       {"0 then a CR passes through", Bytes({0, 13, 10}), Bytes({0, 13, 13})},
-      {"UTF-8 bytes pass", "\xc3\xa9", "\xc3\xa9"},
+      {"UTF-8 e acute is its code page 437 byte", "\xc3\xa9", "\x82"},
+      {"UTF-8 box corner", "\xe2\x95\x94x", "\xc9x"},
+      {"UTF-8 character code page 437 lacks", "\xe2\x82\xac", "?"},
+      {"four-byte UTF-8", "\xf0\x9f\x98\x80", "?"},
+      {"a code page 437 byte that is no UTF-8 passes", "\x82x", "\x82x"},
+      {"broken UTF-8 passes as it came", "\xc3x", "\xc3x"},
+      {"unfinished UTF-8 at the end", "\xe2\x95", "\xe2\x95"},
       {"interrupted sequence keeps the control byte", "\x1b[\r", "\r"},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.in), c.want) << c.name;
