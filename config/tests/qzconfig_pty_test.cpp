@@ -215,9 +215,12 @@ class PtyProgram {
       term.Feed(std::string_view(buf, static_cast<size_t>(n)));
     }
   }
+  // Waits by the clock: once the terminal is closed, Pump returns at once.
   bool WaitFor(std::string_view text, int ms = 10000) {
-    for (int waited = 0; waited < ms; waited += 50) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
       if (term.Shows(text)) return true;
+      if (closed_) break;
       Pump(50);
     }
     return term.Shows(text);
@@ -227,7 +230,8 @@ class PtyProgram {
   }
   // The exit status, or -1 when the program did not end within ms.
   int WaitForExit(int ms = 10000) {
-    for (int waited = 0; waited < ms; waited += 50) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
       Pump(50);
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -235,6 +239,7 @@ class PtyProgram {
         Pump(200);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
+      if (closed_) ::usleep(20 * 1000);  // the program is still ending after closing its terminal
     }
     return -1;
   }
