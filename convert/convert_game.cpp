@@ -155,8 +155,9 @@ void PlaceNukemAnew(Platform& p) {
 void ConvertUsers(Platform& p) {
   StepLine line = BeginStep(p, kUsersLabel);
   RecordFile old(p.files, kUsersFile, kPlayerRecord996Size, OpenMode::ReadOnly);
-  // The players' passwords are in it: nobody else reads the new file while
-  // it is written; at the end it takes the old file's permission bits.
+  // The players' passwords are in it, in the clear: like every USERFILE.QZ
+  // these programs write, the new file is readable and writable by its owner
+  // only, whatever the old file allowed.
   FileReplacement out(p.files, kUsersFile, kPlayerRecordSize, kNewUsersFile,
                       Permissions::OwnerOnly);
   out.Write(0, std::array<uint8_t, kPlayerRecordSize>{});  // placeholder record 0
