@@ -1,5 +1,7 @@
 // A whole conversion of a .996 game, in-process: every carried field at its
 // new offset, the new fields zero, the dropped bytes gone.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -105,6 +107,14 @@ TEST_F(ConvertedGame, TextsKeepLengthAndCharactersOnly) {
   EXPECT_EQ(static_cast<uint8_t>(now[87]), 7);
   EXPECT_EQ(now.substr(88, 7), old.substr(89, 7));
   EXPECT_EQ(now.substr(95, 13), std::string(13, '\0'));
+}
+
+TEST_F(ConvertedGame, ThePlayerFileIsTheOwnersOnly) {
+  // The passwords are kept in the clear; a player file readable by others
+  // before the conversion is not readable by them after it.
+  struct stat st {};
+  ASSERT_EQ(::stat(tp.PathOf("USERFILE.QZ").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(ConvertedGame, BasesGainAZeroAttr54AndKeepTheRest) {
