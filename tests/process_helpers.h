@@ -135,8 +135,12 @@ class Child {
     if (pid_ > 0 && !reaped_) ::kill(pid_, sig);
   }
   // Bytes for the child's input (pipe or terminal).
+  // A child that has already ended (a program that stops at start-up) has
+  // closed its end: the bytes are then dropped, and the test is not killed
+  // by SIGPIPE.
   void Send(const std::string& bytes) const {
     if (inFd_ >= 0 && !bytes.empty()) {
+      ::signal(SIGPIPE, SIG_IGN);
       [[maybe_unused]] ssize_t n = ::write(inFd_, bytes.data(), bytes.size());
     }
   }
