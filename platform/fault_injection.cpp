@@ -131,6 +131,11 @@ void FaultyFiles::Remove(std::string_view name) {
   inner_.Remove(name);
 }
 
+void FaultyFiles::RequireWritable(std::string_view name) {
+  if (Step(FileOp::Open, name)) Fail(NamedPlace(name, FileOp::Open), name);
+  inner_.RequireWritable(name);
+}
+
 void FaultyFiles::CopyPermissions(std::string_view from, std::string_view to) {
   if (Step(FileOp::Permissions, to)) Fail(NamedPlace(to, FileOp::Permissions), to);
   inner_.CopyPermissions(from, to);

@@ -3,8 +3,8 @@
 //
 // FaultyFiles passes everything on to another Files and counts the
 // operations (Open, ReadSome, Write, Length, Truncate, Sync, Close, Rename,
-// Remove, CopyPermissions; ReadExact counts as its ReadSome; Exists and
-// CloseQuietly are not counted). Operation number N (from 1) fails as the
+// Remove, CopyPermissions, RequireWritable (as an Open); ReadExact counts as
+// its ReadSome; Exists and CloseQuietly are not counted). Operation number N (from 1) fails as the
 // real directory would fail for the chosen errno: the same run-time error
 // code and error place are raised, and nothing is done (a failed Write
 // writes nothing; a failed Close still releases the handle, as close(2)
@@ -56,6 +56,7 @@ class FaultyFiles final : public Files {
   void Rename(std::string_view from, std::string_view to) override;
   void Remove(std::string_view name) override;
   void CopyPermissions(std::string_view from, std::string_view to) override;
+  void RequireWritable(std::string_view name) override;
   void CloseQuietly(FileHandle h) noexcept override { inner_.CloseQuietly(h); }
   ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override {
     return inner_.PlaceOf(h, op, offset);

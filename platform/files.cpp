@@ -249,6 +249,23 @@ class PosixFiles final : public Files {
     if (::chmod(dst.c_str(), st.st_mode & 07777) != 0) RaiseErrno(errno, place, to);
   }
 
+  void RequireWritable(std::string_view name) override {
+    CheckForStopSignal();
+    const ErrorPlace place = PlaceFor(name, FileOp::Open);
+    bool existing = false;
+    const std::string path = Resolve(name, &existing);
+    if (!existing) return;  // nothing to overwrite
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return;  // gone meanwhile: nothing to overwrite
+    if (S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, place, name);
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) RaiseErrno(errno, place, name);
+    ::close(fd);
+  }
+
   void CloseQuietly(FileHandle h) noexcept override {
     if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return;
     Entry& e = handles_[static_cast<size_t>(h.Id)];
@@ -407,6 +424,8 @@ FileReplacement::FileReplacement(Files& files, std::string_view target, uint32_t
       target_(target),
       temp_(tempName.empty() ? TempNameFor(target) : std::string(tempName)),
       ownerOnly_(perms == Permissions::OwnerOnly) {
+  // Only a file the program could have overwritten in place is replaced.
+  files_.RequireWritable(target_);
   // A temporary file left by a run that crashed is simply overwritten.
   handle_ = files_.Open(temp_, OpenMode::CreateTruncate, recordSize, perms);
 }

@@ -60,6 +60,13 @@ class Files {
   virtual void Remove(std::string_view name) = 0;
   // Gives `to` the permission bits of `from` (both must exist).
   virtual void CopyPermissions(std::string_view from, std::string_view to) = 0;
+  // Raises the error that truncating `name` in place would give (5 for a
+  // file that is read-only, unreadable to us, or a directory) when such a
+  // file exists; does nothing when there is none. A replacement asks this
+  // before it writes, so that a rename never puts a new file in place of one
+  // that the program could not have overwritten. A directory held only in
+  // memory has no permissions and need not override it.
+  virtual void RequireWritable(std::string_view name) { (void)name; }
 
   // Closes without raising; for unwinding after a failure.
   virtual void CloseQuietly(FileHandle h) noexcept = 0;

@@ -213,6 +213,10 @@ class WatchedFiles final : public Files {
     ++ops_;
     inner_.CopyPermissions(from, to);
   }
+  void RequireWritable(std::string_view name) override {
+    ++ops_;
+    inner_.RequireWritable(name);
+  }
   void CloseQuietly(FileHandle h) noexcept override {
     open_.erase(h.Id);
     inner_.CloseQuietly(h);

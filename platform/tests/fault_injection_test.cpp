@@ -57,6 +57,7 @@ TEST_F(FaultyFilesTest, CountsAndLogsEveryOperationButExistsAndCloseQuietly) {
   FaultyFiles faulty(*tp.files);
   Procedure(faulty);
   const std::vector<std::pair<FileOp, std::string>> expected = {
+      {FileOp::Open, "FAME.QZ"},      // may the old file be overwritten?
       {FileOp::Create, "FAME.$$$"},   {FileOp::Write, "FAME.$$$"},
       {FileOp::Sync, "FAME.$$$"},     {FileOp::Permissions, "FAME.$$$"},
       {FileOp::Close, "FAME.$$$"},    {FileOp::Rename, "FAME.$$$"},
@@ -72,7 +73,7 @@ TEST_F(FaultyFilesTest, CountsAndLogsEveryOperationButExistsAndCloseQuietly) {
     EXPECT_EQ(faulty.Log()[i].Kind, expected[i].first) << faulty.Describe(i + 1);
     EXPECT_EQ(faulty.Log()[i].Name, expected[i].second) << faulty.Describe(i + 1);
   }
-  EXPECT_EQ(faulty.Describe(2), "2 write FAME.$$$");
+  EXPECT_EQ(faulty.Describe(3), "3 write FAME.$$$");
   EXPECT_FALSE(faulty.Failed());
   EXPECT_EQ(tp.ReadFile("fame.qz"), "NEW1NEW2");
 }
@@ -86,14 +87,15 @@ TEST_F(FaultyFilesTest, FailsExactlyOperationNWithTheRealCodeAndPlace) {
     uint16_t Offset;
   };
   const Case cases[] = {
-      {1, ENOSPC, 101, 40 * 256 + 2, 0},  // creating the temp
-      {2, ENOSPC, 101, 40 * 256 + 4, 0},  // writing it, record 0
-      {3, EIO, 154, 40 * 256 + 9, 0},
-      {6, EACCES, 5, 40 * 256 + 7, 0},
-      {7, ENOENT, 2, 5 * 256 + 1, 0},
-      {11, EROFS, 150, 5 * 256 + 4, 6},  // byte 6, where the Ctrl-Z was
-      {14, EIO, 154, 4 * 256 + 3, 1},  // record 1 of FAME.QZ
-      {15, ENOSPC, 101, 4 * 256 + 6, 0},
+      {1, EACCES, 5, 4 * 256 + 1, 0},     // the old FAME.QZ may not be overwritten
+      {2, ENOSPC, 101, 40 * 256 + 2, 0},  // creating the temp
+      {3, ENOSPC, 101, 40 * 256 + 4, 0},  // writing it, record 0
+      {4, EIO, 154, 40 * 256 + 9, 0},
+      {7, EACCES, 5, 40 * 256 + 7, 0},
+      {8, ENOENT, 2, 5 * 256 + 1, 0},
+      {12, EROFS, 150, 5 * 256 + 4, 6},  // byte 6, where the Ctrl-Z was
+      {15, EIO, 154, 4 * 256 + 3, 1},  // record 1 of FAME.QZ
+      {16, ENOSPC, 101, 4 * 256 + 6, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "operation " << c.N);

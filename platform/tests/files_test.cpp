@@ -330,6 +330,36 @@ TEST_F(FilesTest, ReplacementCommitPutsNewContentInPlaceWithTheOldMode) {
   EXPECT_FALSE(tp.Has("FAME.QZ"));
 }
 
+TEST_F(FilesTest, AReplacementNeverPutsItselfOverAFileItCouldNotOverwrite) {
+  // Truncating these in place would be refused with 5, so a rename over them
+  // is refused too: the sysop's read-only or unreadable file stays as it was.
+  tp.WriteFile("fame.qz", "read-only fame");
+  ::chmod(tp.PathOf("fame.qz").c_str(), 0444);
+  tp.WriteFile("qzconfig.dat", "unreadable settings");
+  ::chmod(tp.PathOf("qzconfig.dat").c_str(), 0);
+  ::chmod(tp.Dir().c_str(), 0777);  // an ordinary user may make the temporary file
+  for (const char* name : {"FAME.QZ", "QZCONFIG.DAT"}) {
+    auto end = EndInChild([&] {
+      BecomeNobody();
+      FileReplacement r(files, name);
+      r.Write(0, Bytes("new content"));
+      r.Commit();
+    });
+    ASSERT_TRUE(end) << name;
+    EXPECT_EQ(end->Code, kErrAccessDenied) << name;
+    EXPECT_EQ(end->Place.Segment, FileCodeOf(name) * 256 + static_cast<int>(FileOp::Open)) << name;
+  }
+  EXPECT_EQ(tp.ReadFile("fame.qz"), "read-only fame");
+  EXPECT_EQ(tp.ReadFile("qzconfig.dat"), "unreadable settings");
+  EXPECT_FALSE(tp.Has("FAME.$$$"));
+  EXPECT_FALSE(tp.Has("QZCONFIG.$$$"));
+
+  ASSERT_EQ(::mkdir(tp.PathOf("TEAMS.QZ").c_str(), 0755), 0);
+  auto end = EndOf([&] { FileReplacement r(files, "TEAMS.QZ"); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->Code, kErrAccessDenied);
+}
+
 TEST_F(FilesTest, ReplacementOfSecretsStaysOwnerOnly) {
   tp.WriteFile("userfile.qz", "old players");
   ::chmod(tp.PathOf("userfile.qz").c_str(), 0644);
