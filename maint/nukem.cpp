@@ -28,12 +28,13 @@ std::string Position(const NukemSlot& s) {
 }  // namespace
 
 int16_t MapDistance(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
-  // The squares and their sum wrap in 16 bits. The sum is taken as unsigned,
-  // so damaged coordinates give some large distance instead of the square
-  // root of a negative number.
-  const auto dx = static_cast<uint16_t>(x1 - x2);
-  const auto dy = static_cast<uint16_t>(y1 - y2);
-  const auto sum = static_cast<uint16_t>(static_cast<uint16_t>(dx * dx) + static_cast<uint16_t>(dy * dy));
+  // The squares and their sum are kept to 16 bits. The sum is taken as
+  // unsigned, so damaged coordinates give some large distance instead of the
+  // square root of a negative number. (Each square is at most 255 * 255, so
+  // the arithmetic itself never overflows.)
+  const int dx = x1 - x2;
+  const int dy = y1 - y2;
+  const auto sum = static_cast<uint16_t>(dx * dx + dy * dy);
   return static_cast<int16_t>(std::lround(std::sqrt(static_cast<double>(sum))));
 }
 
