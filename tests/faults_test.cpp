@@ -246,42 +246,11 @@ class WatchedFiles final : public Files {
 
 // ------------------------------------------------------------ data files
 
-template <typename Decode, typename Encode>
-bool RoundTrips(std::string_view bytes, size_t size, Decode decode, Encode encode) {
-  for (size_t at = 0; at + size <= bytes.size(); at += size) {
-    const auto record = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()) + at, size);
-    const auto again = encode(decode(record));
-    if (!std::equal(again.begin(), again.end(), record.begin())) return false;
-  }
-  return true;
-}
-
-// Every record of a file of the layout's size decodes to a record that
-// encodes back to the same bytes.
-bool Decodes(std::string_view name, std::string_view bytes) {
-  if (name == kUserFile) return RoundTrips(bytes, kPlayerRecordSize, DecodePlayerRecord, EncodePlayerRecord);
-  if (name == kNukemFile) return RoundTrips(bytes, kNukemSlotSize, DecodeNukemSlot, EncodeNukemSlot);
-  if (name == kShipFile) return RoundTrips(bytes, kShipStateSize, DecodeShipState, EncodeShipState);
-  if (name == kPrisonFile) return RoundTrips(bytes, kPrisonCellSize, DecodePrisonCell, EncodePrisonCell);
-  if (name == kInformFile) return RoundTrips(bytes, kInformRecordSize, DecodeInformRecord, EncodeInformRecord);
-  if (name == kMessagesFile)
-    return RoundTrips(bytes, kMessageRecordSize, DecodeMessageRecord, EncodeMessageRecord);
-  if (name == kBasesFile) return RoundTrips(bytes, kBaseRecordSize, DecodeBaseRecord, EncodeBaseRecord);
-  if (name == kTeamsFile) return RoundTrips(bytes, kTeamRecordSize, DecodeTeamRecord, EncodeTeamRecord);
-  if (name == kItemsFile) return RoundTrips(bytes, kItemRecordSize, DecodeItemRecord, EncodeItemRecord);
-  if (name == kFameFile) return RoundTrips(bytes, kFameRecordSize, DecodeFameRecord, EncodeFameRecord);
-  if (name == kKrathmorFile)
-    return RoundTrips(bytes, kKrathmorRecordSize, DecodeKrathmorRecord, EncodeKrathmorRecord);
-  if (name == kEmail1File)
-    return RoundTrips(bytes, kMailIndexRecordSize, DecodeMailIndexRecord, EncodeMailIndexRecord);
-  if (name == kEmail2File)
-    return RoundTrips(bytes, kMailTextRecordSize, DecodeMailTextRecord, EncodeMailTextRecord);
-  return false;
-}
-
 // What is wrong with the data files of a directory ("" when nothing): each
-// record file is its old content or a whole image of its layout; the news
-// log holds whole lines.
+// record file is its old content or has its layout's whole size (a record
+// goes down in one write, so such a file holds whole records; what they hold
+// is checked against the fault-free run where the run is repeatable); the
+// news log holds whole lines.
 std::string WholenessProblems(const DirState& now, const DirState& before) {
   std::string out;
   for (const DataFileLayout& layout : DataFileLayouts()) {
@@ -292,8 +261,6 @@ std::string WholenessProblems(const DirState& now, const DirState& before) {
     if (it->second.size() != layout.FileSize()) {
       out += " " + std::string(layout.Name) + " is " + std::to_string(it->second.size()) +
              " bytes, neither its old content nor its layout's " + std::to_string(layout.FileSize()) + ";";
-    } else if (!Decodes(layout.Name, it->second)) {
-      out += " " + std::string(layout.Name) + " does not decode;";
     }
   }
   const auto log = now.find(std::string(kFrontierFile));

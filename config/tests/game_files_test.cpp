@@ -269,12 +269,9 @@ TEST_F(GameFilesTest, WriteFailureHalfWayKeepsTheOldFileAndReportsTheError) {
   ASSERT_EQ(end->Kind, EndKind::RunTimeError);
   EXPECT_EQ(end->Code, kErrDiskWrite);
   EXPECT_EQ(ExitStatusOf(*end), 101);
-  const std::string line = RunEndReportLine(*end, run.Stage);
-  char expectedPlace[32];
-  std::snprintf(expectedPlace, sizeof expectedPlace, "%04X:%04X", end->Place.Segment,
-                end->Place.Offset);
-  EXPECT_EQ(line, "Runtime error 101 at " + std::string(expectedPlace) + ".");
-  EXPECT_EQ(end->Place.Offset, 5);  // the record that failed
+  // The write of record 5 (Offset) into the temporary ITEMS.$$$ (file code
+  // 40, operation 4: Segment 0x2804).
+  EXPECT_EQ(RunEndReportLine(*end, run.Stage), "Runtime error 101 at 2804:0005.");
 
   EXPECT_EQ(tp.ReadFile("ITEMS.QZ"), "old ITEMS.QZ");  // untouched, not half-written
   EXPECT_FALSE(tp.Has("ITEMS.$$$"));

@@ -226,9 +226,7 @@ TEST_F(ExitFixture, ACodeWithoutMessageWritesOnlyItsHaltLine) {
 
 TEST_F(ExitFixture, SignalAndEndOfInputReleaseTheLock) {
   StartRun(true);
-  int status = ExitReport(p, RunEnd{EndKind::Signalled, 15, {}, {}}, lock);
-  EXPECT_EQ(status, ExitStatusOf(RunEnd{EndKind::Signalled, 15, {}, {}}));
-  EXPECT_NE(status, 0);
+  EXPECT_EQ(ExitReport(p, RunEnd{EndKind::Signalled, 15, {}, {}}, lock), 128 + 15);
   EXPECT_EQ(Rows(4), (Lines{"", "Run stopped by signal 15", "\xAF Unlocking other node.", ""}));
   EXPECT_FALSE(tp.Has("QZNODE.DAT"));
 
@@ -236,7 +234,7 @@ TEST_F(ExitFixture, SignalAndEndOfInputReleaseTheLock) {
   NodeLock second;
   second.MultiNode = true;
   LockNode(other.Get(), second);
-  EXPECT_NE(ExitReport(other.Get(), RunEnd{EndKind::InputEnded, 0, {}, {}}, second), 0);
+  EXPECT_EQ(ExitReport(other.Get(), RunEnd{EndKind::InputEnded, 0, {}, {}}, second), 1);
   EXPECT_EQ(other.screen.RowText(2).substr(0, 21), "Keyboard input ended.");
   EXPECT_FALSE(other.Has("QZNODE.DAT"));
 }
