@@ -1,10 +1,13 @@
 #include "platform/testing.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -28,7 +31,107 @@ std::string MakeTempDir() {
   return std::string(buf.data());
 }
 
+bool WriteWhole(int fd, const char* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Everything until end of file.
+std::string ReadToEnd(int fd) {
+  std::string out;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(chunk, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+// The report of a child of EndInChild: a marker byte ('N' nothing raised,
+// 'E' a RunEnd), then for 'E' the kind, the code, the place and the detail.
+constexpr size_t kEndHeader = 1 + 1 + 2 + 2 + 2;
+
+std::string EncodeEnd(const std::optional<RunEnd>& end) {
+  if (!end) return "N";
+  std::string out = "E";
+  out += static_cast<char>(end->Kind);
+  for (uint16_t v : {end->Code, end->Place.Segment, end->Place.Offset}) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>(v >> 8);
+  }
+  out += end->Detail;
+  return out;
+}
+
+uint16_t Word(const std::string& s, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
+}
+
 }  // namespace
+
+std::optional<RunEnd> EndInChild(const std::function<void()>& f) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error(std::string("EndInChild: pipe: ") + std::strerror(errno));
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    const int err = errno;
+    ::close(fds[0]);
+    ::close(fds[1]);
+    throw std::runtime_error(std::string("EndInChild: fork: ") + std::strerror(err));
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::optional<RunEnd> end;
+    try {
+      f();
+    } catch (const RunEnd& raised) {
+      end = raised;
+    }
+    const std::string report = EncodeEnd(end);
+    ::_exit(WriteWhole(fds[1], report.data(), report.size()) ? 0 : 2);
+  }
+  ::close(fds[1]);
+  const std::string report = ReadToEnd(fds[0]);
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status))
+    throw std::runtime_error("EndInChild: the child ended by signal " + std::to_string(WTERMSIG(status)));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("EndInChild: the child could not set itself up (exit status " +
+                             std::to_string(WEXITSTATUS(status)) + ")");
+  if (report == "N") return std::nullopt;
+  if (report.size() < kEndHeader || report[0] != 'E')
+    throw std::runtime_error("EndInChild: the child's report is damaged");
+  RunEnd end;
+  end.Kind = static_cast<EndKind>(static_cast<uint8_t>(report[1]));
+  end.Code = Word(report, 2);
+  end.Place = {Word(report, 4), Word(report, 6)};
+  end.Detail = report.substr(kEndHeader);
+  return end;
+}
+
+void BecomeOrdinaryUser() {
+  if (::geteuid() != 0) return;
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kNogroup = 65534;
+  if (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0) ::_exit(3);
+  if (::geteuid() == 0) ::_exit(3);
+}
+
+void TestPlatform::OpenDirectoryToEveryone() const {
+  if (::chmod(dir_.c_str(), 0777) != 0)
+    throw std::runtime_error("cannot open " + dir_ + " to everyone: " + std::strerror(errno));
+}
 
 TestPlatform::TestPlatform(ClockReading start)
     : dir_(MakeTempDir()),

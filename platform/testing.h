@@ -2,7 +2,9 @@
 // virtual clock, scripted dice, the screen model and scripted keys.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -25,6 +27,11 @@ class TestPlatform {
   std::string ReadFile(const std::string& name) const;  // empty when missing
   bool Has(const std::string& name) const;
 
+  // Lets every user into the directory (mode 0777), so that a child that
+  // became the ordinary user (BecomeOrdinaryUser) can read, make and remove
+  // files in it. The directory is made 0700 by its owner.
+  void OpenDirectoryToEveryone() const;
+
   // Declared first: the directory exists before the file seam is made on it.
  private:
   std::string dir_;
@@ -39,5 +46,21 @@ class TestPlatform {
  private:
   Platform platform_;
 };
+
+// Runs f in a forked child, so that it may change its limits or identity
+// without touching the test process, and gives back the RunEnd it raised
+// (kind, code, place and detail), or nothing when f returned. The child
+// ends with _exit: no destructor or exit handler of the test runs there.
+// Throws std::runtime_error when the child did not report normally (it
+// ended by a signal, or it called _exit itself, e.g. because
+// BecomeOrdinaryUser failed), so the test fails rather than passes quietly.
+std::optional<RunEnd> EndInChild(const std::function<void()>& f);
+
+// For a child of EndInChild only: when running as root, gives up root's right
+// to ignore file permissions for good (no supplementary groups, group and
+// user 65534, the usual "nobody"). Does nothing for an ordinary user. Ends
+// the child with _exit(3) when that fails. The files the child uses must be
+// reachable by that user: see TestPlatform::OpenDirectoryToEveryone.
+void BecomeOrdinaryUser();
 
 }  // namespace qz

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -158,8 +159,13 @@ class Child {
     }
     return ReadAll(log_);
   }
-  // The terminal's modes as the child left them (Input::Pty only).
-  bool TerminalModes(termios& t) const { return slaveFd_ >= 0 && ::tcgetattr(slaveFd_, &t) == 0; }
+  // The terminal's modes as the child left them (Input::Pty only): read from
+  // the terminal while it is open here, then as Finish last read them.
+  bool TerminalModes(termios& t) const {
+    if (slaveFd_ >= 0) return ::tcgetattr(slaveFd_, &t) == 0;
+    if (haveModesAtEnd_) t = modesAtEnd_;
+    return haveModesAtEnd_;
+  }
 
   // True once the child has ended (reaped here).
   bool Poll() {
@@ -188,7 +194,7 @@ class Child {
     } else {
       o.finished = true;
     }
-    if (captureFd_ >= 0) std::this_thread::sleep_for(milliseconds(30));  // let the reader drain
+    if (captureFd_ >= 0) DrainCapture();
     StopReader();
     o.exited = WIFEXITED(raw_);
     o.status = o.exited ? WEXITSTATUS(raw_) : -1;
@@ -206,6 +212,21 @@ class Child {
     stop_ = true;
     if (reader_.joinable()) reader_.join();
   }
+  // After the child ended: waits until the reader has taken everything the
+  // child wrote, that is until end of file of the capture, once every writer
+  // has closed it. The terminal's slave side held here is closed first (its
+  // modes kept for TerminalModes), or the master side would never see its
+  // end. Bounded, for a descendant that keeps the output open.
+  void DrainCapture() {
+    if (slaveFd_ >= 0) {
+      haveModesAtEnd_ = ::tcgetattr(slaveFd_, &modesAtEnd_) == 0;
+      ::close(slaveFd_);
+      slaveFd_ = -1;
+    }
+    const auto bound = Clock::now() + kDrainBound;
+    while (!drained_ && Clock::now() < bound) std::this_thread::sleep_for(milliseconds(1));
+  }
+  static constexpr milliseconds kDrainBound{5000};
 
   pid_t pid_ = -1;
   bool reaped_ = false;
@@ -217,6 +238,9 @@ class Child {
   Clock::time_point start_{}, end_{};
   std::thread reader_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> drained_{false};  // the reader saw the end of the capture
+  termios modesAtEnd_{};
+  bool haveModesAtEnd_ = false;
   mutable std::mutex captureMutex_;
   std::string captured_;
 };
@@ -302,19 +326,23 @@ inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const 
   if (c->captureFd_ >= 0) {
     Child* self = c.get();
     const int fd = c->captureFd_;
+    // Reads until end of file: 0 from the pipe once every writer closed it,
+    // or EIO from the terminal's master side once its slave side is closed
+    // everywhere (only after the bytes still buffered were read).
     c->reader_ = std::thread([self, fd] {
       char buf[4096];
       while (!self->stop_) {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 10) <= 0) continue;
+        const int ready = ::poll(&p, 1, 10);
+        if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+        if (ready < 0) break;
         const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) {
-          std::this_thread::sleep_for(milliseconds(5));
-          continue;
-        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) break;
         std::lock_guard<std::mutex> l(self->captureMutex_);
         self->captured_.append(buf, static_cast<size_t>(n));
       }
+      self->drained_ = true;
     });
   }
   return c;

@@ -253,6 +253,27 @@ class PtyProgram {
   bool closed_ = false;
 };
 
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the test ends, however it ends.
+class TempGameDir {
+ public:
+  TempGameDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "qzconfig-pty-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) != nullptr) path_ = tmpl;
+  }
+  ~TempGameDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  TempGameDir(const TempGameDir&) = delete;
+  TempGameDir& operator=(const TempGameDir&) = delete;
+  bool Made() const { return !path_.empty(); }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 std::string ReadWhole(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
@@ -263,9 +284,9 @@ std::string ReadWhole(const std::filesystem::path& p) {
 TEST(QzconfigUnderTerminal, ChangeHandleSaveAndCreateTheGame) {
   const std::string program = std::string(QZ_BUILD_BIN) + "/QZCONFIG";
   ASSERT_EQ(access(program.c_str(), X_OK), 0) << program << " has not been built";
-  std::string tmpl = (std::filesystem::temp_directory_path() / "qzconfig-pty-XXXXXX").string();
-  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-  const std::filesystem::path dir = tmpl;
+  const TempGameDir game;
+  ASSERT_TRUE(game.Made()) << "no temporary directory";
+  const std::filesystem::path& dir = game.Path();
 
   int status = -1;
   std::string screen;
@@ -331,8 +352,6 @@ TEST(QzconfigUnderTerminal, ChangeHandleSaveAndCreateTheGame) {
   EXPECT_LE(nukem[2], 29);
   EXPECT_GE(nukem[3], 1);
   EXPECT_LE(nukem[3], 4);
-
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

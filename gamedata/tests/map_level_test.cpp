@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -232,12 +233,18 @@ TEST_F(MapLevelTest, BlockCountOpensTheFileForReadingAndWriting) {
 }
 
 TEST_F(MapLevelTest, BlockCountOfAReadOnlyFileIsRunTimeError5) {
-  if (geteuid() == 0) GTEST_SKIP() << "root opens read-only files for writing";
   Write("RO.MP1", std::string(750, '\x01'));
   ASSERT_EQ(chmod(tp.PathOf("RO.MP1").c_str(), 0444), 0);
-  RunEnd end = CaughtRunEnd([&] { FileBlockCount(P(), "RO.MP1"); });
-  EXPECT_EQ(end.Kind, EndKind::RunTimeError);
-  EXPECT_EQ(end.Code, 5);
+  tp.OpenDirectoryToEveryone();
+  // Root may write a read-only file: the check runs as an ordinary user.
+  std::optional<RunEnd> end = EndInChild([&] {
+    BecomeOrdinaryUser();
+    FileBlockCount(P(), "RO.MP1");
+  });
+  ASSERT_TRUE(end) << "the block count of a read-only file ended without an error";
+  EXPECT_EQ(end->Kind, EndKind::RunTimeError);
+  EXPECT_EQ(end->Code, 5);
+  EXPECT_EQ(tp.ReadFile("RO.MP1"), std::string(750, '\x01'));
 }
 
 }  // namespace

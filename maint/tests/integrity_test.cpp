@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "maint/tests/maint_fixture.h"
@@ -111,11 +112,32 @@ TEST_F(IntegrityTest, MissingFilesAreSkipped) {
 }
 
 TEST_F(IntegrityTest, AReadOnlyFileIsCheckedWithoutError) {
-  if (geteuid() == 0) GTEST_SKIP() << "root opens read-only files for writing too";
   tp.WriteFile("BASES.QZ", std::string(1674, '\0'));
   ASSERT_EQ(chmod(tp.PathOf("BASES.QZ").c_str(), 0444), 0);
-  CheckDataFileSizes(*run);
-  EXPECT_EQ(WindowRows()[1], "\xAF BASES.QZ is 1674 bytes; its layout needs 1705.");
+  tp.OpenDirectoryToEveryone();
+  const auto before = DataFiles();
+  // Every other file stays writable for that user, as for the sysop.
+  if (geteuid() == 0) {
+    for (const auto& [name, bytes] : before) {
+      ASSERT_EQ(chown(tp.PathOf(name).c_str(), 65534, 65534), 0) << name;
+    }
+  }
+  // Root may write a read-only file: the check runs in a child as an ordinary
+  // user, which hands the status line it showed back in a Halt 0.
+  std::optional<RunEnd> end = EndInChild([&] {
+    BecomeOrdinaryUser();
+    CheckDataFileSizes(*run);
+    RunEnd shown;
+    shown.Kind = EndKind::Halt;
+    shown.Code = 0;
+    shown.Detail = WindowRows()[1];
+    throw shown;
+  });
+  ASSERT_TRUE(end) << "the check did not run to its end";
+  EXPECT_EQ(end->Kind, EndKind::Halt) << "ended with code " << end->Code;
+  EXPECT_EQ(end->Code, 0);
+  EXPECT_EQ(end->Detail, "\xAF BASES.QZ is 1674 bytes; its layout needs 1705.");
+  EXPECT_EQ(DataFiles(), before);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -41,46 +40,6 @@ std::optional<RunEnd> EndOf(const std::function<void()>& f) {
     return end;
   }
   return std::nullopt;
-}
-
-// Runs f in a forked child (to change limits or identity without touching
-// the test process) and gives back the RunEnd it raised, if any.
-std::optional<RunEnd> EndInChild(const std::function<void()>& f) {
-  int fds[2];
-  if (::pipe(fds) != 0) ADD_FAILURE() << "pipe";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    uint16_t msg[4] = {0xFFFF, 0, 0, 0};
-    if (auto end = EndOf(f)) {
-      msg[0] = static_cast<uint16_t>(end->Kind);
-      msg[1] = end->Code;
-      msg[2] = end->Place.Segment;
-      msg[3] = end->Place.Offset;
-    }
-    (void)!::write(fds[1], msg, sizeof msg);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  uint16_t msg[4] = {};
-  const ssize_t n = ::read(fds[0], msg, sizeof msg);
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "child could not set itself up";
-  if (n != sizeof msg || msg[0] == 0xFFFF) return std::nullopt;
-  RunEnd end;
-  end.Kind = static_cast<EndKind>(msg[0]);
-  end.Code = msg[1];
-  end.Place = {msg[2], msg[3]};
-  return end;
-}
-
-// Drops root's right to ignore file permissions (in a child only).
-void BecomeNobody() {
-  if (::geteuid() != 0) return;
-  if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
 }
 
 class FilesTest : public ::testing::Test {
@@ -147,7 +106,7 @@ TEST_F(FilesTest, ExistsOnlyForReadableRegularFiles) {
   ::chmod(tp.PathOf("teams.qz").c_str(), 0);
   ::chmod(tp.Dir().c_str(), 0755);
   auto end = EndInChild([&] {
-    BecomeNobody();
+    BecomeOrdinaryUser();
     if (files.Exists("TEAMS.QZ")) RaiseHalt(1);
   });
   EXPECT_FALSE(end) << "an unreadable file was reported as existing";
@@ -245,7 +204,7 @@ TEST_F(FilesTest, ReadOnlyFileOpenedForWritingIsAccessDenied) {
   ::chmod(tp.Dir().c_str(), 0755);
   // Root ignores file permissions: the child gives that right up first.
   auto end = EndInChild([&] {
-    BecomeNobody();
+    BecomeOrdinaryUser();
     files.Open("USERFILE.QZ", OpenMode::ReadWrite, 211);
   });
   ASSERT_TRUE(end);
@@ -340,7 +299,7 @@ TEST_F(FilesTest, AReplacementNeverPutsItselfOverAFileItCouldNotOverwrite) {
   ::chmod(tp.Dir().c_str(), 0777);  // an ordinary user may make the temporary file
   for (const char* name : {"FAME.QZ", "QZCONFIG.DAT"}) {
     auto end = EndInChild([&] {
-      BecomeNobody();
+      BecomeOrdinaryUser();
       FileReplacement r(files, name);
       r.Write(0, Bytes("new content"));
       r.Commit();
@@ -350,6 +309,8 @@ TEST_F(FilesTest, AReplacementNeverPutsItselfOverAFileItCouldNotOverwrite) {
     EXPECT_EQ(end->Place.Segment, FileCodeOf(name) * 256 + static_cast<int>(FileOp::Open)) << name;
   }
   EXPECT_EQ(tp.ReadFile("fame.qz"), "read-only fame");
+  // Readable again for the test itself when it does not run as root.
+  ASSERT_EQ(::chmod(tp.PathOf("qzconfig.dat").c_str(), 0400), 0);
   EXPECT_EQ(tp.ReadFile("qzconfig.dat"), "unreadable settings");
   EXPECT_FALSE(tp.Has("FAME.$$$"));
   EXPECT_FALSE(tp.Has("QZCONFIG.$$$"));
