@@ -6,12 +6,6 @@
 namespace qz {
 namespace {
 
-void RequireSize(std::span<const uint8_t> bytes, size_t size, const char* what) {
-  if (bytes.size() != size)
-    throw std::invalid_argument(std::string(what) + " of " + std::to_string(bytes.size()) +
-                                " bytes, expected " + std::to_string(size));
-}
-
 // A text carried into a new record: its length and characters, nothing of
 // the bytes after it.
 template <size_t N>
@@ -25,7 +19,7 @@ constexpr size_t kCarriedSlots = 8;
 }  // namespace
 
 BaseRecord996 DecodeBaseRecord996(std::span<const uint8_t> bytes) {
-  RequireSize(bytes, kBaseRecord996Size, ".996 base record");
+  RequireRecordSize(bytes, kBaseRecord996Size, ".996 base record");
   FieldReader f(bytes);
   BaseRecord996 r;
   r.Attr0 = f.Str<20>(0);
@@ -42,7 +36,7 @@ BaseRecord996 DecodeBaseRecord996(std::span<const uint8_t> bytes) {
 }
 
 PlayerRecord996 DecodePlayerRecord996(std::span<const uint8_t> bytes) {
-  RequireSize(bytes, kPlayerRecord996Size, ".996 player record");
+  RequireRecordSize(bytes, kPlayerRecord996Size, ".996 player record");
   FieldReader f(bytes);
   PlayerRecord996 r;
   r.Name = f.Str<20>(0);
@@ -97,7 +91,7 @@ PlayerRecord996 DecodePlayerRecord996(std::span<const uint8_t> bytes) {
 }
 
 FameRecord996 DecodeFameRecord996(std::span<const uint8_t> bytes) {
-  RequireSize(bytes, kFameRecord996Size, ".996 hall of fame record");
+  RequireRecordSize(bytes, kFameRecord996Size, ".996 hall of fame record");
   FieldReader f(bytes);
   FameRecord996 r;
   r.Fame1Value = f.I32(0);
@@ -114,8 +108,7 @@ FameRecord996 DecodeFameRecord996(std::span<const uint8_t> bytes) {
   r.Fame6Name = f.Str<20>(118);
   r.Fame7Value = f.I16(139);
   r.Fame7Name = f.Str<20>(141);
-  for (size_t i = 0; i < r.FameLines.size(); ++i)
-    r.FameLines[i] = f.Str<80>(162 + i * PString<80>::kSize);
+  r.FameLines = f.Strs<80, 10>(162);
   return r;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,14 @@ struct PString {
   bool operator==(const PString&) const = default;
 };
 
+// A record image must be exactly its layout's size; anything else is a fault
+// of the calling code, not of a file.
+inline void RequireRecordSize(std::span<const uint8_t> bytes, size_t size, const char* what) {
+  if (bytes.size() != size)
+    throw std::invalid_argument(std::string(what) + " of " + std::to_string(bytes.size()) +
+                                " bytes, expected " + std::to_string(size));
+}
+
 // Reading fields out of a record image.
 class FieldReader {
  public:
@@ -61,6 +70,13 @@ class FieldReader {
     PString<N> s;
     std::memcpy(s.Raw.data(), b_.data() + at, N + 1);
     return s;
+  }
+  // K texts of string[N] back to back, the first at `at`.
+  template <size_t N, size_t K>
+  std::array<PString<N>, K> Strs(size_t at) const {
+    std::array<PString<N>, K> a;
+    for (size_t i = 0; i < K; ++i) a[i] = Str<N>(at + i * PString<N>::kSize);
+    return a;
   }
   template <size_t K>
   std::array<uint8_t, K> Bytes(size_t at) const {
@@ -90,6 +106,10 @@ class FieldWriter {
   template <size_t N>
   void Str(size_t at, const PString<N>& s) {
     std::memcpy(b_.data() + at, s.Raw.data(), N + 1);
+  }
+  template <size_t N, size_t K>
+  void Strs(size_t at, const std::array<PString<N>, K>& a) {
+    for (size_t i = 0; i < K; ++i) Str(at + i * PString<N>::kSize, a[i]);
   }
   template <size_t K>
   void Bytes(size_t at, const std::array<uint8_t, K>& a) {

@@ -9,24 +9,6 @@
 namespace qz {
 namespace {
 
-void RequireSize(std::span<const uint8_t> bytes, size_t size, const char* what) {
-  if (bytes.size() != size)
-    throw std::invalid_argument(std::string(what) + " of " + std::to_string(bytes.size()) +
-                                " bytes, expected " + std::to_string(size));
-}
-
-template <size_t K>
-std::array<PString<80>, K> ReadLines(const FieldReader& f, size_t at) {
-  std::array<PString<80>, K> lines;
-  for (size_t i = 0; i < K; ++i) lines[i] = f.Str<80>(at + i * PString<80>::kSize);
-  return lines;
-}
-
-template <size_t K>
-void WriteLines(FieldWriter& f, size_t at, const std::array<PString<80>, K>& lines) {
-  for (size_t i = 0; i < K; ++i) f.Str(at + i * PString<80>::kSize, lines[i]);
-}
-
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -41,7 +23,7 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 // ---- BASES.QZ
 
 BaseRecord DecodeBaseRecord(std::span<const uint8_t> bytes) {
-  RequireSize(bytes, kBaseRecordSize, "base record");
+  RequireRecordSize(bytes, kBaseRecordSize, "base record");
   FieldReader f(bytes);
   BaseRecord r;
   r.Attr0 = f.Str<20>(0);
@@ -80,7 +62,7 @@ BaseRecord NewGameBaseRecord() { return BaseRecord{}; }
 // ---- TEAMS.QZ
 
 TeamRecord DecodeTeamRecord(std::span<const uint8_t> bytes) {
-  RequireSize(bytes, kTeamRecordSize, "team record");
+  RequireRecordSize(bytes, kTeamRecordSize, "team record");
   FieldReader f(bytes);
   TeamRecord r;
   r.Attr0 = f.Str<20>(0);
@@ -103,7 +85,7 @@ TeamRecord NewGameTeamRecord() { return TeamRecord{}; }
 // ---- ITEMS.QZ
 
 ItemRecord DecodeItemRecord(std::span<const uint8_t> bytes) {
-  RequireSize(bytes, kItemRecordSize, "item record");
+  RequireRecordSize(bytes, kItemRecordSize, "item record");
   FieldReader f(bytes);
   ItemRecord r;
   r.Attr0 = f.U8(0);
@@ -140,7 +122,7 @@ ItemRecord NewGameItemRecord() {
 // ---- FAME.QZ
 
 FameRecord DecodeFameRecord(std::span<const uint8_t> bytes) {
-  RequireSize(bytes, kFameRecordSize, "hall of fame record");
+  RequireRecordSize(bytes, kFameRecordSize, "hall of fame record");
   FieldReader f(bytes);
   FameRecord r;
   r.Fame1Value = f.I32(0);
@@ -161,7 +143,7 @@ FameRecord DecodeFameRecord(std::span<const uint8_t> bytes) {
   r.Fame8Name = f.Str<20>(166);
   r.Fame9Value = f.I32(187);
   r.Fame9Name = f.Str<20>(191);
-  r.FameLines = ReadLines<10>(f, 212);
+  r.FameLines = f.Strs<80, 10>(212);
   return r;
 }
 
@@ -186,7 +168,7 @@ std::array<uint8_t, kFameRecordSize> EncodeFameRecord(const FameRecord& r) {
   f.Str(166, r.Fame8Name);
   f.I32(187, r.Fame9Value);
   f.Str(191, r.Fame9Name);
-  WriteLines(f, 212, r.FameLines);
+  f.Strs(212, r.FameLines);
   return out;
 }
 
@@ -195,7 +177,7 @@ FameRecord NewGameFameRecord() { return FameRecord{}; }
 // ---- KRATHMOR.QZ
 
 KrathmorRecord DecodeKrathmorRecord(std::span<const uint8_t> bytes) {
-  RequireSize(bytes, kKrathmorRecordSize, "Krathmor record");
+  RequireRecordSize(bytes, kKrathmorRecordSize, "Krathmor record");
   FieldReader f(bytes);
   KrathmorRecord r;
   r.Attr0 = f.U8(0);
@@ -222,7 +204,7 @@ KrathmorRecord NewGameKrathmorRecord() {
 // ---- EMAIL1.QZ
 
 MailIndexRecord DecodeMailIndexRecord(std::span<const uint8_t> bytes) {
-  RequireSize(bytes, kMailIndexRecordSize, "e-mail index record");
+  RequireRecordSize(bytes, kMailIndexRecordSize, "e-mail index record");
   FieldReader f(bytes);
   MailIndexRecord r;
   r.Attr0 = f.Str<20>(0);
@@ -257,17 +239,17 @@ MailIndexRecord NewGameMailIndexRecord(uint32_t recordNumber) {
 // ---- EMAIL2.QZ
 
 MailTextRecord DecodeMailTextRecord(std::span<const uint8_t> bytes) {
-  RequireSize(bytes, kMailTextRecordSize, "e-mail text record");
+  RequireRecordSize(bytes, kMailTextRecordSize, "e-mail text record");
   FieldReader f(bytes);
   MailTextRecord r;
-  r.Lines = ReadLines<20>(f, 0);
+  r.Lines = f.Strs<80, 20>(0);
   return r;
 }
 
 std::array<uint8_t, kMailTextRecordSize> EncodeMailTextRecord(const MailTextRecord& r) {
   std::array<uint8_t, kMailTextRecordSize> out{};
   FieldWriter f(out);
-  WriteLines(f, 0, r.Lines);
+  f.Strs(0, r.Lines);
   return out;
 }
 

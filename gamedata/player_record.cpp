@@ -73,8 +73,7 @@ void WriteI16s(FieldWriter& w, size_t at, const std::array<int16_t, K>& a) {
 }  // namespace
 
 PlayerRecord DecodePlayerRecord(std::span<const uint8_t> bytes) {
-  if (bytes.size() != kPlayerRecordSize)
-    throw std::invalid_argument("player record of " + std::to_string(bytes.size()) + " bytes");
+  RequireRecordSize(bytes, kPlayerRecordSize, "player record");
   FieldReader f(bytes);
   PlayerRecord r;
   r.Name = f.Str<20>(kName);

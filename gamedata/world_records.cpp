@@ -4,20 +4,11 @@
 #include <string>
 
 namespace qz {
-namespace {
-
-void RequireSize(std::span<const uint8_t> bytes, size_t size, const char* what) {
-  if (bytes.size() != size)
-    throw std::invalid_argument(std::string(what) + " of " + std::to_string(bytes.size()) +
-                                " bytes, expected " + std::to_string(size));
-}
-
-}  // namespace
 
 // ---- NUKEM.QZ
 
 NukemSlot DecodeNukemSlot(std::span<const uint8_t> bytes) {
-  RequireSize(bytes, kNukemSlotSize, "Nukem slot");
+  RequireRecordSize(bytes, kNukemSlotSize, "Nukem slot");
   FieldReader f(bytes);
   NukemSlot r;
   r.State = f.U8(0);
@@ -44,7 +35,7 @@ NukemSlot NewGameNukemRecord(uint8_t x, uint8_t y, uint8_t level) {
 // ---- SHIP.QZ
 
 ShipState DecodeShipState(std::span<const uint8_t> bytes) {
-  RequireSize(bytes, kShipStateSize, "ship state");
+  RequireRecordSize(bytes, kShipStateSize, "ship state");
   FieldReader f(bytes);
   ShipState s;
   s.Cyclone1X = f.U8(0);
@@ -79,7 +70,7 @@ std::array<uint8_t, kShipStateSize> EncodeShipState(const ShipState& s) {
 // ---- PRISON.QZ
 
 PrisonCell DecodePrisonCell(std::span<const uint8_t> bytes) {
-  RequireSize(bytes, kPrisonCellSize, "prison cell");
+  RequireRecordSize(bytes, kPrisonCellSize, "prison cell");
   FieldReader f(bytes);
   PrisonCell r;
   r.Prisoner = f.Str<20>(0);
@@ -106,7 +97,7 @@ PrisonCell NewGamePrisonCell(uint32_t n) {
 // ---- INFORM.QZ
 
 InformRecord DecodeInformRecord(std::span<const uint8_t> bytes) {
-  RequireSize(bytes, kInformRecordSize, "inform record");
+  RequireRecordSize(bytes, kInformRecordSize, "inform record");
   FieldReader f(bytes);
   InformRecord r;
   r.Recipient = f.Str<20>(0);
@@ -137,7 +128,7 @@ InformRecord NewGameInformRecord() {
 // ---- MESSAGES.QZ
 
 MessageRecord DecodeMessageRecord(std::span<const uint8_t> bytes) {
-  RequireSize(bytes, kMessageRecordSize, "message record");
+  RequireRecordSize(bytes, kMessageRecordSize, "message record");
   FieldReader f(bytes);
   MessageRecord r;
   r.Stamp = f.Str<40>(0);
@@ -145,7 +136,7 @@ MessageRecord DecodeMessageRecord(std::span<const uint8_t> bytes) {
   r.FromKind = f.U8(62);
   r.To = f.Str<20>(63);
   r.MessageKind = f.U8(84);
-  for (size_t i = 0; i < r.Lines.size(); ++i) r.Lines[i] = f.Str<80>(85 + i * PString<80>::kSize);
+  r.Lines = f.Strs<80, 20>(85);
   return r;
 }
 
@@ -157,7 +148,7 @@ std::array<uint8_t, kMessageRecordSize> EncodeMessageRecord(const MessageRecord&
   f.U8(62, r.FromKind);
   f.Str(63, r.To);
   f.U8(84, r.MessageKind);
-  for (size_t i = 0; i < r.Lines.size(); ++i) f.Str(85 + i * PString<80>::kSize, r.Lines[i]);
+  f.Strs(85, r.Lines);
   return out;
 }
 
