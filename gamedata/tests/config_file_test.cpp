@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/tests/test_support.h"
 #include "platform/testing.h"
 
 namespace qz {
 namespace {
+
+using testing_support::FullDisk;
 
 template <typename F>
 RunEnd EndOf(F&& f) {
@@ -31,35 +34,6 @@ std::string Dos(const std::vector<std::string>& lines) {
 
 const std::string kDefaults = Dos({"D", "4", "ZZEXON", "ZZEXLIA", "30", "ZAVERUS", "32", "N", "N",
                                    "SYSOP", "UNKNOWN", "0", "TOPTENC.BUL", "TOPTENA.BUL"});
-
-// A game directory whose writes fail after a given number of bytes, as on a
-// full disk.
-class FullDisk : public Files {
- public:
-  FullDisk(Files& real, uint64_t room) : real_(real), room_(room) {}
-  bool Exists(std::string_view n) override { return real_.Exists(n); }
-  FileHandle Open(std::string_view n, OpenMode m, uint32_t r, Permissions p) override {
-    return real_.Open(n, m, r, p);
-  }
-  size_t ReadSome(FileHandle h, uint64_t o, std::span<uint8_t> out) override { return real_.ReadSome(h, o, out); }
-  void Write(FileHandle h, uint64_t o, std::span<const uint8_t> d) override {
-    if (d.size() > room_) RaiseRunTimeError(kErrDiskWrite, {40 * 256 + 4, 0});
-    room_ -= d.size();
-    real_.Write(h, o, d);
-  }
-  uint64_t Length(FileHandle h) override { return real_.Length(h); }
-  void Truncate(FileHandle h, uint64_t l) override { real_.Truncate(h, l); }
-  void Sync(FileHandle h) override { real_.Sync(h); }
-  void Close(FileHandle h) override { real_.Close(h); }
-  void Rename(std::string_view f, std::string_view t) override { real_.Rename(f, t); }
-  void Remove(std::string_view n) override { real_.Remove(n); }
-  void CopyPermissions(std::string_view f, std::string_view t) override { real_.CopyPermissions(f, t); }
-  void CloseQuietly(FileHandle h) noexcept override { real_.CloseQuietly(h); }
-
- private:
-  Files& real_;
-  uint64_t room_;
-};
 
 // ---- the number rule and upper-casing ----
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gamedata/tests/test_support.h"
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -9,12 +11,7 @@
 namespace qz {
 namespace {
 
-template <size_t N>
-std::array<uint8_t, N> PatternImage() {
-  std::array<uint8_t, N> b{};
-  for (size_t i = 0; i < N; ++i) b[i] = static_cast<uint8_t>(i % 251 + 1);
-  return b;
-}
+using testing_support::PatternImage;
 
 template <size_t N>
 std::array<uint8_t, N> ZeroImageWith(std::initializer_list<std::pair<size_t, uint8_t>> bytes) {

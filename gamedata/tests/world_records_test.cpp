@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gamedata/tests/test_support.h"
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -9,14 +11,7 @@
 namespace qz {
 namespace {
 
-// A non-zero pattern that differs from byte to byte (distinct within any 251
-// neighbouring bytes).
-template <size_t N>
-std::array<uint8_t, N> PatternImage() {
-  std::array<uint8_t, N> b{};
-  for (size_t i = 0; i < N; ++i) b[i] = static_cast<uint8_t>(i % 251 + 1);
-  return b;
-}
+using testing_support::PatternImage;
 
 TEST(WorldRecordCodec, EveryByteSurvivesDecodeAndEncode) {
   {
