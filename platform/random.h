@@ -19,15 +19,17 @@ class Random {
   virtual uint16_t Next(uint16_t n) = 0;
 };
 
-// A linear congruential generator: seed * 134775813 + 1 (mod 2^32), scaled
-// into the range by a 32 x 16-bit multiplication.
+// SplitMix64 started from the seed passed through its 64-bit finalizer, so
+// that seeds a few units apart start unrelated streams; results scaled into
+// the range without bias (multiply and reject). Seeding again with the seed
+// it stands on goes on with the stream rather than repeating it.
 std::unique_ptr<Random> MakeSystemRandom();
 
 // Dice for tests. Each scripted value is the result of one draw counted from
 // 1 (what RollDie(n) gives: Next(n) returns the value less one); a value
 // outside 1..max(n, 1) fails the draw with std::logic_error. Once the script
-// is used up, draws come from a fixed-seed generator, so unscripted runs are
-// repeatable. Seeding is recorded and otherwise ignored.
+// is used up, draws come from a fixed-seed linear congruential generator, so
+// unscripted runs are repeatable. Seeding is recorded and otherwise ignored.
 class ScriptedRandom : public Random {
  public:
   ScriptedRandom() = default;

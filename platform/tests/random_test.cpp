@@ -47,6 +47,31 @@ TEST(SystemRandomTest, SameSeedSameDraws) {
   EXPECT_NE(da, dc);
 }
 
+// A reseed with the seed the generator stands on goes on with its stream; any
+// other seed starts the stream of that seed.
+TEST(SystemRandomTest, ReseedWithTheSameSeedGoesOn) {
+  auto whole = MakeSystemRandom();
+  whole->Seed(3'270'005);
+  std::vector<uint16_t> stream;
+  for (int i = 0; i < 6; ++i) stream.push_back(whole->Next(65535));
+
+  auto r = MakeSystemRandom();
+  std::vector<uint16_t> drawn;
+  for (int i = 0; i < 6; ++i) {
+    r->Seed(3'270'005);
+    drawn.push_back(r->Next(65535));
+  }
+  EXPECT_EQ(drawn, stream);
+
+  r->Seed(3'270'006);
+  const uint16_t other = r->Next(65535);
+  r->Seed(3'270'005);
+  EXPECT_EQ(r->Next(65535), stream[0]);
+  auto fresh = MakeSystemRandom();
+  fresh->Seed(3'270'006);
+  EXPECT_EQ(fresh->Next(65535), other);
+}
+
 TEST(ScriptedRandomTest, ScriptThenRepeatableFallback) {
   ScriptedRandom r({3});
   r.Push(1);
@@ -118,6 +143,23 @@ TEST(RollDieTest, SeedsFromTheTimeOfDay) {
   EXPECT_EQ(RollDie(p, 1000), reference->Next(1000) + 1);
   tp.clock.Set({13, 47, 21, 38, 1990, 3, 5, 1});
   EXPECT_EQ(RollDie(p, 1000), expected);
+}
+
+// The radio text is drawn after a reseed and without a pause, so the die
+// after it may read the same hundredth: it gets the stream's next number, not
+// the text's number again.
+TEST(RollDieTest, ADieAtTheReadingOfTheDrawBeforeGoesOnWithTheStream) {
+  TestPlatform tp({13, 47, 21, 38, 1990, 3, 5, 1});
+  auto dice = MakeSystemRandom();
+  Platform p{*tp.files, tp.clock, *dice, tp.screen, tp.keys};
+  SeedFromTimeOfDay(p);
+  const uint16_t first = p.random.Next(65535);
+  const uint16_t second = static_cast<uint16_t>(RollDie(p, 65535) - 1);
+
+  auto reference = MakeSystemRandom();
+  reference->Seed(((13u * 60 + 47) * 60 + 21) * 100 + 38);
+  EXPECT_EQ(reference->Next(65535), first);
+  EXPECT_EQ(reference->Next(65535), second);
 }
 
 }  // namespace
