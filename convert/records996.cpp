@@ -1,8 +1,5 @@
 #include "convert/records996.h"
 
-#include <stdexcept>
-#include <string>
-
 namespace qz {
 namespace {
 
@@ -19,97 +16,15 @@ constexpr size_t kCarriedSlots = 8;
 }  // namespace
 
 BaseRecord996 DecodeBaseRecord996(std::span<const uint8_t> bytes) {
-  RequireRecordSize(bytes, kBaseRecord996Size, ".996 base record");
-  FieldReader f(bytes);
-  BaseRecord996 r;
-  r.Attr0 = f.Str<20>(0);
-  r.Attr21 = f.U8(21);
-  r.Attr22 = f.U8(22);
-  r.Attr23 = f.U8(23);
-  r.Attr24 = f.I16(24);
-  r.Attr26 = f.U8(26);
-  r.Attr27 = f.I16(27);
-  r.Attr29 = f.Str<2>(29);
-  r.Attr32 = f.Str<20>(32);
-  r.Attr53 = f.U8(53);
-  return r;
+  return DecodeFields<BaseRecord996, kBaseRecord996Size>(bytes, ".996 base record");
 }
 
 PlayerRecord996 DecodePlayerRecord996(std::span<const uint8_t> bytes) {
-  RequireRecordSize(bytes, kPlayerRecord996Size, ".996 player record");
-  FieldReader f(bytes);
-  PlayerRecord996 r;
-  r.Name = f.Str<20>(0);
-  r.RealName = f.Str<30>(21);
-  r.Password = f.Str<10>(52);
-  r.Attr63 = f.U8(63);
-  r.Attr64 = f.U8(64);
-  r.Attr65 = f.U8(65);
-  r.Attr66 = f.U8(66);
-  r.Attr67 = f.U8(67);
-  r.Attr68 = f.I16(68);
-  r.Attr70 = f.U8(70);
-  for (size_t i = 0; i < 3; ++i) r.DayMarks[i] = f.I16(71 + 2 * i);
-  r.Attr77 = f.I32(77);
-  r.Attr81 = f.I32(81);
-  r.Level = f.U8(85);
-  r.Attr86 = f.I16(86);
-  r.Race = f.Str<20>(88);
-  r.MapLevel = f.U8(109);
-  r.MapX = f.U8(110);
-  r.MapY = f.U8(111);
-  r.EscapeSkill = f.U8(112);
-  r.Attr113 = f.U8(113);
-  r.HitPoints = f.I16(114);
-  r.Attr116 = f.I16(116);
-  for (size_t i = 0; i < 2; ++i) r.Attr118[i] = f.I16(118 + 2 * i);
-  r.Attr122 = f.U8(122);
-  for (size_t i = 0; i < 2; ++i) r.Attr123[i] = f.I16(123 + 2 * i);
-  r.Attr127 = f.U8(127);
-  r.Weapon1 = f.I16(128);
-  r.Ammo1 = f.I16(130);
-  r.Rounds1 = f.I16(132);
-  r.Weapon2 = f.I16(134);
-  r.Ammo2 = f.I16(136);
-  r.Rounds2 = f.I16(138);
-  r.Armour = f.I16(140);
-  r.ArmourHits = f.I16(142);
-  r.Items = f.Bytes<10>(144);
-  r.Attr154 = f.Bytes<10>(154);
-  r.Attr164 = f.U8(164);
-  r.Attr165 = f.U8(165);
-  r.BankBalance = f.I32(166);
-  r.LoanBalance = f.I32(170);
-  r.LoanDay = f.I16(174);
-  r.InPrison = f.U8(176);
-  r.HoldFlag = f.U8(177);
-  r.Attr178 = f.Bytes<9>(178);
-  r.Attr187 = f.Bytes<22>(187);
-  r.Attr209 = f.I16(209);
-  r.Attr211 = f.Bytes<5>(211);
-  return r;
+  return DecodeFields<PlayerRecord996, kPlayerRecord996Size>(bytes, ".996 player record");
 }
 
 FameRecord996 DecodeFameRecord996(std::span<const uint8_t> bytes) {
-  RequireRecordSize(bytes, kFameRecord996Size, ".996 hall of fame record");
-  FieldReader f(bytes);
-  FameRecord996 r;
-  r.Fame1Value = f.I32(0);
-  r.Fame1Name = f.Str<20>(4);
-  r.Fame2Value = f.I32(25);
-  r.Fame2Name = f.Str<20>(29);
-  r.Fame3Value = f.U8(50);
-  r.Fame3Name = f.Str<20>(51);
-  r.Fame4Value = f.I16(72);
-  r.Fame4Name = f.Str<20>(74);
-  r.Fame5Value = f.U8(95);
-  r.Fame5Name = f.Str<20>(96);
-  r.Fame6Value = f.U8(117);
-  r.Fame6Name = f.Str<20>(118);
-  r.Fame7Value = f.I16(139);
-  r.Fame7Name = f.Str<20>(141);
-  r.FameLines = f.Strs<80, 10>(162);
-  return r;
+  return DecodeFields<FameRecord996, kFameRecord996Size>(bytes, ".996 hall of fame record");
 }
 
 BaseRecord ConvertBaseRecord(const BaseRecord996& old) {

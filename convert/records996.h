@@ -9,8 +9,9 @@
 //
 // Fields are named as in the .997 records where they have a name there;
 // the ones only the game interprets are Attr plus their byte offset in the
-// .996 record. Texts are carried by their length and characters: the bytes
-// after a text are written as zero, as everywhere else.
+// .996 record. Each record's field list gives its layout (gamedata/bytes.h).
+// Texts are carried by their length and characters: the bytes after a text
+// are written as zero, as everywhere else.
 #pragma once
 
 #include <array>
@@ -29,95 +30,161 @@ namespace qz {
 inline constexpr size_t kBaseRecord996Size = 54;
 
 struct BaseRecord996 {
-  PString<20> Attr0;   // 0
-  uint8_t Attr21 = 0;  // 21
-  uint8_t Attr22 = 0;  // 22
-  uint8_t Attr23 = 0;  // 23
-  int16_t Attr24 = 0;  // 24
-  uint8_t Attr26 = 0;  // 26
-  int16_t Attr27 = 0;  // 27
-  PString<2> Attr29;   // 29
-  PString<20> Attr32;  // 32
-  uint8_t Attr53 = 0;  // 53
+  PString<20> Attr0;
+  uint8_t Attr21 = 0;
+  uint8_t Attr22 = 0;
+  uint8_t Attr23 = 0;
+  int16_t Attr24 = 0;
+  uint8_t Attr26 = 0;
+  int16_t Attr27 = 0;
+  PString<2> Attr29;
+  PString<20> Attr32;
+  uint8_t Attr53 = 0;
 };
+
+template <class IO>
+constexpr void Fields(IO& io, Walked<IO, BaseRecord996>& r) {
+  BaseFields0To53(io, r);
+}
+static_assert(LayoutSize<BaseRecord996>() == kBaseRecord996Size);
 
 // ---- USERFILE.QZ, .996: records 0 to 100 of 216 bytes.
 inline constexpr size_t kPlayerRecord996Size = 216;
 
+// Each field goes to the one of the same name in PlayerRecord unless its
+// comment says otherwise.
 struct PlayerRecord996 {
-  PString<20> Name;       // 0
-  PString<30> RealName;   // 21
-  PString<10> Password;   // 52
-  uint8_t Attr63 = 0;     // 63  -> Attr63
-  uint8_t Attr64 = 0;     // 64  dropped
-  uint8_t Attr65 = 0;     // 65  -> Attr64
-  uint8_t Attr66 = 0;     // 66  -> Attr65
-  uint8_t Attr67 = 0;     // 67  -> Attr66
-  int16_t Attr68 = 0;     // 68  -> Attr67
-  uint8_t Attr70 = 0;     // 70  -> Attr69
-  std::array<int16_t, 3> DayMarks{};  // 71 -> 70
-  int32_t Attr77 = 0;     // 77  -> Attr76
-  int32_t Attr81 = 0;     // 81  -> Attr80
-  uint8_t Level = 0;      // 85  -> 84
-  int16_t Attr86 = 0;     // 86  -> Attr85
-  PString<20> Race;       // 88  -> 87
-  uint8_t MapLevel = 0;   // 109 -> 108
-  uint8_t MapX = 0;       // 110 -> 109
-  uint8_t MapY = 0;       // 111 -> 110
-  uint8_t EscapeSkill = 0;  // 112 -> 111
-  uint8_t Attr113 = 0;    // 113 -> Attr112
-  int16_t HitPoints = 0;  // 114 -> 113
-  int16_t Attr116 = 0;    // 116 -> Attr115
-  std::array<int16_t, 2> Attr118{};  // 118 -> Attr117
-  uint8_t Attr122 = 0;    // 122 -> Attr121
-  std::array<int16_t, 2> Attr123{};  // 123 -> Attr122
-  uint8_t Attr127 = 0;    // 127 -> Attr126
-  int16_t Weapon1 = 0;    // 128 -> 127
-  int16_t Ammo1 = 0;      // 130 -> 129
-  int16_t Rounds1 = 0;    // 132 -> 131
-  int16_t Weapon2 = 0;    // 134 -> 133
-  int16_t Ammo2 = 0;      // 136 -> 135
-  int16_t Rounds2 = 0;    // 138 -> 137
-  int16_t Armour = 0;     // 140 -> 139
-  int16_t ArmourHits = 0; // 142 -> 141
-  // 144: ten item slots; the first eight become Items 1 to 8 (143).
-  std::array<uint8_t, 10> Items{};
-  // 154: ten bytes; the first eight become Attr153 1 to 8 (153).
-  std::array<uint8_t, 10> Attr154{};
-  uint8_t Attr164 = 0;    // 164 -> Attr163
-  uint8_t Attr165 = 0;    // 165 -> Attr164
-  int32_t BankBalance = 0;  // 166
-  int32_t LoanBalance = 0;  // 170
-  int16_t LoanDay = 0;      // 174
-  uint8_t InPrison = 0;     // 176
-  uint8_t HoldFlag = 0;     // 177
-  std::array<uint8_t, 9> Attr178{};   // 178
-  std::array<uint8_t, 22> Attr187{};  // 187
-  int16_t Attr209 = 0;      // 209
-  std::array<uint8_t, 5> Attr211{};   // 211 dropped
+  PString<20> Name;
+  PString<30> RealName;
+  PString<10> Password;
+  uint8_t Attr63 = 0;
+  uint8_t Attr64 = 0;  // dropped
+  uint8_t Attr65 = 0;  // -> Attr64
+  uint8_t Attr66 = 0;  // -> Attr65
+  uint8_t Attr67 = 0;  // -> Attr66
+  int16_t Attr68 = 0;  // -> Attr67
+  uint8_t Attr70 = 0;  // -> Attr69
+  std::array<int16_t, 3> DayMarks{};
+  int32_t Attr77 = 0;  // -> Attr76
+  int32_t Attr81 = 0;  // -> Attr80
+  uint8_t Level = 0;
+  int16_t Attr86 = 0;  // -> Attr85
+  PString<20> Race;
+  uint8_t MapLevel = 0;
+  uint8_t MapX = 0;
+  uint8_t MapY = 0;
+  uint8_t EscapeSkill = 0;
+  uint8_t Attr113 = 0;  // -> Attr112
+  int16_t HitPoints = 0;
+  int16_t Attr116 = 0;               // -> Attr115
+  std::array<int16_t, 2> Attr118{};  // -> Attr117
+  uint8_t Attr122 = 0;               // -> Attr121
+  std::array<int16_t, 2> Attr123{};  // -> Attr122
+  uint8_t Attr127 = 0;               // -> Attr126
+  int16_t Weapon1 = 0;
+  int16_t Ammo1 = 0;
+  int16_t Rounds1 = 0;
+  int16_t Weapon2 = 0;
+  int16_t Ammo2 = 0;
+  int16_t Rounds2 = 0;
+  int16_t Armour = 0;
+  int16_t ArmourHits = 0;
+  std::array<uint8_t, 10> Items{};    // the first eight become Items 1 to 8
+  std::array<uint8_t, 10> Attr154{};  // the first eight become Attr153 1 to 8
+  uint8_t Attr164 = 0;                // -> Attr163
+  uint8_t Attr165 = 0;                // -> Attr164
+  int32_t BankBalance = 0;
+  int32_t LoanBalance = 0;
+  int16_t LoanDay = 0;
+  uint8_t InPrison = 0;
+  uint8_t HoldFlag = 0;
+  std::array<uint8_t, 9> Attr178{};
+  std::array<uint8_t, 22> Attr187{};
+  int16_t Attr209 = 0;
+  std::array<uint8_t, 5> Attr211{};  // dropped
 };
+
+template <class IO>
+constexpr void Fields(IO& io, Walked<IO, PlayerRecord996>& r) {
+  io.Field(0, r.Name);
+  io.Field(21, r.RealName);
+  io.Field(52, r.Password);
+  io.Field(63, r.Attr63);
+  io.Field(64, r.Attr64);
+  io.Field(65, r.Attr65);
+  io.Field(66, r.Attr66);
+  io.Field(67, r.Attr67);
+  io.Field(68, r.Attr68);
+  io.Field(70, r.Attr70);
+  io.Field(71, r.DayMarks);
+  io.Field(77, r.Attr77);
+  io.Field(81, r.Attr81);
+  io.Field(85, r.Level);
+  io.Field(86, r.Attr86);
+  io.Field(88, r.Race);
+  io.Field(109, r.MapLevel);
+  io.Field(110, r.MapX);
+  io.Field(111, r.MapY);
+  io.Field(112, r.EscapeSkill);
+  io.Field(113, r.Attr113);
+  io.Field(114, r.HitPoints);
+  io.Field(116, r.Attr116);
+  io.Field(118, r.Attr118);
+  io.Field(122, r.Attr122);
+  io.Field(123, r.Attr123);
+  io.Field(127, r.Attr127);
+  io.Field(128, r.Weapon1);
+  io.Field(130, r.Ammo1);
+  io.Field(132, r.Rounds1);
+  io.Field(134, r.Weapon2);
+  io.Field(136, r.Ammo2);
+  io.Field(138, r.Rounds2);
+  io.Field(140, r.Armour);
+  io.Field(142, r.ArmourHits);
+  io.Field(144, r.Items);
+  io.Field(154, r.Attr154);
+  io.Field(164, r.Attr164);
+  io.Field(165, r.Attr165);
+  io.Field(166, r.BankBalance);
+  io.Field(170, r.LoanBalance);
+  io.Field(174, r.LoanDay);
+  io.Field(176, r.InPrison);
+  io.Field(177, r.HoldFlag);
+  io.Field(178, r.Attr178);
+  io.Field(187, r.Attr187);
+  io.Field(209, r.Attr209);
+  io.Field(211, r.Attr211);
+}
+static_assert(LayoutSize<PlayerRecord996>() == kPlayerRecord996Size);
 
 // ---- FAME.QZ, .996: the single record 0 of 972 bytes: entries 1 to 7 laid
 // out as bytes 0 to 161 of FameRecord, then ten lines.
 inline constexpr size_t kFameRecord996Size = 972;
 
 struct FameRecord996 {
-  int32_t Fame1Value = 0;  // 0
-  PString<20> Fame1Name;   // 4
-  int32_t Fame2Value = 0;  // 25
-  PString<20> Fame2Name;   // 29
-  uint8_t Fame3Value = 0;  // 50
-  PString<20> Fame3Name;   // 51
-  int16_t Fame4Value = 0;  // 72
-  PString<20> Fame4Name;   // 74
-  uint8_t Fame5Value = 0;  // 95
-  PString<20> Fame5Name;   // 96
-  uint8_t Fame6Value = 0;  // 117
-  PString<20> Fame6Name;   // 118
-  int16_t Fame7Value = 0;  // 139
-  PString<20> Fame7Name;   // 141
-  std::array<PString<80>, 10> FameLines;  // 162
+  int32_t Fame1Value = 0;
+  PString<20> Fame1Name;
+  int32_t Fame2Value = 0;
+  PString<20> Fame2Name;
+  uint8_t Fame3Value = 0;
+  PString<20> Fame3Name;
+  int16_t Fame4Value = 0;
+  PString<20> Fame4Name;
+  uint8_t Fame5Value = 0;
+  PString<20> Fame5Name;
+  uint8_t Fame6Value = 0;
+  PString<20> Fame6Name;
+  int16_t Fame7Value = 0;
+  PString<20> Fame7Name;
+  std::array<PString<80>, 10> FameLines;
 };
+
+template <class IO>
+constexpr void Fields(IO& io, Walked<IO, FameRecord996>& r) {
+  FameEntries1To7(io, r);
+  io.Field(kFameEntries1To7Size, r.FameLines);
+}
+static_assert(LayoutSize<FameRecord996>() == kFameRecord996Size);
 
 // Each takes exactly the record's size (std::invalid_argument otherwise).
 BaseRecord996 DecodeBaseRecord996(std::span<const uint8_t> bytes);

@@ -3,9 +3,6 @@
 #include "gamedata/player_record.h"
 #include "gamedata/world_records.h"
 
-#include <stdexcept>
-#include <string>
-
 namespace qz {
 namespace {
 
@@ -23,38 +20,11 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 // ---- BASES.QZ
 
 BaseRecord DecodeBaseRecord(std::span<const uint8_t> bytes) {
-  RequireRecordSize(bytes, kBaseRecordSize, "base record");
-  FieldReader f(bytes);
-  BaseRecord r;
-  r.Attr0 = f.Str<20>(0);
-  r.Attr21 = f.U8(21);
-  r.Attr22 = f.U8(22);
-  r.Attr23 = f.U8(23);
-  r.Attr24 = f.I16(24);
-  r.Attr26 = f.U8(26);
-  r.Attr27 = f.I16(27);
-  r.Attr29 = f.Str<2>(29);
-  r.Attr32 = f.Str<20>(32);
-  r.Attr53 = f.U8(53);
-  r.Attr54 = f.U8(54);
-  return r;
+  return DecodeFields<BaseRecord, kBaseRecordSize>(bytes, "base record");
 }
 
 std::array<uint8_t, kBaseRecordSize> EncodeBaseRecord(const BaseRecord& r) {
-  std::array<uint8_t, kBaseRecordSize> out{};
-  FieldWriter f(out);
-  f.Str(0, r.Attr0);
-  f.U8(21, r.Attr21);
-  f.U8(22, r.Attr22);
-  f.U8(23, r.Attr23);
-  f.I16(24, r.Attr24);
-  f.U8(26, r.Attr26);
-  f.I16(27, r.Attr27);
-  f.Str(29, r.Attr29);
-  f.Str(32, r.Attr32);
-  f.U8(53, r.Attr53);
-  f.U8(54, r.Attr54);
-  return out;
+  return EncodeFields<kBaseRecordSize>(r);
 }
 
 BaseRecord NewGameBaseRecord() { return BaseRecord{}; }
@@ -62,22 +32,11 @@ BaseRecord NewGameBaseRecord() { return BaseRecord{}; }
 // ---- TEAMS.QZ
 
 TeamRecord DecodeTeamRecord(std::span<const uint8_t> bytes) {
-  RequireRecordSize(bytes, kTeamRecordSize, "team record");
-  FieldReader f(bytes);
-  TeamRecord r;
-  r.Attr0 = f.Str<20>(0);
-  r.Attr21 = f.Str<20>(21);
-  r.Attr42 = f.Str<10>(42);
-  return r;
+  return DecodeFields<TeamRecord, kTeamRecordSize>(bytes, "team record");
 }
 
 std::array<uint8_t, kTeamRecordSize> EncodeTeamRecord(const TeamRecord& r) {
-  std::array<uint8_t, kTeamRecordSize> out{};
-  FieldWriter f(out);
-  f.Str(0, r.Attr0);
-  f.Str(21, r.Attr21);
-  f.Str(42, r.Attr42);
-  return out;
+  return EncodeFields<kTeamRecordSize>(r);
 }
 
 TeamRecord NewGameTeamRecord() { return TeamRecord{}; }
@@ -85,32 +44,11 @@ TeamRecord NewGameTeamRecord() { return TeamRecord{}; }
 // ---- ITEMS.QZ
 
 ItemRecord DecodeItemRecord(std::span<const uint8_t> bytes) {
-  RequireRecordSize(bytes, kItemRecordSize, "item record");
-  FieldReader f(bytes);
-  ItemRecord r;
-  r.Attr0 = f.U8(0);
-  r.Attr1 = f.I32(1);
-  r.Attr5 = f.U8(5);
-  r.Attr6 = f.U8(6);
-  r.Attr7 = f.U8(7);
-  r.Attr8 = f.U8(8);
-  r.Attr9 = f.I16(9);
-  r.Attr11 = f.I16(11);
-  return r;
+  return DecodeFields<ItemRecord, kItemRecordSize>(bytes, "item record");
 }
 
 std::array<uint8_t, kItemRecordSize> EncodeItemRecord(const ItemRecord& r) {
-  std::array<uint8_t, kItemRecordSize> out{};
-  FieldWriter f(out);
-  f.U8(0, r.Attr0);
-  f.I32(1, r.Attr1);
-  f.U8(5, r.Attr5);
-  f.U8(6, r.Attr6);
-  f.U8(7, r.Attr7);
-  f.U8(8, r.Attr8);
-  f.I16(9, r.Attr9);
-  f.I16(11, r.Attr11);
-  return out;
+  return EncodeFields<kItemRecordSize>(r);
 }
 
 ItemRecord NewGameItemRecord() {
@@ -122,54 +60,11 @@ ItemRecord NewGameItemRecord() {
 // ---- FAME.QZ
 
 FameRecord DecodeFameRecord(std::span<const uint8_t> bytes) {
-  RequireRecordSize(bytes, kFameRecordSize, "hall of fame record");
-  FieldReader f(bytes);
-  FameRecord r;
-  r.Fame1Value = f.I32(0);
-  r.Fame1Name = f.Str<20>(4);
-  r.Fame2Value = f.I32(25);
-  r.Fame2Name = f.Str<20>(29);
-  r.Fame3Value = f.U8(50);
-  r.Fame3Name = f.Str<20>(51);
-  r.Fame4Value = f.I16(72);
-  r.Fame4Name = f.Str<20>(74);
-  r.Fame5Value = f.U8(95);
-  r.Fame5Name = f.Str<20>(96);
-  r.Fame6Value = f.U8(117);
-  r.Fame6Name = f.Str<20>(118);
-  r.Fame7Value = f.I16(139);
-  r.Fame7Name = f.Str<20>(141);
-  r.Fame8Value = f.I32(162);
-  r.Fame8Name = f.Str<20>(166);
-  r.Fame9Value = f.I32(187);
-  r.Fame9Name = f.Str<20>(191);
-  r.FameLines = f.Strs<80, 10>(212);
-  return r;
+  return DecodeFields<FameRecord, kFameRecordSize>(bytes, "hall of fame record");
 }
 
 std::array<uint8_t, kFameRecordSize> EncodeFameRecord(const FameRecord& r) {
-  std::array<uint8_t, kFameRecordSize> out{};
-  FieldWriter f(out);
-  f.I32(0, r.Fame1Value);
-  f.Str(4, r.Fame1Name);
-  f.I32(25, r.Fame2Value);
-  f.Str(29, r.Fame2Name);
-  f.U8(50, r.Fame3Value);
-  f.Str(51, r.Fame3Name);
-  f.I16(72, r.Fame4Value);
-  f.Str(74, r.Fame4Name);
-  f.U8(95, r.Fame5Value);
-  f.Str(96, r.Fame5Name);
-  f.U8(117, r.Fame6Value);
-  f.Str(118, r.Fame6Name);
-  f.I16(139, r.Fame7Value);
-  f.Str(141, r.Fame7Name);
-  f.I32(162, r.Fame8Value);
-  f.Str(166, r.Fame8Name);
-  f.I32(187, r.Fame9Value);
-  f.Str(191, r.Fame9Name);
-  f.Strs(212, r.FameLines);
-  return out;
+  return EncodeFields<kFameRecordSize>(r);
 }
 
 FameRecord NewGameFameRecord() { return FameRecord{}; }
@@ -177,22 +72,11 @@ FameRecord NewGameFameRecord() { return FameRecord{}; }
 // ---- KRATHMOR.QZ
 
 KrathmorRecord DecodeKrathmorRecord(std::span<const uint8_t> bytes) {
-  RequireRecordSize(bytes, kKrathmorRecordSize, "Krathmor record");
-  FieldReader f(bytes);
-  KrathmorRecord r;
-  r.Attr0 = f.U8(0);
-  r.Attr1 = f.Str<20>(1);
-  r.Attr22 = f.Str<40>(22);
-  return r;
+  return DecodeFields<KrathmorRecord, kKrathmorRecordSize>(bytes, "Krathmor record");
 }
 
 std::array<uint8_t, kKrathmorRecordSize> EncodeKrathmorRecord(const KrathmorRecord& r) {
-  std::array<uint8_t, kKrathmorRecordSize> out{};
-  FieldWriter f(out);
-  f.U8(0, r.Attr0);
-  f.Str(1, r.Attr1);
-  f.Str(22, r.Attr22);
-  return out;
+  return EncodeFields<kKrathmorRecordSize>(r);
 }
 
 KrathmorRecord NewGameKrathmorRecord() {
@@ -204,30 +88,11 @@ KrathmorRecord NewGameKrathmorRecord() {
 // ---- EMAIL1.QZ
 
 MailIndexRecord DecodeMailIndexRecord(std::span<const uint8_t> bytes) {
-  RequireRecordSize(bytes, kMailIndexRecordSize, "e-mail index record");
-  FieldReader f(bytes);
-  MailIndexRecord r;
-  r.Attr0 = f.Str<20>(0);
-  r.Attr21 = f.Str<20>(21);
-  r.Attr42 = f.Str<20>(42);
-  r.Attr63 = f.Str<40>(63);
-  r.Attr104 = f.U8(104);
-  r.Attr105 = f.U8(105);
-  r.Attr106 = f.I16(106);
-  return r;
+  return DecodeFields<MailIndexRecord, kMailIndexRecordSize>(bytes, "e-mail index record");
 }
 
 std::array<uint8_t, kMailIndexRecordSize> EncodeMailIndexRecord(const MailIndexRecord& r) {
-  std::array<uint8_t, kMailIndexRecordSize> out{};
-  FieldWriter f(out);
-  f.Str(0, r.Attr0);
-  f.Str(21, r.Attr21);
-  f.Str(42, r.Attr42);
-  f.Str(63, r.Attr63);
-  f.U8(104, r.Attr104);
-  f.U8(105, r.Attr105);
-  f.I16(106, r.Attr106);
-  return out;
+  return EncodeFields<kMailIndexRecordSize>(r);
 }
 
 MailIndexRecord NewGameMailIndexRecord(uint32_t recordNumber) {
@@ -239,18 +104,11 @@ MailIndexRecord NewGameMailIndexRecord(uint32_t recordNumber) {
 // ---- EMAIL2.QZ
 
 MailTextRecord DecodeMailTextRecord(std::span<const uint8_t> bytes) {
-  RequireRecordSize(bytes, kMailTextRecordSize, "e-mail text record");
-  FieldReader f(bytes);
-  MailTextRecord r;
-  r.Lines = f.Strs<80, 20>(0);
-  return r;
+  return DecodeFields<MailTextRecord, kMailTextRecordSize>(bytes, "e-mail text record");
 }
 
 std::array<uint8_t, kMailTextRecordSize> EncodeMailTextRecord(const MailTextRecord& r) {
-  std::array<uint8_t, kMailTextRecordSize> out{};
-  FieldWriter f(out);
-  f.Strs(0, r.Lines);
-  return out;
+  return EncodeFields<kMailTextRecordSize>(r);
 }
 
 MailTextRecord NewGameMailTextRecord() { return MailTextRecord{}; }

@@ -4,6 +4,7 @@
 //
 // Fields are named Attr plus their byte offset within their record; they are
 // carried byte for byte. A new game and the converter build these records.
+// Each record's field list gives its layout (gamedata/bytes.h).
 #pragma once
 
 #include <array>
@@ -21,19 +22,41 @@ inline constexpr size_t kBaseRecordSize = 55;
 inline constexpr uint32_t kBaseRecords = 31;
 
 struct BaseRecord {
-  PString<20> Attr0;    // 0
-  uint8_t Attr21 = 0;   // 21
-  uint8_t Attr22 = 0;   // 22
-  uint8_t Attr23 = 0;   // 23
-  int16_t Attr24 = 0;   // 24
-  uint8_t Attr26 = 0;   // 26
-  int16_t Attr27 = 0;   // 27
-  PString<2> Attr29;    // 29
-  PString<20> Attr32;   // 32
-  uint8_t Attr53 = 0;   // 53
-  uint8_t Attr54 = 0;   // 54 (the byte added in version .997)
+  PString<20> Attr0;
+  uint8_t Attr21 = 0;
+  uint8_t Attr22 = 0;
+  uint8_t Attr23 = 0;
+  int16_t Attr24 = 0;
+  uint8_t Attr26 = 0;
+  int16_t Attr27 = 0;
+  PString<2> Attr29;
+  PString<20> Attr32;
+  uint8_t Attr53 = 0;
+  uint8_t Attr54 = 0;  // the byte added in version .997
   bool operator==(const BaseRecord&) const = default;
 };
+
+// Bytes 0 to 53, laid out alike in the .996 record.
+template <class IO, class R>
+constexpr void BaseFields0To53(IO& io, R& r) {
+  io.Field(0, r.Attr0);
+  io.Field(21, r.Attr21);
+  io.Field(22, r.Attr22);
+  io.Field(23, r.Attr23);
+  io.Field(24, r.Attr24);
+  io.Field(26, r.Attr26);
+  io.Field(27, r.Attr27);
+  io.Field(29, r.Attr29);
+  io.Field(32, r.Attr32);
+  io.Field(53, r.Attr53);
+}
+
+template <class IO>
+constexpr void Fields(IO& io, Walked<IO, BaseRecord>& r) {
+  BaseFields0To53(io, r);
+  io.Field(54, r.Attr54);
+}
+static_assert(LayoutSize<BaseRecord>() == kBaseRecordSize);
 
 BaseRecord DecodeBaseRecord(std::span<const uint8_t> bytes);  // exactly 55 bytes
 std::array<uint8_t, kBaseRecordSize> EncodeBaseRecord(const BaseRecord& r);
@@ -44,11 +67,19 @@ inline constexpr size_t kTeamRecordSize = 53;
 inline constexpr uint32_t kTeamRecords = 11;
 
 struct TeamRecord {
-  PString<20> Attr0;   // 0
-  PString<20> Attr21;  // 21
-  PString<10> Attr42;  // 42
+  PString<20> Attr0;
+  PString<20> Attr21;
+  PString<10> Attr42;
   bool operator==(const TeamRecord&) const = default;
 };
+
+template <class IO>
+constexpr void Fields(IO& io, Walked<IO, TeamRecord>& r) {
+  io.Field(0, r.Attr0);
+  io.Field(21, r.Attr21);
+  io.Field(42, r.Attr42);
+}
+static_assert(LayoutSize<TeamRecord>() == kTeamRecordSize);
 
 TeamRecord DecodeTeamRecord(std::span<const uint8_t> bytes);  // exactly 53 bytes
 std::array<uint8_t, kTeamRecordSize> EncodeTeamRecord(const TeamRecord& r);
@@ -59,16 +90,29 @@ inline constexpr size_t kItemRecordSize = 13;
 inline constexpr uint32_t kItemRecords = 301;
 
 struct ItemRecord {
-  uint8_t Attr0 = 0;   // 0
-  int32_t Attr1 = 0;   // 1
-  uint8_t Attr5 = 0;   // 5
-  uint8_t Attr6 = 0;   // 6
-  uint8_t Attr7 = 0;   // 7
-  uint8_t Attr8 = 0;   // 8
-  int16_t Attr9 = 0;   // 9
-  int16_t Attr11 = 0;  // 11
+  uint8_t Attr0 = 0;
+  int32_t Attr1 = 0;
+  uint8_t Attr5 = 0;
+  uint8_t Attr6 = 0;
+  uint8_t Attr7 = 0;
+  uint8_t Attr8 = 0;
+  int16_t Attr9 = 0;
+  int16_t Attr11 = 0;
   bool operator==(const ItemRecord&) const = default;
 };
+
+template <class IO>
+constexpr void Fields(IO& io, Walked<IO, ItemRecord>& r) {
+  io.Field(0, r.Attr0);
+  io.Field(1, r.Attr1);
+  io.Field(5, r.Attr5);
+  io.Field(6, r.Attr6);
+  io.Field(7, r.Attr7);
+  io.Field(8, r.Attr8);
+  io.Field(9, r.Attr9);
+  io.Field(11, r.Attr11);
+}
+static_assert(LayoutSize<ItemRecord>() == kItemRecordSize);
 
 ItemRecord DecodeItemRecord(std::span<const uint8_t> bytes);  // exactly 13 bytes
 std::array<uint8_t, kItemRecordSize> EncodeItemRecord(const ItemRecord& r);
@@ -79,30 +123,59 @@ inline constexpr size_t kFameRecordSize = 1022;
 inline constexpr uint32_t kFameRecords = 1;
 
 struct FameRecord {
-  int32_t Fame1Value = 0;  // 0
-  PString<20> Fame1Name;   // 4
-  int32_t Fame2Value = 0;  // 25
-  PString<20> Fame2Name;   // 29
-  uint8_t Fame3Value = 0;  // 50
-  PString<20> Fame3Name;   // 51
-  int16_t Fame4Value = 0;  // 72
-  PString<20> Fame4Name;   // 74
-  uint8_t Fame5Value = 0;  // 95
-  PString<20> Fame5Name;   // 96
-  uint8_t Fame6Value = 0;  // 117
-  PString<20> Fame6Name;   // 118
-  int16_t Fame7Value = 0;  // 139
-  PString<20> Fame7Name;   // 141
-  int32_t Fame8Value = 0;  // 162 (entry added in version .997)
-  PString<20> Fame8Name;   // 166
-  int32_t Fame9Value = 0;  // 187 (entry added in version .997)
-  PString<20> Fame9Name;   // 191
-  std::array<PString<80>, 10> FameLines;  // 212
+  int32_t Fame1Value = 0;
+  PString<20> Fame1Name;
+  int32_t Fame2Value = 0;
+  PString<20> Fame2Name;
+  uint8_t Fame3Value = 0;
+  PString<20> Fame3Name;
+  int16_t Fame4Value = 0;
+  PString<20> Fame4Name;
+  uint8_t Fame5Value = 0;
+  PString<20> Fame5Name;
+  uint8_t Fame6Value = 0;
+  PString<20> Fame6Name;
+  int16_t Fame7Value = 0;
+  PString<20> Fame7Name;
+  int32_t Fame8Value = 0;  // entry added in version .997
+  PString<20> Fame8Name;
+  int32_t Fame9Value = 0;  // entry added in version .997
+  PString<20> Fame9Name;
+  std::array<PString<80>, 10> FameLines;
   bool operator==(const FameRecord&) const = default;
 };
 
 // Bytes 0 to 161 (entries 1 to 7) have the same layout in the .996 record.
 inline constexpr size_t kFameEntries1To7Size = 162;
+
+template <class IO, class R>
+constexpr void FameEntries1To7(IO& io, R& r) {
+  io.Field(0, r.Fame1Value);
+  io.Field(4, r.Fame1Name);
+  io.Field(25, r.Fame2Value);
+  io.Field(29, r.Fame2Name);
+  io.Field(50, r.Fame3Value);
+  io.Field(51, r.Fame3Name);
+  io.Field(72, r.Fame4Value);
+  io.Field(74, r.Fame4Name);
+  io.Field(95, r.Fame5Value);
+  io.Field(96, r.Fame5Name);
+  io.Field(117, r.Fame6Value);
+  io.Field(118, r.Fame6Name);
+  io.Field(139, r.Fame7Value);
+  io.Field(141, r.Fame7Name);
+}
+
+template <class IO>
+constexpr void Fields(IO& io, Walked<IO, FameRecord>& r) {
+  FameEntries1To7(io, r);
+  io.Field(kFameEntries1To7Size, r.Fame8Value);
+  io.Field(166, r.Fame8Name);
+  io.Field(187, r.Fame9Value);
+  io.Field(191, r.Fame9Name);
+  io.Field(212, r.FameLines);
+}
+static_assert(LayoutSize<FameRecord>() == kFameRecordSize);
 
 FameRecord DecodeFameRecord(std::span<const uint8_t> bytes);  // exactly 1022 bytes
 std::array<uint8_t, kFameRecordSize> EncodeFameRecord(const FameRecord& r);
@@ -113,11 +186,19 @@ inline constexpr size_t kKrathmorRecordSize = 63;
 inline constexpr uint32_t kKrathmorRecords = 1;
 
 struct KrathmorRecord {
-  uint8_t Attr0 = 0;    // 0
-  PString<20> Attr1;    // 1
-  PString<40> Attr22;   // 22
+  uint8_t Attr0 = 0;
+  PString<20> Attr1;
+  PString<40> Attr22;
   bool operator==(const KrathmorRecord&) const = default;
 };
+
+template <class IO>
+constexpr void Fields(IO& io, Walked<IO, KrathmorRecord>& r) {
+  io.Field(0, r.Attr0);
+  io.Field(1, r.Attr1);
+  io.Field(22, r.Attr22);
+}
+static_assert(LayoutSize<KrathmorRecord>() == kKrathmorRecordSize);
 
 KrathmorRecord DecodeKrathmorRecord(std::span<const uint8_t> bytes);  // exactly 63 bytes
 std::array<uint8_t, kKrathmorRecordSize> EncodeKrathmorRecord(const KrathmorRecord& r);
@@ -128,15 +209,27 @@ inline constexpr size_t kMailIndexRecordSize = 108;
 inline constexpr uint32_t kMailIndexRecords = 51;
 
 struct MailIndexRecord {
-  PString<20> Attr0;    // 0
-  PString<20> Attr21;   // 21
-  PString<20> Attr42;   // 42
-  PString<40> Attr63;   // 63
-  uint8_t Attr104 = 0;  // 104
-  uint8_t Attr105 = 0;  // 105
-  int16_t Attr106 = 0;  // 106
+  PString<20> Attr0;
+  PString<20> Attr21;
+  PString<20> Attr42;
+  PString<40> Attr63;
+  uint8_t Attr104 = 0;
+  uint8_t Attr105 = 0;
+  int16_t Attr106 = 0;
   bool operator==(const MailIndexRecord&) const = default;
 };
+
+template <class IO>
+constexpr void Fields(IO& io, Walked<IO, MailIndexRecord>& r) {
+  io.Field(0, r.Attr0);
+  io.Field(21, r.Attr21);
+  io.Field(42, r.Attr42);
+  io.Field(63, r.Attr63);
+  io.Field(104, r.Attr104);
+  io.Field(105, r.Attr105);
+  io.Field(106, r.Attr106);
+}
+static_assert(LayoutSize<MailIndexRecord>() == kMailIndexRecordSize);
 
 MailIndexRecord DecodeMailIndexRecord(std::span<const uint8_t> bytes);  // exactly 108 bytes
 std::array<uint8_t, kMailIndexRecordSize> EncodeMailIndexRecord(const MailIndexRecord& r);
@@ -148,9 +241,15 @@ inline constexpr size_t kMailTextRecordSize = 1620;
 inline constexpr uint32_t kMailTextRecords = 51;
 
 struct MailTextRecord {
-  std::array<PString<80>, 20> Lines;  // 0, line 1 first
+  std::array<PString<80>, 20> Lines;  // line 1 first
   bool operator==(const MailTextRecord&) const = default;
 };
+
+template <class IO>
+constexpr void Fields(IO& io, Walked<IO, MailTextRecord>& r) {
+  io.Field(0, r.Lines);
+}
+static_assert(LayoutSize<MailTextRecord>() == kMailTextRecordSize);
 
 MailTextRecord DecodeMailTextRecord(std::span<const uint8_t> bytes);  // exactly 1620 bytes
 std::array<uint8_t, kMailTextRecordSize> EncodeMailTextRecord(const MailTextRecord& r);

@@ -22,63 +22,115 @@ inline constexpr uint32_t kPlayerRecords = 101;     // records 0 to 100 of USERF
 inline constexpr uint32_t kFirstPlayerSlot = 1;
 inline constexpr uint32_t kLastPlayerSlot = 100;
 
-// Fields in file order; the comment gives the byte offset.
 struct PlayerRecord {
-  PString<20> Name;       // 0; empty = free slot
-  PString<30> RealName;   // 21
-  PString<10> Password;   // 52, upper case
-  uint8_t Attr63 = 0;     // 63
-  uint8_t Attr64 = 0;     // 64
-  uint8_t Attr65 = 0;     // 65
-  uint8_t Attr66 = 0;     // 66
-  int16_t Attr67 = 0;     // 67
-  uint8_t Attr69 = 0;     // 69
-  // 70: element 0 is LastPlayDay (the DayNumber of the last visit);
-  // elements 1 and 2 belong to the game.
+  PString<20> Name;  // empty = free slot
+  PString<30> RealName;
+  PString<10> Password;  // upper case
+  uint8_t Attr63 = 0;
+  uint8_t Attr64 = 0;
+  uint8_t Attr65 = 0;
+  uint8_t Attr66 = 0;
+  int16_t Attr67 = 0;
+  uint8_t Attr69 = 0;
+  // Element 0 is LastPlayDay (the DayNumber of the last visit); elements 1
+  // and 2 belong to the game.
   std::array<int16_t, 3> DayMarks{};
-  int32_t Attr76 = 0;     // 76
-  int32_t Attr80 = 0;     // 80
-  uint8_t Level = 0;      // 84
-  int16_t Attr85 = 0;     // 85
-  PString<20> Race;       // 87, one of RaceNames
-  uint8_t MapLevel = 0;   // 108: 0 not placed, 1..5 a map level, 7 in the Hydrite Prison
-  uint8_t MapX = 0;       // 109
-  uint8_t MapY = 0;       // 110
-  uint8_t EscapeSkill = 0;  // 111
-  uint8_t Attr112 = 0;    // 112
-  int16_t HitPoints = 0;  // 113; 0 or less is dead
-  int16_t Attr115 = 0;    // 115
-  std::array<int16_t, 2> Attr117{};  // 117
-  uint8_t Attr121 = 0;    // 121
-  std::array<int16_t, 2> Attr122{};  // 122
-  uint8_t Attr126 = 0;    // 126
-  int16_t Weapon1 = 0;    // 127
-  int16_t Ammo1 = 0;      // 129
-  int16_t Rounds1 = 0;    // 131
-  int16_t Weapon2 = 0;    // 133
-  int16_t Ammo2 = 0;      // 135
-  int16_t Rounds2 = 0;    // 137
-  int16_t Armour = 0;     // 139
-  int16_t ArmourHits = 0; // 141
-  std::array<uint8_t, 10> Items{};    // 143, indices into ItemNames
-  std::array<uint8_t, 10> Attr153{};  // 153
-  uint8_t Attr163 = 0;    // 163
-  uint8_t Attr164 = 0;    // 164
-  uint8_t Attr165 = 0;    // 165
-  int32_t BankBalance = 0;  // 166
-  int32_t LoanBalance = 0;  // 170
-  int16_t LoanDay = 0;      // 174
-  uint8_t InPrison = 0;     // 176
-  uint8_t HoldFlag = 0;     // 177
-  std::array<uint8_t, 9> Attr178{};   // 178
-  std::array<uint8_t, 22> Attr187{};  // 187, eleven pairs of single bytes
-  int16_t Attr209 = 0;      // 209
+  int32_t Attr76 = 0;
+  int32_t Attr80 = 0;
+  uint8_t Level = 0;
+  int16_t Attr85 = 0;
+  PString<20> Race;      // one of RaceNames
+  uint8_t MapLevel = 0;  // 0 not placed, 1..5 a map level, 7 in the Hydrite Prison
+  uint8_t MapX = 0;
+  uint8_t MapY = 0;
+  uint8_t EscapeSkill = 0;
+  uint8_t Attr112 = 0;
+  int16_t HitPoints = 0;  // 0 or less is dead
+  int16_t Attr115 = 0;
+  std::array<int16_t, 2> Attr117{};
+  uint8_t Attr121 = 0;
+  std::array<int16_t, 2> Attr122{};
+  uint8_t Attr126 = 0;
+  int16_t Weapon1 = 0;
+  int16_t Ammo1 = 0;
+  int16_t Rounds1 = 0;
+  int16_t Weapon2 = 0;
+  int16_t Ammo2 = 0;
+  int16_t Rounds2 = 0;
+  int16_t Armour = 0;
+  int16_t ArmourHits = 0;
+  std::array<uint8_t, 10> Items{};  // indices into ItemNames
+  std::array<uint8_t, 10> Attr153{};
+  uint8_t Attr163 = 0;
+  uint8_t Attr164 = 0;
+  uint8_t Attr165 = 0;
+  int32_t BankBalance = 0;
+  int32_t LoanBalance = 0;
+  int16_t LoanDay = 0;
+  uint8_t InPrison = 0;
+  uint8_t HoldFlag = 0;
+  std::array<uint8_t, 9> Attr178{};
+  std::array<uint8_t, 22> Attr187{};  // eleven pairs of single bytes
+  int16_t Attr209 = 0;
 
   int16_t LastPlayDay() const { return DayMarks[0]; }
   void SetLastPlayDay(int16_t day) { DayMarks[0] = day; }
 
   bool operator==(const PlayerRecord&) const = default;
 };
+
+// The layout: each field at its byte offset (gamedata/bytes.h).
+template <class IO>
+constexpr void Fields(IO& io, Walked<IO, PlayerRecord>& r) {
+  io.Field(0, r.Name);
+  io.Field(21, r.RealName);
+  io.Field(52, r.Password);
+  io.Field(63, r.Attr63);
+  io.Field(64, r.Attr64);
+  io.Field(65, r.Attr65);
+  io.Field(66, r.Attr66);
+  io.Field(67, r.Attr67);
+  io.Field(69, r.Attr69);
+  io.Field(70, r.DayMarks);
+  io.Field(76, r.Attr76);
+  io.Field(80, r.Attr80);
+  io.Field(84, r.Level);
+  io.Field(85, r.Attr85);
+  io.Field(87, r.Race);
+  io.Field(108, r.MapLevel);
+  io.Field(109, r.MapX);
+  io.Field(110, r.MapY);
+  io.Field(111, r.EscapeSkill);
+  io.Field(112, r.Attr112);
+  io.Field(113, r.HitPoints);
+  io.Field(115, r.Attr115);
+  io.Field(117, r.Attr117);
+  io.Field(121, r.Attr121);
+  io.Field(122, r.Attr122);
+  io.Field(126, r.Attr126);
+  io.Field(127, r.Weapon1);
+  io.Field(129, r.Ammo1);
+  io.Field(131, r.Rounds1);
+  io.Field(133, r.Weapon2);
+  io.Field(135, r.Ammo2);
+  io.Field(137, r.Rounds2);
+  io.Field(139, r.Armour);
+  io.Field(141, r.ArmourHits);
+  io.Field(143, r.Items);
+  io.Field(153, r.Attr153);
+  io.Field(163, r.Attr163);
+  io.Field(164, r.Attr164);
+  io.Field(165, r.Attr165);
+  io.Field(166, r.BankBalance);
+  io.Field(170, r.LoanBalance);
+  io.Field(174, r.LoanDay);
+  io.Field(176, r.InPrison);
+  io.Field(177, r.HoldFlag);
+  io.Field(178, r.Attr178);
+  io.Field(187, r.Attr187);
+  io.Field(209, r.Attr209);
+}
+static_assert(LayoutSize<PlayerRecord>() == kPlayerRecordSize);
 
 // bytes must be exactly kPlayerRecordSize long (std::invalid_argument otherwise).
 PlayerRecord DecodePlayerRecord(std::span<const uint8_t> bytes);

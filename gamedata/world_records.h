@@ -1,8 +1,8 @@
 // The world state files the maintenance program reads and writes:
 // NUKEM.QZ, SHIP.QZ, PRISON.QZ, INFORM.QZ and MESSAGES.QZ.
 //
-// Every record is decoded and encoded field by field at its offset; texts
-// keep their raw bytes. Positions store X before Y.
+// Each record's field list gives its layout (gamedata/bytes.h); texts keep
+// their raw bytes. Positions store X before Y.
 #pragma once
 
 #include <array>
@@ -22,12 +22,21 @@ inline constexpr uint8_t kNukemState = 4;         // State of record 0
 inline constexpr uint8_t kThumperStanding = 1;    // State of a planted thumper
 
 struct NukemSlot {
-  uint8_t State = 0;  // 0
-  uint8_t X = 0;      // 1
-  uint8_t Y = 0;      // 2
-  uint8_t Level = 0;  // 3
+  uint8_t State = 0;
+  uint8_t X = 0;
+  uint8_t Y = 0;
+  uint8_t Level = 0;
   bool operator==(const NukemSlot&) const = default;
 };
+
+template <class IO>
+constexpr void Fields(IO& io, Walked<IO, NukemSlot>& r) {
+  io.Field(0, r.State);
+  io.Field(1, r.X);
+  io.Field(2, r.Y);
+  io.Field(3, r.Level);
+}
+static_assert(LayoutSize<NukemSlot>() == kNukemSlotSize);
 
 NukemSlot DecodeNukemSlot(std::span<const uint8_t> bytes);  // exactly 4 bytes
 std::array<uint8_t, kNukemSlotSize> EncodeNukemSlot(const NukemSlot& r);
@@ -39,18 +48,33 @@ NukemSlot NewGameNukemRecord(uint8_t x, uint8_t y, uint8_t level);
 inline constexpr size_t kShipStateSize = 10;
 
 struct ShipState {
-  uint8_t Cyclone1X = 0;      // 0
-  uint8_t Cyclone1Y = 0;      // 1
-  uint8_t Cyclone1Level = 0;  // 2
-  uint8_t Cyclone2X = 0;      // 3
-  uint8_t Cyclone2Y = 0;      // 4
-  uint8_t Cyclone2Level = 0;  // 5
-  uint8_t ShipX = 0;          // 6, carried unchanged
-  uint8_t ShipY = 0;          // 7, carried unchanged
-  uint8_t OracleMood = 0;     // 8, 0 = calm
-  uint8_t LastMaintDay = 0;   // 9, day of the month of the last daily run
+  uint8_t Cyclone1X = 0;
+  uint8_t Cyclone1Y = 0;
+  uint8_t Cyclone1Level = 0;
+  uint8_t Cyclone2X = 0;
+  uint8_t Cyclone2Y = 0;
+  uint8_t Cyclone2Level = 0;
+  uint8_t ShipX = 0;         // carried unchanged
+  uint8_t ShipY = 0;         // carried unchanged
+  uint8_t OracleMood = 0;    // 0 = calm
+  uint8_t LastMaintDay = 0;  // day of the month of the last daily run
   bool operator==(const ShipState&) const = default;
 };
+
+template <class IO>
+constexpr void Fields(IO& io, Walked<IO, ShipState>& s) {
+  io.Field(0, s.Cyclone1X);
+  io.Field(1, s.Cyclone1Y);
+  io.Field(2, s.Cyclone1Level);
+  io.Field(3, s.Cyclone2X);
+  io.Field(4, s.Cyclone2Y);
+  io.Field(5, s.Cyclone2Level);
+  io.Field(6, s.ShipX);
+  io.Field(7, s.ShipY);
+  io.Field(8, s.OracleMood);
+  io.Field(9, s.LastMaintDay);
+}
+static_assert(LayoutSize<ShipState>() == kShipStateSize);
 
 ShipState DecodeShipState(std::span<const uint8_t> bytes);  // exactly 10 bytes
 std::array<uint8_t, kShipStateSize> EncodeShipState(const ShipState& s);
@@ -61,11 +85,19 @@ inline constexpr uint32_t kPrisonCells = 9;         // cells 1 to 9
 inline constexpr uint32_t kPrisonFileRecords = 10;  // records in the file, placeholder included
 
 struct PrisonCell {
-  PString<20> Prisoner;    // 0; empty = free cell
-  uint8_t CellLetter = 0;  // 21
-  int16_t ReleaseDay = 0;  // 22, a DayNumber
+  PString<20> Prisoner;  // empty = free cell
+  uint8_t CellLetter = 0;
+  int16_t ReleaseDay = 0;  // a DayNumber
   bool operator==(const PrisonCell&) const = default;
 };
+
+template <class IO>
+constexpr void Fields(IO& io, Walked<IO, PrisonCell>& r) {
+  io.Field(0, r.Prisoner);
+  io.Field(21, r.CellLetter);
+  io.Field(22, r.ReleaseDay);
+}
+static_assert(LayoutSize<PrisonCell>() == kPrisonCellSize);
 
 PrisonCell DecodePrisonCell(std::span<const uint8_t> bytes);  // exactly 24 bytes
 std::array<uint8_t, kPrisonCellSize> EncodePrisonCell(const PrisonCell& r);
@@ -78,13 +110,23 @@ inline constexpr size_t kInformRecordSize = 165;
 inline constexpr uint32_t kInformRecords = 101;
 
 struct InformRecord {
-  PString<20> Recipient;  // 0
-  PString<20> ValueText;  // 21
-  uint8_t Kind = 0;       // 42; in record 0 the next ring slot
-  PString<80> Text;       // 43
-  PString<40> Stamp;      // 124, date text, blank, time text
+  PString<20> Recipient;
+  PString<20> ValueText;
+  uint8_t Kind = 0;  // in record 0 the next ring slot
+  PString<80> Text;
+  PString<40> Stamp;  // date text, blank, time text
   bool operator==(const InformRecord&) const = default;
 };
+
+template <class IO>
+constexpr void Fields(IO& io, Walked<IO, InformRecord>& r) {
+  io.Field(0, r.Recipient);
+  io.Field(21, r.ValueText);
+  io.Field(42, r.Kind);
+  io.Field(43, r.Text);
+  io.Field(124, r.Stamp);
+}
+static_assert(LayoutSize<InformRecord>() == kInformRecordSize);
 
 InformRecord DecodeInformRecord(std::span<const uint8_t> bytes);  // exactly 165 bytes
 std::array<uint8_t, kInformRecordSize> EncodeInformRecord(const InformRecord& r);
@@ -96,14 +138,25 @@ inline constexpr size_t kMessageRecordSize = 1705;
 inline constexpr uint32_t kMessageRecords = 51;  // placeholder 0 included
 
 struct MessageRecord {
-  PString<40> Stamp;           // 0; empty = free slot
-  PString<20> From;            // 41
-  uint8_t FromKind = 0;        // 62
-  PString<20> To;              // 63
-  uint8_t MessageKind = 0;     // 84
-  std::array<PString<80>, 20> Lines;  // 85, line 1 first
+  PString<40> Stamp;  // empty = free slot
+  PString<20> From;
+  uint8_t FromKind = 0;
+  PString<20> To;
+  uint8_t MessageKind = 0;
+  std::array<PString<80>, 20> Lines;  // line 1 first
   bool operator==(const MessageRecord&) const = default;
 };
+
+template <class IO>
+constexpr void Fields(IO& io, Walked<IO, MessageRecord>& r) {
+  io.Field(0, r.Stamp);
+  io.Field(41, r.From);
+  io.Field(62, r.FromKind);
+  io.Field(63, r.To);
+  io.Field(84, r.MessageKind);
+  io.Field(85, r.Lines);
+}
+static_assert(LayoutSize<MessageRecord>() == kMessageRecordSize);
 
 MessageRecord DecodeMessageRecord(std::span<const uint8_t> bytes);  // exactly 1705 bytes
 std::array<uint8_t, kMessageRecordSize> EncodeMessageRecord(const MessageRecord& r);
