@@ -6,6 +6,34 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
+# The tests that fix the date preload libfaketime, which keeps a semaphore and
+# a little shared memory in /dev/shm named after the program's process id and
+# leaves them there when the program is killed; the tests remove them as they
+# reap each program. Whatever a run still leaves there (a test binary killed
+# by its timeout, say) is removed at the end, unless it was already there when
+# the run began or the process it is named after still runs.
+faketime_entries() {
+  local e
+  for e in /dev/shm/faketime_shm_* /dev/shm/sem.faketime_sem_*; do
+    [ -e "$e" ] && [ -O "$e" ] && echo "${e#/dev/shm/}"
+  done
+  return 0
+}
+faketime_entries_at_start=$(faketime_entries)
+remove_left_faketime_entries() {
+  local name removed=0
+  for name in $(faketime_entries); do
+    grep -qxF "$name" <<<"$faketime_entries_at_start" && continue
+    [ -d "/proc/${name##*_}" ] && continue
+    rm -f "/dev/shm/$name" && removed=$((removed + 1))
+  done
+  if [ "$removed" -gt 0 ]; then
+    echo "test: removed $removed libfaketime entries left in /dev/shm during the run" >&2
+  fi
+  return 0
+}
+trap remove_left_faketime_entries EXIT
+
 QZ_WITH_FUZZ=1 bash scripts/setup.sh
 bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300

@@ -1,6 +1,7 @@
 // Running the built programs from tests: a temporary game directory, a child
 // process with its output in a log file (or on a pseudo-terminal), its input
-// from /dev/null, a pipe or the terminal, an optional file-size limit, and a
+// from /dev/null, a pipe or the terminal, an optional file-size limit, an
+// optional fixed date (libfaketime preloaded into the program itself), and a
 // bounded wait that kills a child which overruns.
 #pragma once
 
@@ -16,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +96,47 @@ inline std::vector<std::string> Changed(const Snapshot& before, const Snapshot& 
   return names;
 }
 
+// libfaketime's preload library, as Debian's libfaketime package (the one
+// the faketime package depends on) installs it, looked for once: first among the
+// files dpkg lists for the package of this machine's architecture, then in
+// the usual directories (/usr/lib/<multiarch>/faketime, /usr/lib/faketime,
+// /usr/lib64/faketime, /usr/local/lib/faketime). Empty when it is not there.
+inline const std::string& LibFaketime() {
+  static const std::string found = [] {
+    const std::string name = "/faketime/libfaketime.so.1";
+    auto usable = [](const std::string& file) { return !file.empty() && ::access(file.c_str(), R_OK) == 0; };
+    if (FILE* p = ::popen("dpkg -L \"libfaketime:$(dpkg --print-architecture)\" 2>/dev/null", "r")) {
+      std::string listed, line;
+      char buf[4096];
+      while (std::fgets(buf, sizeof buf, p) != nullptr) {
+        line = buf;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (listed.empty() && line.ends_with(name) && usable(line)) listed = line;
+      }
+      ::pclose(p);
+      if (!listed.empty()) return listed;
+    }
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/usr/lib", ec)) {
+      const std::string candidate = e.path().string() + name;
+      if (usable(candidate)) return candidate;
+    }
+    for (const char* dir : {"/usr/lib", "/usr/lib64", "/usr/local/lib"})
+      if (usable(dir + name)) return dir + name;
+    return std::string();
+  }();
+  return found;
+}
+
+// What libfaketime, as it loads into a program, names the semaphore and the
+// shared memory it makes for the program and its children (in /dev/shm,
+// after the program's process id). The library removes them when the program
+// exits normally, not when it is killed.
+inline std::array<fs::path, 2> FaketimeEntries(pid_t pid) {
+  const std::string id = std::to_string(pid);
+  return {fs::path("/dev/shm/faketime_shm_" + id), fs::path("/dev/shm/sem.faketime_sem_" + id)};
+}
+
 enum class Input : uint8_t { DevNull, Pipe, Pty };
 
 struct SpawnOptions {
@@ -102,6 +146,10 @@ struct SpawnOptions {
   // RLIMIT_FSIZE in bytes; 0 for none. The limit holds for every file the
   // child writes, so its output then goes to a pipe read here.
   rlim_t fileSizeLimit = 0;
+  // "YYYY-MM-DD hh:mm:ss", local time: the program starts at that date and
+  // time, its clock running on from there, with libfaketime preloaded into
+  // it (FAKETIME="@..."); empty for the real clock.
+  std::string fakeTime = {};
 };
 
 struct Outcome {
@@ -121,8 +169,7 @@ class Child {
   ~Child() {
     if (pid_ > 0 && !reaped_) {
       ::kill(pid_, SIGKILL);
-      int raw = 0;
-      ::waitpid(pid_, &raw, 0);
+      Reap(true);
     }
     StopReader();
     if (inFd_ >= 0) ::close(inFd_);
@@ -168,16 +215,7 @@ class Child {
   }
 
   // True once the child has ended (reaped here).
-  bool Poll() {
-    if (reaped_) return true;
-    int raw = 0;
-    if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
-      reaped_ = true;
-      raw_ = raw;
-      end_ = Clock::now();
-    }
-    return reaped_;
-  }
+  bool Poll() { return Reap(false); }
   // Waits at most `timeout`; a child still running then is killed.
   Outcome Finish(milliseconds timeout) {
     Outcome o;
@@ -186,11 +224,7 @@ class Child {
     while (!Poll() && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(2));
     if (!reaped_) {
       ::kill(pid_, SIGKILL);
-      int raw = 0;
-      ::waitpid(pid_, &raw, 0);
-      reaped_ = true;
-      raw_ = raw;
-      end_ = Clock::now();
+      Reap(true);
     } else {
       o.finished = true;
     }
@@ -208,6 +242,33 @@ class Child {
   friend std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const SpawnOptions& opt);
 
  private:
+  // Reaps the child once it has ended (waiting for that when `block`). A
+  // child on a fixed date first loses the libfaketime entries named after
+  // it that were not there before it started: the library leaves them
+  // behind when the program is killed. That happens before the reaping,
+  // while the process id cannot be anyone else's.
+  bool Reap(bool block) {
+    if (reaped_) return true;
+    if (pid_ <= 0) return false;
+    siginfo_t info{};
+    int r = 0;
+    while ((r = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG))) != 0 &&
+           errno == EINTR) {
+    }
+    if (r != 0 || info.si_pid != pid_) return false;
+    if (fakeTime_) {
+      const auto entries = FaketimeEntries(pid_);
+      for (size_t i = 0; i < entries.size(); ++i)
+        if (!entriesBefore_[i]) ::unlink(entries[i].c_str());
+    }
+    int raw = 0;
+    ::waitpid(pid_, &raw, 0);
+    reaped_ = true;
+    raw_ = raw;
+    end_ = Clock::now();
+    return true;
+  }
+
   void StopReader() {
     stop_ = true;
     if (reader_.joinable()) reader_.join();
@@ -231,6 +292,8 @@ class Child {
   pid_t pid_ = -1;
   bool reaped_ = false;
   int raw_ = 0;
+  bool fakeTime_ = false;                  // started with libfaketime preloaded
+  std::array<bool, 2> entriesBefore_{};    // which of FaketimeEntries(pid_) were there already
   int inFd_ = -1;    // pipe write end, or the terminal's master side
   int slaveFd_ = -1; // the terminal's slave side, kept for its modes
   int captureFd_ = -1;  // the output read here: the terminal's master side, or a pipe
@@ -256,6 +319,34 @@ inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const 
   cargs.push_back(nullptr);
   const std::string dir = opt.dir.string();
   const std::string log = opt.log.string();
+
+  // The environment: this one's; on a fixed date, this one's without any
+  // preload or libfaketime setting of its own, with the library and the date
+  // added. Without FAKETIME_SHARED the library makes its own entries, named
+  // after the program, and Reap removes them if the program leaves them.
+  std::vector<std::string> env;
+  std::vector<char*> cenv;
+  if (!opt.fakeTime.empty()) {
+    if (LibFaketime().empty()) {
+      ADD_FAILURE() << "libfaketime is not installed: install Debian's libfaketime package "
+                       "(apt-get install libfaketime); scripts/setup.sh does it";
+      return c;
+    }
+    for (char** e = ::environ; *e != nullptr; ++e) {
+      const std::string var = *e;
+      if (!var.starts_with("LD_PRELOAD=") && !var.starts_with("FAKETIME")) env.push_back(var);
+    }
+    env.push_back("LD_PRELOAD=" + LibFaketime());
+    env.push_back("FAKETIME=@" + opt.fakeTime);
+    for (auto& v : env) cenv.push_back(v.data());
+    cenv.push_back(nullptr);
+  }
+  char** const childEnv = opt.fakeTime.empty() ? ::environ : cenv.data();
+  // On a fixed date the child waits for a byte on this pipe before it
+  // starts the program, so that the library's entries that were there
+  // before it are noted first.
+  int goFds[2] = {-1, -1};
+  if (!opt.fakeTime.empty() && ::pipe2(goFds, O_CLOEXEC) != 0) return c;
 
   int pipeFds[2] = {-1, -1};
   int outFds[2] = {-1, -1};
@@ -283,6 +374,14 @@ inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const 
   c->start_ = Clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
+    if (goFds[0] >= 0) {
+      ::close(goFds[1]);
+      char go = 0;
+      ssize_t n = 0;
+      while ((n = ::read(goFds[0], &go, 1)) < 0 && errno == EINTR) {
+      }
+      if (n != 1) ::_exit(127);
+    }
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
     if (opt.input == Input::Pty) {
       ::setsid();
@@ -308,10 +407,21 @@ inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const 
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execv(cargs[0], cargs.data());
+    ::execve(cargs[0], cargs.data(), childEnv);
     ::_exit(127);
   }
   c->pid_ = pid;
+  if (goFds[0] >= 0) {
+    ::close(goFds[0]);
+    if (pid > 0) {
+      c->fakeTime_ = true;
+      const auto entries = FaketimeEntries(pid);
+      for (size_t i = 0; i < entries.size(); ++i) c->entriesBefore_[i] = ::access(entries[i].c_str(), F_OK) == 0;
+      const char go = 1;
+      [[maybe_unused]] const ssize_t n = ::write(goFds[1], &go, 1);
+    }
+    ::close(goFds[1]);
+  }
   if (opt.input == Input::Pipe) {
     ::close(pipeFds[0]);
     c->inFd_ = pipeFds[1];

@@ -1,101 +1,69 @@
 // The built programs run as a board runs them: in the game directory, with
-// the output going to a log file and no keyboard, on fixed dates set with
-// faketime.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// the output going to a log file and no keyboard, on fixed dates (libfaketime
+// preloaded into the program). None of them leaves anything in /dev/shm,
+// even when it is killed.
+#include <signal.h>
 
-#include <gtest/gtest.h>
+#include <set>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
+#include "tests/process_helpers.h"
 
+namespace qz::proc {
 namespace {
 
-namespace fs = std::filesystem;
+constexpr milliseconds kRunBound(120000);
 
-const std::string kBin = QZ_BUILD_BIN;
-
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::string candidate = dir + "/" + name;
-    if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+// The libfaketime entries in /dev/shm, by name.
+std::set<std::string> FaketimeEntriesNow() {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/dev/shm", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("faketime_") || name.starts_with("sem.faketime_")) names.insert(name);
   }
-  return {};
+  return names;
 }
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Outcome {
-  int status = -1;
-  std::string output;
-};
 
 class EndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    faketime_ = FindOnPath("faketime");
-    std::string tmpl = (fs::temp_directory_path() / "qz-e2e-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    game_ = dir_ / "game";
+    ASSERT_FALSE(root_.Path().empty());
     fs::create_directories(game_);
     ASSERT_TRUE(fs::exists(kBin + "/MAINTQZ")) << "build MAINTQZ first";
+    entriesAtStart_ = FaketimeEntriesNow();
   }
+  // No program run here on a fixed date left an entry in /dev/shm.
   void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    for (const pid_t pid : fakedPids_)
+      for (const fs::path& entry : FaketimeEntries(pid))
+        EXPECT_TRUE(!fs::exists(entry) || entriesAtStart_.count(entry.filename().string()))
+            << entry << " was left by process " << pid;
   }
 
-  // Runs argv in the game directory, stdin from /dev/null, stdout and
-  // stderr to a log file; under faketime at `when` unless it is empty.
-  Outcome RunAt(const std::string& when, std::vector<std::string> argv) {
-    if (!when.empty()) {
-      if (faketime_.empty()) {
-        ADD_FAILURE() << "faketime is not installed: install Debian's faketime package "
-                         "(apt-get install faketime); scripts/setup.sh does it";
-        return {};
-      }
-      argv.insert(argv.begin(), {faketime_, when});
-    }
-    const fs::path log = dir_ / ("run" + std::to_string(++runs_) + ".log");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::chdir(game_.c_str()) != 0) ::_exit(127);
-      const int in = ::open("/dev/null", O_RDONLY);
-      const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0) ::_exit(127);
-      ::dup2(in, 0);
-      ::dup2(out, 1);
-      ::dup2(out, 2);
-      std::vector<char*> args;
-      for (auto& a : argv) args.push_back(a.data());
-      args.push_back(nullptr);
-      ::execv(args[0], args.data());
-      ::_exit(127);
-    }
-    Outcome o;
-    int raw = 0;
-    if (pid > 0 && ::waitpid(pid, &raw, 0) == pid && WIFEXITED(raw)) o.status = WEXITSTATUS(raw);
-    o.output = ReadAll(log);
+  SpawnOptions Options(const std::string& when, Input in = Input::DevNull) {
+    SpawnOptions opt{game_, root_.Path() / ("run" + std::to_string(++runs_) + ".log"), in};
+    opt.fakeTime = when;
+    return opt;
+  }
+  // Starts argv in the game directory on `when` (the real clock when empty).
+  std::unique_ptr<Child> Start(const std::string& when, const std::vector<std::string>& argv,
+                               Input in = Input::DevNull) {
+    auto child = Spawn(argv, Options(when, in));
+    if (!when.empty() && child->Started()) fakedPids_.push_back(child->Pid());
+    return child;
+  }
+  // Runs argv to its end; stdin from /dev/null, stdout and stderr to a log.
+  Outcome RunAt(const std::string& when, const std::vector<std::string>& argv) {
+    auto child = Start(when, argv);
+    if (!child->Started()) return {};
+    const Outcome o = child->Finish(kRunBound);
+    EXPECT_TRUE(o.finished) << argv[0] << " overran and was killed";
     return o;
   }
 
   Outcome Maint(const std::string& when, std::vector<std::string> args = {}) {
     args.insert(args.begin(), kBin + "/MAINTQZ");
-    return RunAt(when, std::move(args));
+    return RunAt(when, args);
   }
 
   void MakeSampleGame(const std::string& when, int players) {
@@ -105,9 +73,11 @@ class EndToEndTest : public ::testing::Test {
 
   std::string GameFile(const std::string& name) const { return ReadAll(game_ / name); }
 
-  std::string faketime_;
-  fs::path dir_, game_;
+  TempDir root_{"qz-e2e"};
+  fs::path game_ = root_.Path() / "game";
   int runs_ = 0;
+  std::set<std::string> entriesAtStart_;
+  std::vector<pid_t> fakedPids_;
 };
 
 TEST_F(EndToEndTest, MissingConfigurationEndsWithStatusOne) {
@@ -155,4 +125,28 @@ TEST_F(EndToEndTest, DateBefore1990EndsWithStatusSix) {
   EXPECT_EQ(GameFile("USERFILE.QZ"), users);
 }
 
+// A program killed while it runs on a fixed date is the program itself (no
+// wrapper around it), and what libfaketime made for it in /dev/shm is gone
+// once it has been reaped (the fixture checks that).
+TEST_F(EndToEndTest, ProgramKilledOnAFixedDateLeavesNothingInSharedMemory) {
+  MakeSampleGame("1995-03-05 07:00:00", 3);
+  // QZCONFIG waits at its menu while its input stays open.
+  auto child = Start("1995-03-05 09:00:00", {kBin + "/QZCONFIG"}, Input::Pipe);
+  ASSERT_TRUE(child->Started());
+  const pid_t pid = child->Pid();
+  // The library makes its entries as it loads (in the versions that make
+  // any); the run is killed once they are there, or after the bound.
+  const bool made = WaitFor([&] { return fs::exists(FaketimeEntries(pid)[1]); }, milliseconds(10000));
+  ASSERT_FALSE(child->Poll()) << child->Output();
+  std::error_code ec;
+  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec), fs::path(kBin + "/QZCONFIG"));
+  child->Signal(SIGKILL);
+  const Outcome o = child->Finish(kRunBound);
+  EXPECT_EQ(o.signal, SIGKILL) << o.output;
+  for (const fs::path& entry : FaketimeEntries(pid))
+    EXPECT_FALSE(fs::exists(entry) && !entriesAtStart_.count(entry.filename().string()))
+        << entry << (made ? " (made by the library as it loaded)" : "");
+}
+
 }  // namespace
+}  // namespace qz::proc
