@@ -21,14 +21,14 @@ faketime_entries() {
 }
 faketime_entries_at_start=$(faketime_entries)
 remove_left_faketime_entries() {
-  local name removed=0
+  local name removed=()
   for name in $(faketime_entries); do
     grep -qxF "$name" <<<"$faketime_entries_at_start" && continue
     [ -d "/proc/${name##*_}" ] && continue
-    rm -f "/dev/shm/$name" && removed=$((removed + 1))
+    rm -f "/dev/shm/$name" && removed+=("$name")
   done
-  if [ "$removed" -gt 0 ]; then
-    echo "test: removed $removed libfaketime entries left in /dev/shm during the run" >&2
+  if [ ${#removed[@]} -gt 0 ]; then
+    echo "test: removed libfaketime entries left in /dev/shm during the run: ${removed[*]}" >&2
   fi
   return 0
 }
