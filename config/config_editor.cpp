@@ -2,28 +2,12 @@
 // windows, the save question and the end of the run.
 #include "config/config_editor.h"
 
+#include <algorithm>
+
 #include "console/toolkit.h"
 #include "platform/keyboard.h"
 
 namespace qz {
-
-const std::array<std::string_view, kMenuRows + 1> kMenuLabels = {
-    "",
-    "Video Screen Output         > ",
-    "Hours Between Calls         > ",
-    "Sysop's Handle              > ",
-    "Name of Complex Building    > ",
-    "Minutes Per Player          > ",
-    "File Name for Maps (MAP.*)  > ",
-    "Action Combat Delay         > ",
-    "Fossil Driver Installed     > ",
-    "Multi-node BBS              > ",
-    "Reset and Create New Game   > ",
-    "Name of Sysop from BBS      > ",
-    "Color Top10 Name/Path       > ",
-    "Ascii Top10 Name/Path       > ",
-    "Exit",
-};
 
 namespace {
 
@@ -52,6 +36,90 @@ constexpr PromptWindow kColorPathPrompt{8, 10, 74, 13, "Y", "R",
                                         " Name/Path To Create Color Top10 ? :[ "};
 constexpr PromptWindow kAsciiPathPrompt{8, 10, 74, 13, "Y", "R",
                                         " Name/Path To Create Ascii Top10 ? :[ "};
+
+// What Enter does on a menu row and how the row shows its value.
+enum class RowKind : uint8_t {
+  Toggle,  // swaps the field between two letters
+  Reset,   // arms or disarms the new game
+  Number,  // asks for a line; the number rule within the row's range
+  Text,    // asks for a line; the text rule with the row's width
+  Map,     // asks for a line under the map help; the map rule
+  Path,    // asks for a line; the path rule
+  Exit,    // leaves the menu
+};
+
+// A toggle row's letters: Enter swaps First and Second and leaves any other
+// letter as it is; the row shows FirstText for First, OtherText otherwise.
+struct ToggleRule {
+  char First = 0, Second = 0;
+  std::string_view FirstText, OtherText;
+};
+
+// One menu row: its label, its kind, the prompt it asks in, the field of the
+// settings it edits (Letter for a toggle, Number for a number row, Text for
+// the text, map and path rows) and its rule.
+struct MenuRow {
+  std::string_view Label;
+  RowKind Kind = RowKind::Exit;
+  const PromptWindow* Prompt = nullptr;
+  char GameConfig::*Letter = nullptr;
+  int16_t GameConfig::*Number = nullptr;
+  std::string GameConfig::*Text = nullptr;
+  ToggleRule Toggle{};
+  int16_t Low = 0, High = 0;  // a number row's range
+  size_t Width = 0;           // a text row's width
+};
+
+// Rows 1 to 14, top to bottom.
+constexpr std::array<MenuRow, kMenuRows> kRows = {{
+    {.Label = "Video Screen Output         > ", .Kind = RowKind::Toggle,
+     .Letter = &GameConfig::VideoOutput, .Toggle = {'D', 'B', "Direct  ", "DOS Bios"}},
+    {.Label = "Hours Between Calls         > ", .Kind = RowKind::Number, .Prompt = &kHoursPrompt,
+     .Number = &GameConfig::HoursBetweenCalls, .Low = 0, .High = INT16_MAX},
+    {.Label = "Sysop's Handle              > ", .Kind = RowKind::Text, .Prompt = &kHandlePrompt,
+     .Text = &GameConfig::SysopHandle, .Width = 20},
+    {.Label = "Name of Complex Building    > ", .Kind = RowKind::Text, .Prompt = &kComplexPrompt,
+     .Text = &GameConfig::ComplexName, .Width = 20},
+    {.Label = "Minutes Per Player          > ", .Kind = RowKind::Number, .Prompt = &kMinutesPrompt,
+     .Number = &GameConfig::MinutesPerPlayer, .Low = 0, .High = INT16_MAX},
+    {.Label = "File Name for Maps (MAP.*)  > ", .Kind = RowKind::Map, .Prompt = &kMapPrompt,
+     .Text = &GameConfig::MapBaseName},
+    {.Label = "Action Combat Delay         > ", .Kind = RowKind::Number, .Prompt = &kDelayPrompt,
+     .Number = &GameConfig::CombatDelay, .Low = 20, .High = 70},
+    {.Label = "Fossil Driver Installed     > ", .Kind = RowKind::Toggle,
+     .Letter = &GameConfig::FossilDriver, .Toggle = {'Y', 'N', "Yes", "No "}},
+    {.Label = "Multi-node BBS              > ", .Kind = RowKind::Toggle,
+     .Letter = &GameConfig::MultiNode, .Toggle = {'Y', 'N', "Yes", "No "}},
+    {.Label = "Reset and Create New Game   > ", .Kind = RowKind::Reset},
+    {.Label = "Name of Sysop from BBS      > ", .Kind = RowKind::Text, .Prompt = &kRealNamePrompt,
+     .Text = &GameConfig::SysopRealName, .Width = 20},
+    {.Label = "Color Top10 Name/Path       > ", .Kind = RowKind::Path, .Prompt = &kColorPathPrompt,
+     .Text = &GameConfig::ColorTopTenPath},
+    {.Label = "Ascii Top10 Name/Path       > ", .Kind = RowKind::Path, .Prompt = &kAsciiPathPrompt,
+     .Text = &GameConfig::AsciiTopTenPath},
+    {.Label = "Exit", .Kind = RowKind::Exit},
+}};
+
+// Row n of the menu, 1 to 14.
+constexpr const MenuRow& RowAt(int n) { return kRows[static_cast<size_t>(n - 1)]; }
+
+// Each row carries what its kind needs.
+constexpr bool RowIsComplete(const MenuRow& r) {
+  switch (r.Kind) {
+    case RowKind::Toggle: return r.Letter != nullptr && r.Toggle.First != r.Toggle.Second;
+    case RowKind::Number: return r.Prompt != nullptr && r.Number != nullptr && r.Low <= r.High;
+    case RowKind::Text: return r.Prompt != nullptr && r.Text != nullptr && r.Width > 0;
+    case RowKind::Map:
+    case RowKind::Path: return r.Prompt != nullptr && r.Text != nullptr;
+    case RowKind::Reset:
+    case RowKind::Exit: return true;
+  }
+  return false;
+}
+
+static_assert(std::all_of(kRows.begin(), kRows.end(), RowIsComplete));
+static_assert(RowAt(kResetRow).Kind == RowKind::Reset);
+static_assert(RowAt(kExitRow).Kind == RowKind::Exit);
 
 constexpr std::array<std::string_view, 8> kMapHelp = {
     " File names for the maps are the first 8 letters of the actual",
@@ -118,88 +186,55 @@ void DrawScreenLayout(Platform& p) {
 // Enter on a row other than Exit.
 void CarryOutRow(Platform& p, ConfigRun& run) {
   GameConfig& c = run.Config;
-  const PromptWindow* w = nullptr;
-  std::string line;
-  switch (run.MenuSelection) {
-    case 1:
-      c.VideoOutput = ToggleTwo(c.VideoOutput, 'D', 'B');
+  const MenuRow& row = RowAt(run.MenuSelection);
+  switch (row.Kind) {
+    case RowKind::Toggle:
+      c.*row.Letter = ToggleTwo(c.*row.Letter, row.Toggle.First, row.Toggle.Second);
       return;
-    case 8:
-      c.FossilDriver = ToggleTwo(c.FossilDriver, 'Y', 'N');
-      return;
-    case 9:
-      c.MultiNode = ToggleTwo(c.MultiNode, 'Y', 'N');
-      return;
-    case kResetRow:
+    case RowKind::Reset:
       run.NewGameArmed = !run.NewGameArmed;
       return;
-    case 2:
-      w = &kHoursPrompt;
-      line = AskInPrompt(p, *w, false);
-      c.HoursBetweenCalls = ApplyNumberRule(line, c.HoursBetweenCalls, 0, INT16_MAX);
+    case RowKind::Exit:
+      return;
+    default:
       break;
-    case 3:
-      w = &kHandlePrompt;
-      line = AskInPrompt(p, *w, false);
-      c.SysopHandle = ApplyTextRule(line, c.SysopHandle, 20);
+  }
+  const std::string line = AskInPrompt(p, *row.Prompt, row.Kind == RowKind::Map);
+  switch (row.Kind) {
+    case RowKind::Number:
+      c.*row.Number = ApplyNumberRule(line, c.*row.Number, row.Low, row.High);
       break;
-    case 4:
-      w = &kComplexPrompt;
-      line = AskInPrompt(p, *w, false);
-      c.ComplexName = ApplyTextRule(line, c.ComplexName, 20);
+    case RowKind::Text:
+      c.*row.Text = ApplyTextRule(line, c.*row.Text, row.Width);
       break;
-    case 5:
-      w = &kMinutesPrompt;
-      line = AskInPrompt(p, *w, false);
-      c.MinutesPerPlayer = ApplyNumberRule(line, c.MinutesPerPlayer, 0, INT16_MAX);
+    case RowKind::Map:
+      c.*row.Text = ApplyMapRule(line, c.*row.Text);
       break;
-    case 6:
-      w = &kMapPrompt;
-      line = AskInPrompt(p, *w, true);
-      c.MapBaseName = ApplyMapRule(line, c.MapBaseName);
-      break;
-    case 7:
-      w = &kDelayPrompt;
-      line = AskInPrompt(p, *w, false);
-      c.CombatDelay = ApplyNumberRule(line, c.CombatDelay, 20, 70);
-      break;
-    case 11:
-      w = &kRealNamePrompt;
-      line = AskInPrompt(p, *w, false);
-      c.SysopRealName = ApplyTextRule(line, c.SysopRealName, 20);
-      break;
-    case 12:
-      w = &kColorPathPrompt;
-      line = AskInPrompt(p, *w, false);
-      c.ColorTopTenPath = ApplyPathRule(line);
-      break;
-    case 13:
-      w = &kAsciiPathPrompt;
-      line = AskInPrompt(p, *w, false);
-      c.AsciiTopTenPath = ApplyPathRule(line);
+    case RowKind::Path:
+      c.*row.Text = ApplyPathRule(line);
       break;
     default:
-      return;
+      break;
   }
-  EndPrompt(p, *w);
+  EndPrompt(p, *row.Prompt);
 }
 
 // The menu until Enter on Exit.
 void RunKeyLoop(Platform& p, ConfigRun& run) {
   for (;;) {
     uint8_t key = ReadKey(p);
-    if (key == 0) key = ReadKey(p);  // an extended key: its second code counts
+    if (key == kKeyExtended) key = ReadKey(p);  // an extended key: its second code counts
     switch (key) {
-      case 72:
+      case kScanUp:
         run.MenuSelection = run.MenuSelection == 1 ? kMenuRows : run.MenuSelection - 1;
         break;
-      case 80:
+      case kScanDown:
         run.MenuSelection = run.MenuSelection == kMenuRows ? 1 : run.MenuSelection + 1;
         break;
-      case 27:
+      case kKeyEsc:
         run.MenuSelection = kExitRow;
         break;
-      case 13:
+      case kKeyEnter:
         if (run.MenuSelection == kExitRow) return;
         CarryOutRow(p, run);
         break;
@@ -248,10 +283,6 @@ void SaveAndCreateFiles(Platform& p, ConfigRun& run) {
 
 }  // namespace
 
-std::string IntToText(int32_t value) { return std::to_string(value); }
-
-void SetCursorVisible(Platform& p, bool visible) { p.screen.SetCursorVisible(visible); }
-
 int16_t ApplyNumberRule(std::string_view line, int16_t old, int16_t low, int16_t high) {
   int16_t v = old;
   if (auto n = ParseWholeNumber(line)) v = static_cast<int16_t>(static_cast<uint16_t>(*n & 0xFFFF));
@@ -279,29 +310,27 @@ std::string ApplyPathRule(std::string_view line) {
 }
 
 std::string MenuValueText(const ConfigRun& run, int row) {
+  if (row < 1 || row > kMenuRows) return {};
   const GameConfig& c = run.Config;
-  switch (row) {
-    case 1: return c.VideoOutput == 'D' ? "Direct  " : "DOS Bios";
-    case 2: return IntToText(c.HoursBetweenCalls);
-    case 3: return c.SysopHandle;
-    case 4: return c.ComplexName;
-    case 5: return IntToText(c.MinutesPerPlayer);
-    case 6: return c.MapBaseName;
-    case 7: return IntToText(c.CombatDelay);
-    case 8: return c.FossilDriver == 'Y' ? "Yes" : "No ";
-    case 9: return c.MultiNode == 'Y' ? "Yes" : "No ";
-    case kResetRow: return std::string(run.NewGameArmed ? kResetArmedText : kResetOffText);
-    case 11: return c.SysopRealName;
-    case 12: return c.ColorTopTenPath;
-    case 13: return c.AsciiTopTenPath;
-    default: return {};
+  const MenuRow& r = RowAt(row);
+  switch (r.Kind) {
+    case RowKind::Toggle:
+      return std::string(c.*r.Letter == r.Toggle.First ? r.Toggle.FirstText : r.Toggle.OtherText);
+    case RowKind::Reset: return std::string(run.NewGameArmed ? kResetArmedText : kResetOffText);
+    case RowKind::Number: return std::to_string(c.*r.Number);
+    case RowKind::Text:
+    case RowKind::Map:
+    case RowKind::Path: return c.*r.Text;
+    case RowKind::Exit: return {};
   }
+  return {};
 }
 
 void DrawMenuRow(Platform& p, const ConfigRun& run, std::string_view label,
                  std::string_view value, int row) {
   Screen& s = p.screen;
-  const bool fixedText = row == 1 || row == 8 || row == 9 || row == kResetRow;
+  const RowKind kind = RowAt(row).Kind;
+  const bool fixedText = kind == RowKind::Toggle || kind == RowKind::Reset;
   const bool resetOff = row == kResetRow && value == kResetOffText;
   if (row == kExitRow) value = {};
   if (!fixedText) value = value.substr(0, kShownValueWidth);
@@ -335,7 +364,7 @@ void DrawMenu(Platform& p, const ConfigRun& run) {
   s.TextColor(kYellow);
   s.Window(18, 3, 75, 19);
   for (int row = 1; row <= kMenuRows; ++row)
-    DrawMenuRow(p, run, kMenuLabels[static_cast<size_t>(row)], MenuValueText(run, row), row);
+    DrawMenuRow(p, run, RowAt(row).Label, MenuValueText(run, row), row);
 }
 
 void RunConfigEditor(Platform& p, ConfigRun& run) {
@@ -343,7 +372,7 @@ void RunConfigEditor(Platform& p, ConfigRun& run) {
   // The settings file's video line is for the other programs; this one
   // always writes through the BIOS.
   s.SetDirectVideo(false);
-  SetCursorVisible(p, false);
+  s.SetCursorVisible(false);
   run.Config = LoadConfig(p);
   run.NewGameArmed = false;
   run.Saved = false;
@@ -367,7 +396,7 @@ void RunConfigEditor(Platform& p, ConfigRun& run) {
   s.Window(1, 1, Screen::kColumns, Screen::kRows);
   s.TextBackground(kBlack);
   s.ClrScr();
-  SetCursorVisible(p, true);
+  s.SetCursorVisible(true);
   CheckRequiredFiles(p, run.Config.MapBaseName);
 }
 

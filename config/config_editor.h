@@ -33,9 +33,6 @@ inline constexpr int kMenuRows = 14;
 inline constexpr int kExitRow = 14;
 inline constexpr int kResetRow = 10;
 
-// Labels of the menu rows 1 to 14 (index 0 unused).
-extern const std::array<std::string_view, kMenuRows + 1> kMenuLabels;
-
 // The maker's two lines under the menu box.
 inline constexpr std::string_view kMenuNoticeLine1 = "Krathmor II configuration for the sysop";
 inline constexpr std::string_view kMenuNoticeLine2 = "Settings are kept in QZCONFIG.DAT";
@@ -44,17 +41,16 @@ inline constexpr std::string_view kMenuNoticeLine2 = "Settings are kept in QZCON
 // after a save, the required files check. A failure raises a RunEnd.
 void RunConfigEditor(Platform& p, ConfigRun& run);
 
-// One menu row at the cursor, highlighted when row == run.MenuSelection, then
-// a line end. `value` is the row's value text (for row 10 not armed: "No").
+// One menu row (1 to 14) at the cursor, highlighted when row ==
+// run.MenuSelection, then a line end. `value` is the row's value text (for
+// row 10 not armed: "No").
 void DrawMenuRow(Platform& p, const ConfigRun& run, std::string_view label,
                  std::string_view value, int row);
-// The value text a row shows for the settings in hand.
+// The value text a row shows for the settings in hand: a number row its
+// number in decimal, a toggle row one of its two texts ("" outside 1 to 14).
 std::string MenuValueText(const ConfigRun& run, int row);
 // All fourteen rows in the menu's text window.
 void DrawMenu(Platform& p, const ConfigRun& run);
-
-void SetCursorVisible(Platform& p, bool visible);
-std::string IntToText(int32_t value);
 
 // ---- Input rules of the prompts (pure; applied to the line as typed).
 // Number rule with the row's after-step.

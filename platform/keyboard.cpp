@@ -40,8 +40,6 @@ uint8_t ScriptedKeyboard::ReadKey() {
 
 namespace {
 
-constexpr uint8_t kEscByte = 27;
-
 bool IsFinalByte(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 bool IsParameterByte(uint8_t b) { return b >= 0x20 && b <= 0x3F; }
 
@@ -87,19 +85,19 @@ void KeyDecoder::Feed(uint8_t byte) {
       return;
     }
     switch (byte) {
-      case 0:
-      case kEscByte:
+      case kKeyExtended:
+      case kKeyEsc:
         pending_.push_back(byte);
         return;
       case 13:
-        out_.push_back(13);
+        out_.push_back(kKeyEnter);
         lastWasCr_ = true;
         return;
       case 10:
-        if (!afterCr) out_.push_back(13);  // CR LF is one Enter
+        if (!afterCr) out_.push_back(kKeyEnter);  // CR LF is one Enter
         return;
       case 127:
-        out_.push_back(8);
+        out_.push_back(kKeyBackspace);
         return;
       default:
         out_.push_back(byte);
@@ -107,9 +105,9 @@ void KeyDecoder::Feed(uint8_t byte) {
     }
   }
 
-  if (pending_.front() == 0) {  // a DOS extended key: the pair passes through
+  if (pending_.front() == kKeyExtended) {  // a DOS extended key: the pair passes through
     pending_.clear();
-    out_.push_back(0);
+    out_.push_back(kKeyExtended);
     out_.push_back(byte);
     return;
   }
@@ -122,7 +120,7 @@ void KeyDecoder::Feed(uint8_t byte) {
     }
     // Esc followed by something else: the Esc key, then that byte on its own.
     pending_.clear();
-    out_.push_back(kEscByte);
+    out_.push_back(kKeyEsc);
     Feed(byte);
     return;
   }
@@ -134,11 +132,11 @@ void KeyDecoder::Feed(uint8_t byte) {
     bool plain = pending_.size() == 2;  // no parameters
     pending_.clear();
     if (plain && byte == 'A') {
-      out_.push_back(0);
-      out_.push_back(72);
+      out_.push_back(kKeyExtended);
+      out_.push_back(kScanUp);
     } else if (plain && byte == 'B') {
-      out_.push_back(0);
-      out_.push_back(80);
+      out_.push_back(kKeyExtended);
+      out_.push_back(kScanDown);
     }
     return;  // any other sequence is swallowed whole
   }
@@ -158,15 +156,15 @@ void KeyDecoder::TimedOut() {
     FlushRaw();  // an unfinished UTF-8 character: its bytes as they came
     return;
   }
-  if (pending_.empty() || pending_.front() != kEscByte) return;
-  if (pending_.size() == 1) out_.push_back(kEscByte);  // the Esc key alone
+  if (pending_.empty() || pending_.front() != kKeyEsc) return;
+  if (pending_.size() == 1) out_.push_back(kKeyEsc);  // the Esc key alone
   pending_.clear();  // an unfinished sequence is dropped
 }
 
 void KeyDecoder::EndOfInput() {
   if (pending_.empty()) return;
-  if (pending_.front() == 0) {
-    out_.push_back(0);
+  if (pending_.front() == kKeyExtended) {
+    out_.push_back(kKeyExtended);
     pending_.clear();
     return;
   }
@@ -181,7 +179,7 @@ std::optional<uint8_t> KeyDecoder::Next() {
 }
 
 bool KeyDecoder::WantsMore() const {
-  return !pending_.empty() && (pending_.front() == kEscByte || Utf8Length(pending_.front()) != 0);
+  return !pending_.empty() && (pending_.front() == kKeyEsc || Utf8Length(pending_.front()) != 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -262,15 +260,15 @@ std::string ReadLineWith(Platform& p, size_t max, bool echo) {
   std::string line;
   for (;;) {
     uint8_t k = ReadKey(p);
-    if (k == 0) {  // an extended key: its code is read and ignored
+    if (k == kKeyExtended) {  // an extended key: its code is read and ignored
       ReadKey(p);
       continue;
     }
-    if (k == 13) {
+    if (k == kKeyEnter) {
       if (echo) p.screen.WriteLn();
       return line;
     }
-    if (k == 8) {
+    if (k == kKeyBackspace) {
       if (!line.empty()) {
         line.pop_back();
         if (echo) p.screen.Write("\b \b");

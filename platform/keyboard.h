@@ -36,6 +36,16 @@ class ScriptedKeyboard : public Keyboard {
   std::deque<uint8_t> keys_;
 };
 
+// The key codes the programs act on. An extended key is kKeyExtended followed
+// by its scan code; the menus look only at the code after it, so a plain 'H'
+// or 'P' moves them as the arrows do.
+inline constexpr uint8_t kKeyExtended = 0;
+inline constexpr uint8_t kKeyBackspace = 8;
+inline constexpr uint8_t kKeyEnter = 13;
+inline constexpr uint8_t kKeyEsc = 27;
+inline constexpr uint8_t kScanUp = 72;    // 'H'
+inline constexpr uint8_t kScanDown = 80;  // 'P'
+
 inline constexpr std::string_view kUp{"\0H", 2};
 inline constexpr std::string_view kDown{"\0P", 2};
 inline constexpr std::string_view kEsc{"\x1b", 1};

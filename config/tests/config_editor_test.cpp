@@ -388,10 +388,17 @@ TEST_F(EditorTest, SaveQuestionWindowAndEcho) {
   EXPECT_EQ(run.Stage, ConfigStage::Editing);
 }
 
-TEST(IntToTextTest, ShortestDecimal) {
-  EXPECT_EQ(IntToText(0), "0");
-  EXPECT_EQ(IntToText(-32768), "-32768");
-  EXPECT_EQ(IntToText(70), "70");
+TEST_F(EditorTest, NumberRowsShowTheShortestDecimal) {
+  tp.WriteFile("QZCONFIG.DAT",
+               "D\r\n-32768\r\nZZEXON\r\nZZEXLIA\r\n0\r\nZAVERUS\r\n070\r\nN\r\nN\r\nSYSOP\r\n");
+  RunProgram("");
+  const std::pair<int, std::string> rows[] = {{2, "-32768"}, {5, "0"}, {7, "70"}};
+  for (const auto& [row, text] : rows) {
+    const int y = ScreenRowOf(row);
+    EXPECT_EQ(Text(y, kValueColumn, kValueColumn + static_cast<int>(text.size())), text + " ")
+        << "menu row " << row;
+    EXPECT_EQ(MenuValueText(run, row), text) << "menu row " << row;
+  }
 }
 
 }  // namespace
