@@ -96,7 +96,7 @@ void BankBusiness(MaintRun& run) {
     if (changed) WritePlayer(*run.Players, slot, r);
   }
   CloseStepLine(run);
-  CloseInformBoard(run, board);
+  CloseInformBoard(board);
 }
 
 }  // namespace qz

@@ -139,7 +139,7 @@ void HydriteKidnap(MaintRun& run) {
         AppendFrontierLine(run.p, "          " + name +
                                       " Escaped While Being Taken To The Hydrite Prison!");
         WritePlayer(*run.Players, slot, r);
-        PostInform(run, 0, kNoticeHydrites, 0, 0, name, "", r);
+        PostInform(run, {.Kind = kNoticeHydrites, .RecipientName = name}, r);
       } else {
         RecordFile prison(run.p.files, kPrisonFile, static_cast<uint32_t>(kPrisonCellSize));
         std::array<uint8_t, kPrisonCellSize> bytes{};
@@ -161,7 +161,7 @@ void HydriteKidnap(MaintRun& run) {
           r.MapY = run.PrisonY;
           prison.Write(cellNo, EncodePrisonCell(cell));
           WritePlayer(*run.Players, slot, r);
-          PostInform(run, 0, kNoticeHydrites, 0, 0, name, "", r);
+          PostInform(run, {.Kind = kNoticeHydrites, .RecipientName = name}, r);
           break;
         }
         prison.Close();

@@ -46,8 +46,7 @@ void PostNotice(MaintRun& run, InformBoard& board, std::string_view recipient,
   board.InformNextSlot = NextRingSlot(board.InformNextSlot);
 }
 
-void CloseInformBoard(MaintRun& run, InformBoard& board) {
-  (void)run;
+void CloseInformBoard(InformBoard& board) {
   InformRecord header;
   header.Kind = board.InformNextSlot;
   board.File->Write(kHeaderRecord, EncodeInformRecord(header));
@@ -55,7 +54,10 @@ void CloseInformBoard(MaintRun& run, InformBoard& board) {
   board.File.reset();
 }
 
-std::string InformVariantText(uint8_t Variant, int32_t Amount, const PlayerRecord& current) {
+namespace {
+
+// The Text of a notice with WithText = 1.
+std::string VariantText(uint8_t Variant, int32_t Amount, const PlayerRecord& current) {
   switch (Variant) {
     case 1:
       return std::string(NameOf(WeaponNames, current.Weapon1)) + " / " +
@@ -79,14 +81,15 @@ std::string InformVariantText(uint8_t Variant, int32_t Amount, const PlayerRecor
   }
 }
 
-void PostInform(MaintRun& run, uint8_t WithText, uint8_t Kind, uint8_t Variant, int32_t Amount,
-                std::string_view RecipientName, std::string_view SecondText,
-                const PlayerRecord& current) {
+}  // namespace
+
+void PostInform(MaintRun& run, const InformPost& post, const PlayerRecord& current) {
   BuildDateTexts(run.p, run.Cal);
-  std::string text = WithText == 1 ? InformVariantText(Variant, Amount, current) : std::string();
+  std::string text =
+      post.WithText == 1 ? VariantText(post.Variant, post.Amount, current) : std::string();
   InformBoard board = OpenInformBoard(run);
-  PostNotice(run, board, RecipientName, SecondText, Kind, text);
-  CloseInformBoard(run, board);
+  PostNotice(run, board, post.RecipientName, post.SecondText, post.Kind, text);
+  CloseInformBoard(board);
 }
 
 }  // namespace qz

@@ -44,16 +44,25 @@ void PostNotice(MaintRun& run, InformBoard& board, std::string_view recipient,
                 std::string_view valueText, uint8_t kind, std::string_view text);
 
 // Writes the header (empty texts, Kind = InformNextSlot) and closes the file.
-void CloseInformBoard(MaintRun& run, InformBoard& board);
+void CloseInformBoard(InformBoard& board);
 
-// The detail text of a PostInform notice with WithText = 1, built from the
-// player record in memory and the name tables.
-std::string InformVariantText(uint8_t Variant, int32_t Amount, const PlayerRecord& current);
+// What a single notice says. The maintenance program's own notices give only
+// the kind and the recipient.
+struct InformPost {
+  uint8_t Kind = 0;
+  std::string_view RecipientName{};
+  std::string_view SecondText{};  // the notice's ValueText
+  // The notice's Text is empty unless WithText is 1; then it is built from
+  // Variant, Amount and the player record in memory with the name tables:
+  // 1 and 2 a weapon with its ammunition and rounds, 3 the armour and its
+  // hits, 4 to 11 an item slot, 12 Amount in crystals, any other nothing.
+  uint8_t WithText = 0;
+  uint8_t Variant = 0;
+  int32_t Amount = 0;
+};
 
-// A single notice: BuildDateTexts, then open, post and close. Text is empty
-// unless WithText is 1.
-void PostInform(MaintRun& run, uint8_t WithText, uint8_t Kind, uint8_t Variant, int32_t Amount,
-                std::string_view RecipientName, std::string_view SecondText,
-                const PlayerRecord& current);
+// A single notice: BuildDateTexts, then open, post and close. `current` is
+// the player record in memory, read only for a Text of WithText = 1.
+void PostInform(MaintRun& run, const InformPost& post, const PlayerRecord& current);
 
 }  // namespace qz

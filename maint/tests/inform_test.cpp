@@ -40,7 +40,7 @@ TEST_F(InformBoardTest, BatchFillsConsecutiveSlotsAndWrapsAfter100) {
   PostNotice(*run, board, "One", "1", 13, "a");
   PostNotice(*run, board, "Two", "2", 14, "");
   PostNotice(*run, board, "Three", "3", 15, "c");
-  CloseInformBoard(*run, board);
+  CloseInformBoard(board);
 
   EXPECT_EQ(Notice(100).Recipient.Text(), "One");
   EXPECT_EQ(Notice(1).Recipient.Text(), "Two");
@@ -67,7 +67,7 @@ TEST_F(InformBoardTest, NoticeOverwritesTheSlotWhole) {
   run->Cal.TimeText = "23:59";
   InformBoard board = OpenInformBoard(*run);
   PostNotice(*run, board, "Al", "7", 13, "0");
-  CloseInformBoard(*run, board);
+  CloseInformBoard(board);
 
   InformRecord expected;
   expected.Recipient.Set("Al");
@@ -84,14 +84,14 @@ TEST_F(InformBoardTest, BatchStampsWithTheTextsAsTheyStand) {
   tp.clock.Advance(3 * 3600 * 1000);  // the clock has moved on; the texts have not
   InformBoard board = OpenInformBoard(*run);
   PostNotice(*run, board, "Al", "", 14, "");
-  CloseInformBoard(*run, board);
+  CloseInformBoard(board);
   EXPECT_EQ(Notice(1).Stamp.Text(), "1/2/91 10:00");
 }
 
 TEST_F(InformBoardTest, LongTextsAreCutToTheirWidths) {
   InformBoard board = OpenInformBoard(*run);
   PostNotice(*run, board, std::string(25, 'R'), std::string(25, 'V'), 13, std::string(90, 'T'));
-  CloseInformBoard(*run, board);
+  CloseInformBoard(board);
   InformRecord n = Notice(1);
   EXPECT_EQ(n.Recipient.Text(), std::string(20, 'R'));
   EXPECT_EQ(n.ValueText.Text(), std::string(20, 'V'));
@@ -106,7 +106,7 @@ TEST_P(DamagedHeader, StartsTheRingWhereItCan) {
   InformBoard board = OpenInformBoard(*run);
   EXPECT_EQ(board.InformNextSlot, first);
   PostNotice(*run, board, "Al", "", 12, "");
-  CloseInformBoard(*run, board);
+  CloseInformBoard(board);
   EXPECT_EQ(Notice(static_cast<uint32_t>(first)).Recipient.Text(), "Al");
   EXPECT_EQ(Notice(0).Recipient.Text(), "");
   EXPECT_EQ(Notice(0).Kind, first == 100 ? 1 : first + 1);
@@ -121,9 +121,9 @@ INSTANTIATE_TEST_SUITE_P(Header, DamagedHeader,
 TEST_F(InformBoardTest, SingleNoticesTakeConsecutiveSlotsWithAFreshStamp) {
   tp.clock.Set({14, 30, 0, 0, 1999, 12, 12, 0});
   PlayerRecord r = NamedPlayer("Victim");
-  PostInform(*run, 0, 12, 0, 0, "Victim", "", r);
+  PostInform(*run, {.Kind = 12, .RecipientName = "Victim"}, r);
   tp.clock.Set({15, 7, 0, 0, 1999, 12, 12, 0});
-  PostInform(*run, 0, 12, 0, 0, "Other", "", r);
+  PostInform(*run, {.Kind = 12, .RecipientName = "Other"}, r);
 
   InformRecord first = Notice(1);
   EXPECT_EQ(first.Recipient.Text(), "Victim");
@@ -140,9 +140,10 @@ TEST_F(InformBoardTest, SingleNoticesTakeConsecutiveSlotsWithAFreshStamp) {
 
 TEST_F(InformBoardTest, PostInformTextOnlyWithWithTextOne) {
   PlayerRecord r = NamedPlayer("Al");
-  PostInform(*run, 0, 12, 12, 500, "Al", "second", r);
-  PostInform(*run, 2, 12, 12, 500, "Al", "", r);
-  PostInform(*run, 1, 12, 12, 500, "Al", "", r);
+  PostInform(*run, {.Kind = 12, .RecipientName = "Al", .SecondText = "second", .Variant = 12,
+                    .Amount = 500}, r);
+  PostInform(*run, {.Kind = 12, .RecipientName = "Al", .WithText = 2, .Variant = 12, .Amount = 500}, r);
+  PostInform(*run, {.Kind = 12, .RecipientName = "Al", .WithText = 1, .Variant = 12, .Amount = 500}, r);
   EXPECT_EQ(Notice(1).Text.Text(), "");
   EXPECT_EQ(Notice(1).ValueText.Text(), "second");
   EXPECT_EQ(Notice(2).Text.Text(), "");
@@ -152,7 +153,7 @@ TEST_F(InformBoardTest, PostInformTextOnlyWithWithTextOne) {
 TEST_F(InformBoardTest, MissingBoardIsARunTimeError) {
   tp.files->Remove("INFORM.QZ");
   try {
-    PostInform(*run, 0, 12, 0, 0, "Al", "", NamedPlayer("Al"));
+    PostInform(*run, {.Kind = 12, .RecipientName = "Al"}, NamedPlayer("Al"));
     FAIL() << "no run-time error";
   } catch (const RunEnd& end) {
     EXPECT_EQ(end.Kind, EndKind::RunTimeError);
@@ -161,7 +162,7 @@ TEST_F(InformBoardTest, MissingBoardIsARunTimeError) {
   EXPECT_FALSE(tp.Has("INFORM.QZ"));
 }
 
-TEST(InformVariantText, BuildsEachVariantFromTheRecord) {
+TEST_F(InformBoardTest, PostInformBuildsEachVariantTextFromTheRecord) {
   PlayerRecord r = NewGamePlayerRecord();
   r.Weapon1 = 2;
   r.Ammo1 = 4;
@@ -184,11 +185,17 @@ TEST(InformVariantText, BuildsEachVariantFromTheRecord) {
       {12, "-250 crystals"},
       {13, ""},
   };
-  for (const auto& [variant, text] : cases)
-    EXPECT_EQ(InformVariantText(static_cast<uint8_t>(variant), -250, r), text) << variant;
+  InformPost post{.Kind = 12, .RecipientName = "Al", .WithText = 1, .Amount = -250};
+  uint32_t slot = 1;
+  for (const auto& [variant, text] : cases) {
+    post.Variant = static_cast<uint8_t>(variant);
+    PostInform(*run, post, r);
+    EXPECT_EQ(Notice(slot++).Text.Text(), text) << variant;
+  }
   // A damaged index shows the table's placeholder rather than reading past it.
   r.Weapon1 = 99;
-  EXPECT_EQ(InformVariantText(1, 0, r), "? / Infinex / 300 Rds");
+  PostInform(*run, {.Kind = 12, .RecipientName = "Al", .WithText = 1, .Variant = 1}, r);
+  EXPECT_EQ(Notice(slot).Text.Text(), "? / Infinex / 300 Rds");
 }
 
 }  // namespace
