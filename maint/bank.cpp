@@ -1,7 +1,7 @@
-// The dead sweep and the bank's daily business.
+// The bank's daily business.
 //
-// Both walk the player slots 1 to HighestPlayerSlot through the player file
-// the run keeps open, and write a slot back only when they changed it.
+// It walks the player slots 1 to HighestPlayerSlot through the player file
+// the run keeps open, and writes a slot back only when it changed it.
 #include <cstdint>
 #include <string>
 
@@ -14,8 +14,6 @@ namespace qz {
 
 namespace {
 
-constexpr int16_t kDaysLeftLying = 7;
-constexpr int16_t kBodyStillLying = -10;
 constexpr int32_t kDepositDivisor = 16;
 constexpr int32_t kLoanDivisor = 7;
 constexpr int kLoanGraceDays = 3;
@@ -32,27 +30,6 @@ int32_t AddWithCeiling(int32_t balance, int32_t amount) {
 }
 
 }  // namespace
-
-void SweepDead(MaintRun& run) {
-  AppendFrontierLine(run.p, "     Sweeping Out The Dead");
-  OpenStepLine(run, "Sweeping Out All The Dead");
-  for (uint32_t slot = kFirstPlayerSlot; slot <= run.HighestPlayerSlot; ++slot) {
-    PlayerRecord r = ReadPlayer(*run.Players, slot);
-    auto age = static_cast<int16_t>(run.Cal.Today - r.LastPlayDay());
-    bool placedBody = SlotInUse(r) && r.MapLevel > 0 && r.HitPoints <= 0;
-    if (placedBody && r.HitPoints > kBodyStillLying && age <= kDaysLeftLying) {
-      r.HitPoints = kBodyStillLying;
-      WritePlayer(*run.Players, slot, r);
-    } else if (placedBody && r.InPrison == 0 && r.HoldFlag == 0 && age > kDaysLeftLying) {
-      r.MapLevel = 0;
-      r.MapX = 0;
-      r.MapY = 0;
-      AppendFrontierLine(run.p, "          " + r.Name.Text() + " -- Rest In Peace");
-      WritePlayer(*run.Players, slot, r);
-    }
-  }
-  CloseStepLine(run);
-}
 
 void BankBusiness(MaintRun& run) {
   AppendFrontierLine(run.p, "     Bank Is Taking Care Of Business");
