@@ -5,7 +5,6 @@
 
 #include "config/config_editor.h"
 #include "console/toolkit.h"
-#include "gamedata/frontier_log.h"
 #include "gamedata/game_records.h"
 #include "gamedata/names.h"
 #include "gamedata/player_record.h"
@@ -158,7 +157,7 @@ void CreateGameFiles(Platform& p, bool newGameArmed, const GameConfig& config) {
     if (p.files.Exists(kShipFile)) p.files.Remove(kShipFile);
   }
   for (size_t i = 0; i < kGameFiles.size(); ++i) {
-    if (newGameArmed || !FileExists(p, kGameFiles[i].Name)) CreateOneFile(p, i, newGameArmed, config);
+    if (newGameArmed || !p.files.Exists(kGameFiles[i].Name)) CreateOneFile(p, i, newGameArmed, config);
   }
 }
 

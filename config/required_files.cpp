@@ -30,7 +30,7 @@ std::array<RequiredFile, 17> RequiredFiles(std::string_view mapBaseName) {
 bool CheckRequiredFile(Platform& p, std::string_view name, std::string_view description) {
   name = name.substr(0, 80);
   description = description.substr(0, 80);
-  if (FileExists(p, name)) return false;
+  if (p.files.Exists(name)) return false;
   Screen& s = p.screen;
   s.Write("WARNING: ");
   s.Write(description);

@@ -137,8 +137,6 @@ std::string UpperCaseText(std::string_view text) {
   return out;
 }
 
-bool FileExists(Platform& p, std::string_view name) { return p.files.Exists(name); }
-
 void SaveConfig(Platform& p, const GameConfig& config) {
   // The new file is written beside the old one and put in its place by one
   // rename: a crash or a full disk leaves the old settings whole.
@@ -152,7 +150,7 @@ void SaveConfig(Platform& p, const GameConfig& config) {
 void CreateDefaultConfig(Platform& p) { SaveConfig(p, GameConfig{}); }
 
 GameConfig LoadConfig(Platform& p) {
-  if (!FileExists(p, kConfigFileName)) CreateDefaultConfig(p);
+  if (!p.files.Exists(kConfigFileName)) CreateDefaultConfig(p);
   TextReader in(p.files, kConfigFileName);
   GameConfig c;
   c.VideoOutput = ReadCharLine(in);
@@ -187,7 +185,7 @@ GameConfig LoadConfig(Platform& p) {
 }
 
 MaintConfig ReadConfigChecked(Platform& p) {
-  if (!FileExists(p, kConfigFileName)) RaiseHalt(kHaltConfigMissing);
+  if (!p.files.Exists(kConfigFileName)) RaiseHalt(kHaltConfigMissing);
   TextReader in(p.files, kConfigFileName);
   MaintConfig c;
   auto number = [](const std::string& text, uint16_t halt) {
@@ -217,7 +215,7 @@ MaintConfig ReadConfigChecked(Platform& p) {
 }
 
 std::optional<std::string> ReadMapBaseNameForWeather(Platform& p) {
-  if (!FileExists(p, kConfigFileName)) return std::nullopt;
+  if (!p.files.Exists(kConfigFileName)) return std::nullopt;
   TextReader in(p.files, kConfigFileName);
   std::string line;
   for (int i = 1; i <= 6; ++i) line = in.ReadLine(8);

@@ -53,7 +53,6 @@ struct MaintConfig {
 std::optional<int32_t> ParseWholeNumber(std::string_view text);
 
 std::string UpperCaseText(std::string_view text);  // a-z to A-Z only
-bool FileExists(Platform& p, std::string_view name);
 
 void CreateDefaultConfig(Platform& p);
 GameConfig LoadConfig(Platform& p);       // the configuration program's tolerant reader (106 on a bad number)

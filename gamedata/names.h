@@ -1,4 +1,12 @@
-// The game's constant name tables.
+// The game's constant name tables, entry for entry as the game has them.
+//
+// Who reads them here: the date texts take MonthNames and DayNames
+// (calendar.cpp); the inform board's detail texts take WeaponNames,
+// AmmoNames, ArmourNames and ItemNames (maint/inform.cpp); the sample game
+// tool gives its players a race of RaceNames. ThresholdTable, CannonNames,
+// TableConstant10, DrugNames and DiseaseNames are used by the game alone and
+// are kept so the data model is whole; names_test.cpp holds the tables to the
+// game's entries and widths.
 #pragma once
 
 #include <array>

@@ -47,7 +47,7 @@ void CheckDailyDue(MaintRun& run) {
   Platform& p = run.p;
   const uint16_t day = run.Cal.Reading.Day;
   run.DailyDue = false;
-  if (FileExists(p, kShipFile)) {
+  if (p.files.Exists(kShipFile)) {
     const ShipState ship = ReadShipFile(p);
     run.DailyDue = ship.LastMaintDay != day;
     DebugLine(run, "   --> Current Day = " + RightAligned(day, 3) +

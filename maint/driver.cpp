@@ -73,7 +73,7 @@ void CheckMapFiles(MaintRun& run) {
   Platform& p = run.p;
   for (int level = 1; level <= kMapLevels; ++level) {
     const std::string name = MapLevelFileName(run.Config.MapBaseName, level);
-    if (!FileExists(p, name)) {
+    if (!p.files.Exists(name)) {
       p.screen.TextColor(kCyan);
       p.screen.WriteLn(" ");
       p.screen.WriteLn("The Map File " + name + " could not be found!!");
@@ -152,7 +152,7 @@ void DailyMaintenance(MaintRun& run) {
   p.screen.ClrScr();
 
   FindPrisonPosition(run);
-  if (FileExists(p, kFrontierFile)) TrimFrontierLog(run);
+  if (p.files.Exists(kFrontierFile)) TrimFrontierLog(run);
   SweepDead(run);
   BankBusiness(run);
   HydriteChatter(run);

@@ -22,7 +22,6 @@
 
 #include "gamedata/calendar.h"
 #include "gamedata/config_file.h"
-#include "gamedata/exit_report.h"
 #include "gamedata/frontier_log.h"
 #include "gamedata/game_records.h"
 #include "gamedata/map_level.h"

@@ -90,7 +90,7 @@ std::optional<std::string> MoveCyclone(MaintRun& run, MapGrid& grid, const std::
 void UpdateWeather(MaintRun& run) {
   std::optional<std::string> baseName = ReadMapBaseNameForWeather(run.p);
   if (!baseName) return;
-  if (!FileExists(run.p, kShipFile)) return;
+  if (!run.p.files.Exists(kShipFile)) return;
 
   MapGrid grid;
   OpenStepLine(run, "Updating The Weather Report");

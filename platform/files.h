@@ -41,7 +41,8 @@ class Files {
  public:
   virtual ~Files() = default;
 
-  // True when the name is a regular file that can be opened for reading.
+  // The programs' FileExists: true when the name is a regular file that can
+  // be opened for reading (false for a directory); nothing stays open.
   virtual bool Exists(std::string_view name) = 0;
 
   // recordSize only sets how the error place counts records (errors.h).
