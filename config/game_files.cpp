@@ -154,7 +154,12 @@ void CreateGameFiles(Platform& p, bool newGameArmed, const GameConfig& config) {
   if (newGameArmed) {
     s.TextColor(static_cast<uint8_t>(kLightRed | kBlink));
     s.WriteLn(kResetBanner);
-    if (p.files.Exists(kShipFile)) p.files.Remove(kShipFile);
+    // Gone for good before the first file of the new game is made: a power
+    // cut must not bring the old game's day stamp back into a new game.
+    if (p.files.Exists(kShipFile)) {
+      p.files.Remove(kShipFile);
+      p.files.SyncDirectory(kShipFile);
+    }
   }
   for (size_t i = 0; i < kGameFiles.size(); ++i) {
     if (newGameArmed || !p.files.Exists(kGameFiles[i].Name)) CreateOneFile(p, i, newGameArmed, config);

@@ -178,7 +178,11 @@ void DeleteShip(Platform& p) {
   Turn(p, line);
   // Without a SHIP.QZ there is nothing to delete: the maintenance program
   // makes one either way.
-  if (p.files.Exists(kShipFile)) p.files.Remove(kShipFile);
+  // Gone for good before the next step begins.
+  if (p.files.Exists(kShipFile)) {
+    p.files.Remove(kShipFile);
+    p.files.SyncDirectory(kShipFile);
+  }
   EndStep(p);
 }
 

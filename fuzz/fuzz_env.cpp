@@ -202,6 +202,9 @@ void MemoryFiles::Remove(std::string_view name) {
   if (files_.erase(Key(name)) == 0) RaiseErrno(ENOENT, PlaceFor(name, FileOp::Delete), name);
 }
 
+// Nothing in memory outlives the process: there is no disk to flush to.
+void MemoryFiles::SyncDirectory(std::string_view name) { (void)name; }
+
 void MemoryFiles::CopyPermissions(std::string_view from, std::string_view to) {
   if (!Exists(from)) RaiseErrno(ENOENT, PlaceFor(from, FileOp::Permissions), from);
   if (!Exists(to)) RaiseErrno(ENOENT, PlaceFor(to, FileOp::Permissions), to);

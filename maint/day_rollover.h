@@ -14,11 +14,18 @@ namespace qz {
 void CheckDailyDue(MaintRun& run);
 
 // Reads SHIP.QZ again, sets LastMaintDay to the day of the month last read by
-// BuildDateTexts and writes the 10 bytes back.
+// BuildDateTexts and writes the 10 bytes back. When the run did the daily
+// work or the stamp changes, everything the run changed is flushed to the
+// disk first (FlushRunChanges) and the stamp right after it is written.
 void StampMaintenanceDay(MaintRun& run);
 
-// The 10 bytes of SHIP.QZ, read and written whole.
+// Flushes every file the run noted as changed, then the directory when the
+// run created a file: after it a power cut loses nothing the run wrote.
+void FlushRunChanges(MaintRun& run);
+
+// The 10 bytes of SHIP.QZ, read and written whole; `flush` puts them on the
+// disk before the file is closed.
 ShipState ReadShipFile(Platform& p);
-void WriteShipFile(Platform& p, const ShipState& ship, OpenMode mode = OpenMode::ReadWrite);
+void WriteShipFile(Platform& p, const ShipState& ship, bool flush = false);
 
 }  // namespace qz

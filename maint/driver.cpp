@@ -123,6 +123,11 @@ void StartMaintenance(MaintRun& run) {
   CheckDailyDue(run);
 
   if (run.DailyDue) {
+    // The daily steps write players and news all run long: both are flushed
+    // before the day is stamped, and the log's name with them when it is new.
+    if (!p.files.Exists(kFrontierFile)) NoteCreated(run, kFrontierFile);
+    NoteChanged(run, kFrontierFile);
+    NoteChanged(run, kUserFile);
     AppendFrontierLine(p, " ");
     AppendFrontierLine(p, "  [/\\/\\/\\/] BEGINNING DAILY MAINTENANCE FOR KRATHMOR");
     AppendFrontierLine(p, "  [\\/\\/\\/\\] For The Day Of " + run.Cal.LongDateText);

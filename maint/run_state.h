@@ -30,7 +30,17 @@ struct MaintRun {
   std::unique_ptr<RecordFile> Players;  // USERFILE.QZ, 211-byte records, open for the whole run
   uint8_t PrisonX = 0, PrisonY = 0;
   uint8_t StepMarkX = 0, StepMarkY = 0;
+  // What the run changed that may still be only in the system's cache: the
+  // files it wrote in place or appended to, and the files it created by name
+  // (their directory entries). Flushed before the day is stamped.
+  std::vector<std::string> Unsynced;
+  std::vector<std::string> NewNames;
 };
+
+// Notes a file the run wrote in place or appended to (once is enough).
+void NoteChanged(MaintRun& run, std::string_view name);
+// Notes a file the run created by name.
+void NoteCreated(MaintRun& run, std::string_view name);
 
 // Every world step begins with OpenStepLine and ends with CloseStepLine.
 void OpenStepLine(MaintRun& run, std::string_view title);

@@ -35,7 +35,8 @@
 // ".$$$"), 0 any other name.
 //
 // Operation codes: 1 open, 2 create, 3 read, 4 write, 5 length, 6 close,
-// 7 rename, 8 delete, 9 flush to disk, 10 truncate, 11 exclusive create,
+// 7 rename, 8 delete, 9 flush to disk (a file, or the directory that holds
+// it), 10 truncate, 11 exclusive create,
 // 12 copy of permission bits.
 #pragma once
 

@@ -131,6 +131,11 @@ void FaultyFiles::Remove(std::string_view name) {
   inner_.Remove(name);
 }
 
+void FaultyFiles::SyncDirectory(std::string_view name) {
+  if (Step(FileOp::Sync, name)) Fail(NamedPlace(name, FileOp::Sync), name);
+  inner_.SyncDirectory(name);
+}
+
 void FaultyFiles::RequireWritable(std::string_view name) {
   if (Step(FileOp::Open, name)) Fail(NamedPlace(name, FileOp::Open), name);
   inner_.RequireWritable(name);

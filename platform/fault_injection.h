@@ -2,9 +2,10 @@
 // operation of a program is checked and ends the run cleanly.
 //
 // FaultyFiles passes everything on to another Files and counts the
-// operations (Open, ReadSome, Write, Length, Truncate, Sync, Close, Rename,
-// Remove, CopyPermissions, RequireWritable (as an Open); ReadExact counts as
-// its ReadSome; Exists and CloseQuietly are not counted). Operation number N (from 1) fails as the
+// operations (Open, ReadSome, Write, Length, Truncate, Sync, SyncDirectory
+// (as a Sync of the name), Close, Rename, Remove, CopyPermissions,
+// RequireWritable (as an Open); ReadExact counts as its ReadSome; Exists
+// and CloseQuietly are not counted). Operation number N (from 1) fails as the
 // real directory would fail for the chosen errno: the same run-time error
 // code and error place are raised, and nothing is done (a failed Write
 // writes nothing; a failed Close still releases the handle, as close(2)
@@ -55,6 +56,7 @@ class FaultyFiles final : public Files {
   void Close(FileHandle h) override;
   void Rename(std::string_view from, std::string_view to) override;
   void Remove(std::string_view name) override;
+  void SyncDirectory(std::string_view name) override;
   void CopyPermissions(std::string_view from, std::string_view to) override;
   void RequireWritable(std::string_view name) override;
   void CloseQuietly(FileHandle h) noexcept override { inner_.CloseQuietly(h); }

@@ -227,7 +227,22 @@ class PosixFiles final : public Files {
     const std::string src = Resolve(from);
     const std::string dst = Resolve(to);
     if (::rename(src.c_str(), dst.c_str()) != 0) RaiseErrno(errno, place, from);
-    SyncDirectoryOf(dst, place, to);
+  }
+
+  void SyncDirectory(std::string_view name) override {
+    CheckForStopSignal();
+    const ErrorPlace place = PlaceFor(name, FileOp::Sync);
+    const std::string dir = DirectoryOf(name);
+    int fd;
+    do {
+      fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) RaiseErrno(errno, place, name);
+    const int rc = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    // A file system that cannot sync a directory has nothing to flush.
+    if (rc != 0 && err != EINVAL) RaiseErrno(err, place, name);
   }
 
   void Remove(std::string_view name) override {
@@ -310,22 +325,29 @@ class PosixFiles final : public Files {
     return handles_[static_cast<size_t>(h.Id)];
   }
 
-  // The path of a name: the directory part as given, the last component
-  // matched against the directory's entries without regard to letter case.
-  // An exact match wins; without any match the name is used as spelled.
-  std::string Resolve(std::string_view name, bool* existing = nullptr) const {
+  // The directory that holds a name: the game directory, or the directory
+  // part of the name as given.
+  std::string DirectoryOf(std::string_view name) const {
     std::string dir = root_;
-    std::string_view base = name;
     if (auto slash = name.rfind('/'); slash != std::string_view::npos) {
-      if (!name.empty() && name.front() == '/') {
+      if (name.front() == '/') {
         dir = std::string(name.substr(0, slash));
         if (dir.empty()) dir = "/";
       } else {
         dir += '/';
         dir += name.substr(0, slash);
       }
-      base = name.substr(slash + 1);
     }
+    return dir;
+  }
+
+  // The path of a name: the directory part as given, the last component
+  // matched against the directory's entries without regard to letter case.
+  // An exact match wins; without any match the name is used as spelled.
+  std::string Resolve(std::string_view name, bool* existing = nullptr) const {
+    const std::string dir = DirectoryOf(name);
+    std::string_view base = name;
+    if (auto slash = name.rfind('/'); slash != std::string_view::npos) base = name.substr(slash + 1);
     std::string path = dir;
     if (path.back() != '/') path += '/';
     const size_t baseAt = path.size();
@@ -349,17 +371,6 @@ class PosixFiles final : public Files {
     }
     ::closedir(d);
     return path;
-  }
-
-  void SyncDirectoryOf(const std::string& path, ErrorPlace place, std::string_view name) {
-    const auto slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) RaiseErrno(errno, place, name);
-    const int rc = ::fsync(fd);
-    const int err = errno;
-    ::close(fd);
-    if (rc != 0 && err != EINVAL) RaiseErrno(err, place, name);
   }
 
   std::string root_;
@@ -447,7 +458,8 @@ void FileReplacement::Commit() {
   handle_ = {};
   files_.Close(h);
   files_.Rename(temp_, target_);
-  committed_ = true;
+  committed_ = true;  // the temporary name is gone: nothing left to remove
+  files_.SyncDirectory(target_);
 }
 
 // ---------------------------------------------------------------- TextReader

@@ -56,9 +56,14 @@ class Files {
   virtual void Sync(FileHandle h) = 0;  // the file's data is on the disk
   virtual void Close(FileHandle h) = 0;
 
-  // Replaces an existing `to` in one step; the directory entry is made durable.
+  // Replaces an existing `to` in one step.
   virtual void Rename(std::string_view from, std::string_view to) = 0;
   virtual void Remove(std::string_view name) = 0;
+  // The directory that holds `name` is on the disk: every file created,
+  // renamed or removed in it so far survives a power cut. Until then such a
+  // change may be undone by one (a file's own Sync does not make its name
+  // durable). A failure is reported with the place of `name`.
+  virtual void SyncDirectory(std::string_view name) = 0;
   // Gives `to` the permission bits of `from` (both must exist).
   virtual void CopyPermissions(std::string_view from, std::string_view to) = 0;
   // Raises the error that truncating `name` in place would give (5 for a
@@ -115,9 +120,10 @@ class RecordFile {
 // file. Write the new content through Handle() (or a RecordFile on TempName()),
 // then Commit(): it flushes the new file to disk, keeps the old file's
 // permission bits (not with Permissions::OwnerOnly: a file of secrets stays
-// rw------- even when the old one was readable by others), and renames it over
-// the target. Destroyed without Commit, the temporary file is removed and the
-// target is untouched.
+// rw------- even when the old one was readable by others), renames it over
+// the target and flushes the directory, so that when Commit returns the new
+// file is in place for good, even across a power cut. Destroyed without
+// Commit, the temporary file is removed and the target is untouched.
 class FileReplacement {
  public:
   // The temporary name defaults to the target's base name + ".$$$".

@@ -209,6 +209,10 @@ class WatchedFiles final : public Files {
     inner_.Remove(name);
     Record(name);
   }
+  void SyncDirectory(std::string_view name) override {
+    ++ops_;
+    inner_.SyncDirectory(name);
+  }
   void CopyPermissions(std::string_view from, std::string_view to) override {
     ++ops_;
     inner_.CopyPermissions(from, to);
@@ -677,6 +681,12 @@ void FaultRuns::Exercise(const Case& c) {
     const bool dayStamped = sc.Prog == Program::Maint && n > stampWrite;
     if (sc.Prog == Program::Maint) {
       EXPECT_EQ(LastMaintDay(after), dayStamped ? kToday : kOldDay) << where;
+    }
+    // Only the last flush of the directory failed, after the converter's last
+    // rename: the conversion is complete, and a rerun has nothing to convert.
+    if (sc.Prog == Program::Convert && Lasting(after) == Lasting(final)) {
+      EXPECT_EQ(n, K) << where;
+      continue;
     }
     const DirState beforeRerun = ReadDir(tp2.Dir());
     WatchedFiles rewatch(*tp2.files, tp2.Dir());

@@ -81,6 +81,12 @@ TEST(InterruptedRun, AnyFailedOperationLeavesWholeFilesAndARerunFinishes) {
                 FreshNukemProblem(cut.at("NUKEM.QZ")).empty())
         << where;
 
+    // Only the flush of the directory after the last rename failed: the
+    // conversion is complete, and a rerun would find nothing to convert.
+    if (k == total) {
+      ExpectCompleted(cut, original);
+      continue;
+    }
     tp.screen.ClrScr();
     const auto rerun = RunOn(tp, *tp.files);
     ASSERT_FALSE(rerun.has_value()) << where << ": rerun ended with " << rerun->Code;

@@ -42,6 +42,7 @@ class HookedFiles : public Files {
     real_.Remove(n);
     if (AfterRemove) AfterRemove(n);
   }
+  void SyncDirectory(std::string_view n) override { real_.SyncDirectory(n); }
   void CopyPermissions(std::string_view f, std::string_view t) override { real_.CopyPermissions(f, t); }
   void CloseQuietly(FileHandle h) noexcept override { real_.CloseQuietly(h); }
 

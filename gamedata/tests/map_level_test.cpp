@@ -36,6 +36,7 @@ class ReadRecordingFiles : public Files {
   void Close(FileHandle h) override { inner_.Close(h); }
   void Rename(std::string_view from, std::string_view to) override { inner_.Rename(from, to); }
   void Remove(std::string_view name) override { inner_.Remove(name); }
+  void SyncDirectory(std::string_view name) override { inner_.SyncDirectory(name); }
   void CopyPermissions(std::string_view from, std::string_view to) override {
     inner_.CopyPermissions(from, to);
   }

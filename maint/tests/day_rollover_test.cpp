@@ -66,7 +66,8 @@ TEST_F(DayRolloverTest, MissingShipFileIsCreatedWithSixDiceInOrder) {
   EXPECT_EQ(tp.random.Requests(), (std::vector<uint16_t>{23, 28, 23, 28, 23, 28}));
   const std::string b = ShipBytes();
   ASSERT_EQ(b.size(), 10u);
-  EXPECT_EQ(b, std::string("\x02\x1D\x01\x18\x06\x05\x0B\x15\x00\x05", 10));
+  // Not yet stamped: the day is stamped at the end of the complete run.
+  EXPECT_EQ(b, std::string("\x02\x1D\x01\x18\x06\x05\x0B\x15\x00\x00", 10));
   EXPECT_NE(FindRow("   --> Creating New SHIP.QZ"), 0);
   EXPECT_EQ(tp.clock.TotalPausedMs(), 6u * 53);
 }
@@ -129,6 +130,22 @@ TEST_F(DayRolloverTest, FailedDailyStepKeepsTheOldDaySoTheNextRunIsDailyAgain) {
   RunEnd end = Run();
   EXPECT_EQ(end.Kind, EndKind::RunTimeError);
   EXPECT_EQ(Ship().LastMaintDay, 4);
+  tp.WriteFile("INFORM.QZ", inform);
+  EXPECT_TRUE(CompleteRunAt(At(1990, 3, 5, 10)));
+  EXPECT_EQ(Ship().LastMaintDay, 5);
+}
+
+// A new game's first run makes SHIP.QZ; when it stops in a daily step the
+// new file is not stamped either, so the next run does the day in full.
+TEST_F(DayRolloverTest, FailedFirstRunOfANewGameLeavesItsNewShipFileUnstamped) {
+  WriteDataFiles(0);
+  const std::string inform = tp.ReadFile("INFORM.QZ");
+  P().files.Remove("INFORM.QZ");
+  tp.clock.Set(At(1990, 3, 5, 9));
+  RunEnd end = Run();
+  EXPECT_EQ(end.Kind, EndKind::RunTimeError);
+  ASSERT_TRUE(tp.Has("SHIP.QZ"));
+  EXPECT_EQ(Ship().LastMaintDay, 0);
   tp.WriteFile("INFORM.QZ", inform);
   EXPECT_TRUE(CompleteRunAt(At(1990, 3, 5, 10)));
   EXPECT_EQ(Ship().LastMaintDay, 5);

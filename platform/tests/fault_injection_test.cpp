@@ -61,6 +61,7 @@ TEST_F(FaultyFilesTest, CountsAndLogsEveryOperationButExistsAndCloseQuietly) {
       {FileOp::Create, "FAME.$$$"},   {FileOp::Write, "FAME.$$$"},
       {FileOp::Sync, "FAME.$$$"},     {FileOp::Permissions, "FAME.$$$"},
       {FileOp::Close, "FAME.$$$"},    {FileOp::Rename, "FAME.$$$"},
+      {FileOp::Sync, "FAME.QZ"},      // the directory, under the new name
       {FileOp::Open, "FRONTIER.QZ"},  {FileOp::Length, "FRONTIER.QZ"},
       {FileOp::Read, "FRONTIER.QZ"},  {FileOp::Truncate, "FRONTIER.QZ"},
       {FileOp::Write, "FRONTIER.QZ"}, {FileOp::Close, "FRONTIER.QZ"},
@@ -92,10 +93,11 @@ TEST_F(FaultyFilesTest, FailsExactlyOperationNWithTheRealCodeAndPlace) {
       {3, ENOSPC, 101, 40 * 256 + 4, 0},  // writing it, record 0
       {4, EIO, 154, 40 * 256 + 9, 0},
       {7, EACCES, 5, 40 * 256 + 7, 0},
-      {8, ENOENT, 2, 5 * 256 + 1, 0},
-      {12, EROFS, 150, 5 * 256 + 4, 6},  // byte 6, where the Ctrl-Z was
-      {15, EIO, 154, 4 * 256 + 3, 1},  // record 1 of FAME.QZ
-      {16, ENOSPC, 101, 4 * 256 + 6, 0},
+      {8, EIO, 154, 4 * 256 + 9, 0},     // flushing the directory, as FAME.QZ
+      {9, ENOENT, 2, 5 * 256 + 1, 0},
+      {13, EROFS, 150, 5 * 256 + 4, 6},  // byte 6, where the Ctrl-Z was
+      {16, EIO, 154, 4 * 256 + 3, 1},  // record 1 of FAME.QZ
+      {17, ENOSPC, 101, 4 * 256 + 6, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "operation " << c.N);

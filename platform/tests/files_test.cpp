@@ -142,6 +142,7 @@ TEST_F(FilesTest, FailuresRaiseTheirCodeAndPlace) {
       {"missing file opened", [&] { files.Open("FAME.QZ", OpenMode::ReadWrite); }, 2, 4 * 256 + 1, 0},
       {"missing file renamed", [&] { files.Rename("NEWUSER.QZ", "USERFILE.QZ"); }, 2, 33 * 256 + 7, 0},
       {"missing file removed", [&] { files.Remove("NUKEM.NEW"); }, 2, 35 * 256 + 8, 0},
+      {"directory that is not there flushed", [&] { files.SyncDirectory("GONE/FAME.QZ"); }, 2, 4 * 256 + 9, 0},
       {"directory opened for reading", [&] { files.Open("SHIP.QZ", OpenMode::ReadOnly); }, 5, 13 * 256 + 1, 0},
       {"directory opened for writing", [&] { files.Open("SHIP.QZ", OpenMode::ReadWrite); }, 5, 13 * 256 + 1, 0},
       {"directory truncated", [&] { files.Open("SHIP.QZ", OpenMode::CreateTruncate); }, 5, 13 * 256 + 2, 0},
