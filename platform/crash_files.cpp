@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <set>
 #include <stdexcept>
 
 namespace qz {
@@ -385,8 +386,13 @@ void CrashFiles::SyncDirectory(std::string_view name) {
   Step(FileOp::Sync, name, /*ofDirectory=*/true);
   inner_.SyncDirectory(name);
   durable_ = live_;
-  std::erase_if(pending_, [](const Change& c) {
-    return c.Kind == ChangeKind::Link || c.Kind == ChangeKind::Rename || c.Kind == ChangeKind::Unlink;
+  // What was written to a file whose every name is now gone for good can
+  // never show on the disk: such changes are dropped with the directory's.
+  std::set<size_t> named;
+  for (const auto& [key, e] : durable_) named.insert(e.Inode);
+  std::erase_if(pending_, [&](const Change& c) {
+    const bool ofDirectory = c.Kind == ChangeKind::Link || c.Kind == ChangeKind::Rename || c.Kind == ChangeKind::Unlink;
+    return ofDirectory || !named.count(c.Inode);
   });
 }
 
