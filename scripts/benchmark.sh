@@ -70,3 +70,32 @@ printf '%-34s %12s %12s\n' "prescribed pauses (s)" "$(secs "$pauses_play")" "$(s
 printf '%-34s %12s %12s\n' "wall / pauses" "$(ratio "$wall_play" "$pauses_play")" "$(ratio "$wall_daily" "$pauses_daily")"
 printf '%-34s %12s %12s\n' "CPU time, user + sys (s)" "$cpu_play" "$cpu_daily"
 printf '%-34s %12s %12s\n' "peak memory, max RSS (KiB)" "$rss_play" "$rss_daily"
+
+# Flushes to the disk, counted apart from the timings above (strace slows a
+# run down): how many fsync and fdatasync calls a run makes and the time they
+# take, on a fresh copy of the game: its first daily run (which makes
+# SHIP.QZ), a daily run of a game that has one (argument X), and a per-play
+# run. Skipped when strace is not installed.
+if command -v strace >/dev/null 2>&1; then
+  cp -a "$work/game" "$work/flush"
+  flushes() {
+    local label=$1; shift
+    if ! (cd "$work/flush" && strace -f -T -e trace=fsync,fdatasync -o "$work/$label.strace" \
+            "$build/bin/MAINTQZ" "$@" </dev/null >"$work/$label.flush.log" 2>&1); then
+      echo "benchmark: the $label run under strace failed:" >&2
+      cat "$work/$label.flush.log" >&2
+      exit 1
+    fi
+    awk '/f(data)?sync\(/ { n++; t = $NF; gsub(/[<>]/, "", t); s += t }
+         END { printf "%12d %12.4f", n, s }' "$work/$label.strace"
+  }
+  flush_first=$(flushes first-daily X)
+  flush_daily=$(flushes daily X)
+  flush_play=$(flushes per-play)
+  printf '\n%-34s %12s %12s\n' "MAINTQZ, flushes to disk" "count" "time (s)"
+  printf '%-34s %s\n' "first daily run (makes SHIP.QZ)" "$flush_first"
+  printf '%-34s %s\n' "daily run (X)" "$flush_daily"
+  printf '%-34s %s\n' "per-play run" "$flush_play"
+else
+  echo "benchmark: strace is not installed; the flushes to disk are not counted" >&2
+fi
