@@ -177,8 +177,7 @@ void DeleteShip(Platform& p) {
   StepLine line = BeginStep(p, kShipLabel);
   Turn(p, line);
   // Without a SHIP.QZ there is nothing to delete: the maintenance program
-  // makes one either way.
-  // Gone for good before the next step begins.
+  // makes one either way. The deletion is on the disk before the next step.
   if (p.files.Exists(kShipFile)) {
     p.files.Remove(kShipFile);
     p.files.SyncDirectory(kShipFile);

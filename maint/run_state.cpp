@@ -16,10 +16,6 @@ constexpr uint8_t kFullBlock = 219;
 constexpr uint8_t kBackspace = 8;
 constexpr uint32_t kTypeOutPauseMs = 30;
 
-}  // namespace
-
-namespace {
-
 void AddOnce(std::vector<std::string>& names, std::string_view name) {
   for (const std::string& n : names)
     if (n == name) return;
