@@ -121,11 +121,12 @@ TextScan ScanText(Files& files, FileHandle h, int64_t keep, std::vector<uint8_t>
   return scan;
 }
 
-// Writes the lines between two offsets of the text as TextReader reads them
-// (a CR right before a line feed belongs to the line end, any other CR is an
-// ordinary character), each cut to 80 characters and ended with CR LF.
-void CopyLines(Files& files, FileHandle h, uint64_t from, uint64_t to, TextWriter& out,
-               std::vector<uint8_t>& block) {
+// Writes the lines from an offset to the end of the text as TextReader reads
+// them (a CR right before a line feed belongs to the line end, any other CR
+// is an ordinary character; the first Ctrl-Z ends the text), each cut to 80
+// characters and ended with CR LF. It reads to the end of the text as it is
+// now, so lines another program appended since the scan are kept too.
+void CopyLines(Files& files, FileHandle h, uint64_t from, TextWriter& out, std::vector<uint8_t>& block) {
   std::string line;      // the line's first 80 bytes
   uint64_t length = 0;   // all its bytes before the line feed
   uint8_t lastByte = 0;  // its last byte, when length > 0
@@ -135,11 +136,11 @@ void CopyLines(Files& files, FileHandle h, uint64_t from, uint64_t to, TextWrite
     line.clear();
     length = 0;
   };
-  for (uint64_t offset = from; offset < to;) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), to - offset));
-    files.ReadExact(h, offset, std::span<uint8_t>(block.data(), want));
+  for (uint64_t offset = from;;) {
+    const size_t got = files.ReadSome(h, offset, block);
+    const auto* z = static_cast<const uint8_t*>(std::memchr(block.data(), kCtrlZ, got));
     const uint8_t* p = block.data();
-    const uint8_t* const end = p + want;
+    const uint8_t* const end = z ? z : p + got;
     while (p < end) {
       const auto* feed = static_cast<const uint8_t*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
       const uint8_t* const stop = feed ? feed : end;
@@ -153,7 +154,8 @@ void CopyLines(Files& files, FileHandle h, uint64_t from, uint64_t to, TextWrite
       emit(length > 0 && lastByte == '\r');
       p = feed + 1;
     }
-    offset += want;
+    offset += got;
+    if (z || got < block.size()) break;
   }
   if (length > 0) emit(false);  // a last line without its line end; a CR there is a character
 }
@@ -196,7 +198,7 @@ int64_t CutFrontierLog(Platform& p) {
   // whole new one.
   FileReplacement replacement(p.files, kFrontierFile);
   TextWriter out = TextWriter::Into(p.files, replacement.Handle());
-  CopyLines(p.files, in.handle, scan.KeptFrom, scan.TextEnd, out, block);
+  CopyLines(p.files, in.handle, scan.KeptFrom, out, block);
   in.Close();
   out.Close();
   replacement.Commit();

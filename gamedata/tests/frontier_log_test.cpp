@@ -173,6 +173,34 @@ TEST(FrontierCut, AFailedCutLeavesTheWholeOldLog) {
 }
 
 
+// Another program appends a line to the log just as the cut begins to write
+// the new log.
+class AppendDuringTheCut : public FullDisk {
+ public:
+  explicit AppendDuringTheCut(Files& real) : FullDisk(real, UINT64_MAX), real_(real) {}
+  FileHandle Open(std::string_view n, OpenMode m, uint32_t r, Permissions p) override {
+    if (m == OpenMode::CreateTruncate && n != "FRONTIER.QZ") {
+      const FileHandle log = real_.Open("FRONTIER.QZ", OpenMode::ReadWrite);
+      const std::string late = "late news\r\n";
+      real_.Write(log, real_.Length(log), std::span(reinterpret_cast<const uint8_t*>(late.data()), late.size()));
+      real_.Close(log);
+    }
+    return FullDisk::Open(n, m, r, p);
+  }
+
+ private:
+  Files& real_;
+};
+
+TEST(FrontierCut, ALineAppendedWhileTheLogIsCutIsKept) {
+  TestPlatform tp;
+  tp.WriteFile("FRONTIER.QZ", Numbered(1, 150));
+  AppendDuringTheCut files(*tp.files);
+  Platform p{files, tp.clock, tp.random, tp.screen, tp.keys};
+  EXPECT_EQ(CutFrontierLog(p), 150);
+  EXPECT_EQ(tp.ReadFile("FRONTIER.QZ"), Numbered(51, 150) + "late news\r\n");
+}
+
 // The cut as it was first built, on the text reader: count the lines, skip
 // all but the last 100, read each kept line cut to 80 and write it with
 // CR LF. Gives the count and the log's bytes afterwards.
