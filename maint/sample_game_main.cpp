@@ -4,6 +4,9 @@
 //   qz-sample-game --pauses DIR [X]  runs the maintenance in-process on a copy
 //                                    of DIR on a virtual clock and prints the
 //                                    milliseconds of pause the run prescribes
+//   qz-sample-game --trim DIR        cuts back DIR's FRONTIER.QZ as a daily run
+//                                    does; prints the lines it found and the
+//                                    microseconds the cut took
 //
 // The game is written through the same record encoders as the programs: the
 // configuration with its defaults, five map levels, PRISON.MAP, every data
@@ -13,6 +16,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -232,9 +236,21 @@ int MeasurePauses(const std::string& dir, const std::vector<std::string>& args) 
   return 0;
 }
 
+// The daily run's cut of the news log, alone, on the real directory.
+int TrimLog(const std::string& dir) {
+  std::unique_ptr<Clock> clock = MakeSystemClock();
+  ToolPlatform tool(dir, *clock);
+  const auto start = std::chrono::steady_clock::now();
+  const int64_t lines = CutFrontierLog(tool.p);
+  const auto took = std::chrono::steady_clock::now() - start;
+  std::cout << lines << " " << std::chrono::duration_cast<std::chrono::microseconds>(took).count() << "\n";
+  return 0;
+}
+
 int Usage() {
   std::cerr << "usage: qz-sample-game DIR [PLAYERS]\n"
-               "       qz-sample-game --pauses DIR [X]\n";
+               "       qz-sample-game --pauses DIR [X]\n"
+               "       qz-sample-game --trim DIR\n";
   return 2;
 }
 
@@ -248,6 +264,10 @@ int main(int argc, char** argv) {
       if (args.size() < 2 || args.size() > 3) return qz::Usage();
       std::vector<std::string> runArgs(args.begin() + 2, args.end());
       return qz::MeasurePauses(args[1], runArgs);
+    }
+    if (!args.empty() && args[0] == "--trim") {
+      if (args.size() != 2) return qz::Usage();
+      return qz::TrimLog(args[1]);
     }
     if (args.empty() || args.size() > 2) return qz::Usage();
     unsigned long players = 5;

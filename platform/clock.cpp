@@ -5,12 +5,36 @@
 #include <cerrno>
 #include <chrono>
 
+#include "platform/pause_schedule.h"
 #include "platform/platform.h"
 #include "platform/process.h"
+
+// For measurement only: a library preloaded into a program (the benchmark
+// builds one) may define this, and is then told the length of every pause
+// the program asks for, before it is slept. Without such a library the
+// symbol stays unresolved and the call is skipped.
+extern "C" void qz_pause_requested(uint32_t ms) __attribute__((weak));
 
 namespace qz {
 
 namespace {
+
+// CLOCK_MONOTONIC and an absolute sleep on it: an interrupted sleep goes on
+// to the same moment, so a signal does not stretch the pause.
+class MonotonicSystemTimer final : public MonotonicTimer {
+ public:
+  int64_t NowNs() override {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+  }
+
+  void SleepUntilNs(int64_t deadline) override {
+    const timespec at{static_cast<time_t>(deadline / 1'000'000'000),
+                      static_cast<long>(deadline % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) CheckForStopSignal();
+  }
+};
 
 class SystemClock final : public Clock {
  public:
@@ -34,9 +58,15 @@ class SystemClock final : public Clock {
 
   void Pause(uint32_t ms) override {
     CheckForStopSignal();
-    timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) CheckForStopSignal();
+    if (qz_pause_requested) qz_pause_requested(ms);
+    schedule_.Pause(ms);
   }
+
+  void StartPausesAfresh() override { schedule_.StartAfresh(); }
+
+ private:
+  MonotonicSystemTimer timer_;
+  PauseSchedule schedule_{timer_};
 };
 
 using Millis = std::chrono::duration<int64_t, std::milli>;

@@ -19,14 +19,19 @@ class Clock {
   // Waits ms milliseconds. Programs call Delay() (platform.h), which shows
   // the screen first, rather than this.
   virtual void Pause(uint32_t ms) = 0;
+  // A wait for a key has ended: the next pause is measured from the moment
+  // it is asked for (see pause_schedule.h). ReadKey (keyboard.h) calls it.
+  virtual void StartPausesAfresh() {}
 };
 
-// The machine's local time (honours TZ and tools such as faketime).
+// The machine's local time (honours TZ and tools such as faketime). Its
+// pauses keep to a schedule on the monotonic clock (pause_schedule.h), so
+// that the wake-up latency of one pause is made good by the next.
 std::unique_ptr<Clock> MakeSystemClock();
 
 // A clock for tests: time stands still except when the program pauses, and a
-// pause returns at once, moving the time on by its length. Dates roll over
-// with the real calendar.
+// pause returns at once, moving the time on by exactly its length (there is
+// no schedule to keep). Dates roll over with the real calendar.
 class VirtualClock : public Clock {
  public:
   explicit VirtualClock(ClockReading start);

@@ -251,7 +251,9 @@ std::unique_ptr<Keyboard> MakeTerminalKeyboard(int fd) { return std::make_unique
 
 uint8_t ReadKey(Platform& p) {
   p.screen.Flush();
-  return p.keys.ReadKey();
+  const uint8_t key = p.keys.ReadKey();
+  p.clock.StartPausesAfresh();  // the wait for the key is no part of the pauses' schedule
+  return key;
 }
 
 namespace {

@@ -78,6 +78,7 @@ class KeyDecoder {
 std::unique_ptr<Keyboard> MakeTerminalKeyboard(int fd);
 
 // The program's key read: shows the screen (Flush), then waits for a key.
+// The pauses after it are measured afresh (Clock::StartPausesAfresh).
 uint8_t ReadKey(Platform& p);
 
 // The console's line input: characters echoed at the cursor, Backspace

@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <optional>
@@ -24,6 +25,11 @@ RealPlatform::RealPlatform(bool ignoreInterruptKeys) : parts_(std::make_unique<P
   policy.IgnoreInterruptKeys = ignoreInterruptKeys;
   policy.OnFatalSignal = &RestoreTerminalNow;
   InstallSignalHandling(policy);
+
+  // The least timer slack the kernel allows: a pause's wake-up is not put
+  // off to be batched with others. It costs nothing; should it fail, the
+  // pauses only wake a little later, so the result is not checked.
+  (void)prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
   Parts& p = *parts_;
   p.files = MakePosixFiles(".");

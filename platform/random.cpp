@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/pause_schedule.h"
 #include "platform/platform.h"
 
 namespace qz {
@@ -106,10 +107,13 @@ void SeedFromTimeOfDay(Platform& p) {
   p.random.Seed(((uint32_t{r.Hour} * 60 + r.Minute) * 60 + r.Second) * 100 + r.Hundredths);
 }
 
+static_assert(ShortestPauseNs(kDiePauseMs) >= int64_t{kDieLeastPauseMs} * kNsPerMs,
+              "the pause schedule could bring two draws within the same hundredths");
+
 uint16_t RollDie(Platform& p, uint16_t n) {
   SeedFromTimeOfDay(p);
   const uint16_t result = static_cast<uint16_t>(p.random.Next(n) + 1);
-  Delay(p, 53);
+  Delay(p, kDiePauseMs);
   return result;
 }
 

@@ -53,8 +53,14 @@ class ScriptedRandom : public Random {
 // Seed from the time of day: ((hour * 60 + minute) * 60 + second) * 100 + hundredths.
 void SeedFromTimeOfDay(Platform& p);
 
+// RollDie's pause after a draw, and the least it may ever last (the pause
+// schedule may shorten a pause to make good time spent before it): enough
+// that two draws in a row never read the same hundredths of a second.
+inline constexpr uint32_t kDiePauseMs = 53;
+inline constexpr uint32_t kDieLeastPauseMs = 25;
+
 // 1 to n (1 when n is 0): reseeds from the time of day, draws, then pauses
-// 53 ms so that two draws in a row never see the same clock reading.
+// kDiePauseMs so that two draws in a row never see the same clock reading.
 uint16_t RollDie(Platform& p, uint16_t n);
 
 }  // namespace qz

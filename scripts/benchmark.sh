@@ -1,75 +1,160 @@
 #!/usr/bin/env bash
-# Times the maintenance program on a 100-player sample game: a per-play run
-# (no arguments, after a daily run has stamped the day) and a daily run
-# (argument X). Shows, side by side, the wall time, the sum of the pauses the
-# program prescribes for that run (measured by running the same scenario
-# in-process on a virtual clock), their ratio, the CPU time and the peak
-# memory. The program's output goes to log files, not to a terminal.
+# Times the maintenance program and its news-log trim; every figure over
+# several runs, shown as min / median / max.
 #
-#   scripts/benchmark.sh            (build directory: build/)
+# MAINTQZ on a 100-player sample game: a daily run (argument X) on a fresh
+# copy of the game, then a per-play run (no argument) on the day it stamped.
+# For each run: the wall time, the pauses the program prescribed in that
+# same run (a library preloaded into it adds up every pause it asks for; the
+# dice differ from run to run, so another run's count would not do), their
+# ratio, the CPU time and peak memory of the process (the kernel's own
+# accounting, in microseconds and KiB). The output goes to a log file, not a
+# terminal.
+#
+# The trim: the daily run's cut of FRONTIER.QZ alone (qz-sample-game --trim),
+# on logs of 1,000,000 and 10,000,000 lines, beside `wc -l`, `tail -n 100`
+# and `rm` of the same file (the sum of the three), each on a fresh copy that
+# has been synced to the disk, so both start from the same page cache.
+#
+# The flushes to disk of a first daily, a daily and a per-play run, counted
+# with strace when it is installed.
+#
+#   scripts/benchmark.sh                      (build directory: build/)
 #   QZ_BUILD_DIR=build-x scripts/benchmark.sh
+#   QZ_BENCH_RUNS=5 QZ_BENCH_TRIM_LINES="1000000 10000000" scripts/benchmark.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build="${QZ_BUILD_DIR:-build}"
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
-
-if [ ! -x /usr/bin/time ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq time >/dev/null
-  else
-    echo "benchmark: /usr/bin/time is missing; install Debian's 'time' package" >&2
-    exit 1
-  fi
-fi
+runs="${QZ_BENCH_RUNS:-5}"
+trim_lines="${QZ_BENCH_TRIM_LINES:-1000000 10000000}"
 
 if [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build "$build" --target MAINTQZ qz-sample-game >/dev/null
 
+# The programs in build/bin/, the developer tool wherever the build puts it.
+maint="$build/bin/MAINTQZ"
+tool=""
+for dir in "$build/tools" "$build/bin"; do
+  if [ -x "$dir/qz-sample-game" ]; then tool="$dir/qz-sample-game"; break; fi
+done
+if [ -z "$tool" ]; then
+  tool=$(find "$build" -type f -name qz-sample-game -perm -u+x | head -n 1)
+fi
+if [ -z "$tool" ]; then
+  echo "benchmark: qz-sample-game was not built under $build" >&2
+  exit 1
+fi
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/qz-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-"$build/bin/qz-sample-game" "$work/game" 100
-cp -a "$work/game" "$work/run"
+cc="${CC:-cc}"
+"$cc" -O2 -Wall -Wextra -Werror -o "$work/run_timed" scripts/bench/run_timed.c
+"$cc" -O2 -Wall -Wextra -Werror -shared -fPIC -o "$work/pause_log.so" scripts/bench/pause_log.c
 
-# One timed run in $work/run; fills the wall, cpu and rss variables.
-timed() {
+# min / median / max of the numbers on standard input, in the given format.
+spread() {
+  sort -g | awk -v f="$1" '{ v[NR] = $1 }
+    END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+          printf f " / " f " / " f, v[1], m, v[NR] }'
+}
+
+# One timed run of MAINTQZ in $work/run; appends its figures to $work/$label.
+# Fields: wall (s), pauses (s), wall / pauses, pause count, CPU (ms), max RSS (KiB).
+timed_maint() {
   local label=$1; shift
   local status=0
-  (cd "$work/run" && /usr/bin/time -v -o "$work/$label.time" "$build/bin/MAINTQZ" "$@" \
-      </dev/null >"$work/$label.log" 2>&1) || status=$?
+  (cd "$work/run" && QZ_PAUSE_LOG_FD=3 "$work/run_timed" "$work/t" --preload "$work/pause_log.so" \
+      "$maint" "$@" </dev/null >"$work/$label.log" 2>&1 3>"$work/pauses") || status=$?
   if [ "$status" -ne 0 ]; then
     echo "benchmark: the $label run ended with status $status:" >&2
     cat "$work/$label.log" >&2
     exit 1
   fi
-  local t="$work/$label.time"
-  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
-           n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; printf "%.3f", s }' "$t")
-  cpu=$(awk -F': ' '/User time/ {u = $2} /System time/ {s = $2} END {printf "%.3f", u + s}' "$t")
-  rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$t")
+  read -r count pause_ms <"$work/pauses"
+  read -r wall_ns user_us sys_us rss_kib _ <"$work/t"
+  awk -v w="$wall_ns" -v p="$pause_ms" -v c="$count" -v u="$user_us" -v s="$sys_us" -v r="$rss_kib" \
+    'BEGIN { printf "%.6f %.3f %.6f %d %.3f %d\n", w / 1e9, p / 1000, (w / 1e6) / p, c, (u + s) / 1000, r }' \
+    >>"$work/$label"
 }
 
-# The daily run first (the sample game has no SHIP.QZ), then a per-play run
-# on the day it stamped.
-pauses_daily=$("$build/bin/qz-sample-game" --pauses "$work/run" X)
-timed daily X
-wall_daily=$wall cpu_daily=$cpu rss_daily=$rss
+"$tool" "$work/game" 100
+: >"$work/per-play"
+: >"$work/daily"
+for ((i = 1; i <= runs; i++)); do
+  rm -rf "$work/run"
+  cp -a "$work/game" "$work/run"
+  timed_maint daily X
+  timed_maint per-play
+done
 
-pauses_play=$("$build/bin/qz-sample-game" --pauses "$work/run")
-timed per-play
-wall_play=$wall cpu_play=$cpu rss_play=$rss
+column_of() { awk -v k="$2" '{ print $k }' "$work/$1"; }
+row() {  # label, field, format
+  printf '%-30s %-30s %-30s\n' "$1" "$(column_of per-play "$2" | spread "$3")" "$(column_of daily "$2" | spread "$3")"
+}
+echo "MAINTQZ on a 100-player game, $runs runs each (min / median / max)"
+printf '%-30s %-30s %-30s\n' "" "per-play" "daily (X)"
+row "wall time (s)" 1 "%.3f"
+row "prescribed pauses (s)" 2 "%.3f"
+row "wall / pauses" 3 "%.4f"
+row "pauses asked for" 4 "%d"
+row "CPU time, user + sys (ms)" 5 "%.1f"
+row "peak memory, max RSS (KiB)" 6 "%d"
+echo
 
-ratio() { awk -v w="$1" -v p="$2" 'BEGIN { if (p > 0) printf "%.3f", w / (p / 1000); else print "-" }'; }
-secs() { awk -v ms="$1" 'BEGIN { printf "%.3f", ms / 1000 }'; }
+# A news log of n lines as the game writes them: CR LF, up to 80 characters.
+make_log() {
+  awk -v n="$1" 'BEGIN {
+    split("RUSTY VANCE,KIRA DOLAN,OX MERRICK,TESS HALVER,JAX TORRENT,LENA QUILL,BRICK MOSS", who, ",")
+    split("found a thumper on level,was robbed by the Hydrites of,walked into a cyclone on level,was kidnapped by the Hydrites from level", did, ",")
+    for (i = 1; i <= n; i++)
+      printf "     %s %s %d\r\n", who[i % 7 + 1], did[int(i / 7) % 4 + 1], i % 5000
+  }' >"$2"
+}
 
-printf '%-34s %12s %12s\n' "MAINTQZ, 100 players" "per-play" "daily (X)"
-printf '%-34s %12s %12s\n' "wall time (s)" "$wall_play" "$wall_daily"
-printf '%-34s %12s %12s\n' "prescribed pauses (s)" "$(secs "$pauses_play")" "$(secs "$pauses_daily")"
-printf '%-34s %12s %12s\n' "wall / pauses" "$(ratio "$wall_play" "$pauses_play")" "$(ratio "$wall_daily" "$pauses_daily")"
-printf '%-34s %12s %12s\n' "CPU time, user + sys (s)" "$cpu_play" "$cpu_daily"
-printf '%-34s %12s %12s\n' "peak memory, max RSS (KiB)" "$rss_play" "$rss_daily"
+time_of() { read -r wall_ns _ <"$work/t"; echo "$wall_ns"; }
+
+echo "News-log trim, $runs runs each (min / median / max)"
+printf '%-11s %-9s %-30s %-30s %s\n' "lines" "MB" "trim (ms)" "wc -l + tail -n 100 + rm (ms)" "trim / coreutils"
+mkdir -p "$work/trim"
+for n in $trim_lines; do
+  make_log "$n" "$work/log"
+  : >"$work/trim-$n"
+  for ((i = 1; i <= runs; i++)); do
+    cp "$work/log" "$work/trim/FRONTIER.QZ"
+    sync "$work/trim/FRONTIER.QZ"
+    "$work/run_timed" "$work/t" "$tool" --trim "$work/trim" >"$work/trim.out"
+    ours=$(time_of)
+    read -r found _ <"$work/trim.out"
+    if [ "$found" != "$n" ]; then
+      echo "benchmark: the trim found $found lines in a log of $n" >&2
+      exit 1
+    fi
+
+    cp "$work/log" "$work/copy.log"
+    sync "$work/copy.log"
+    "$work/run_timed" "$work/t" wc -l "$work/copy.log" >/dev/null
+    theirs=$(time_of)
+    "$work/run_timed" "$work/t" tail -n 100 "$work/copy.log" >"$work/tail.out"
+    theirs=$((theirs + $(time_of)))
+    "$work/run_timed" "$work/t" rm "$work/copy.log"
+    theirs=$((theirs + $(time_of)))
+    # With lines of at most 80 characters, the trim keeps what tail keeps.
+    if ! cmp -s "$work/trim/FRONTIER.QZ" "$work/tail.out"; then
+      echo "benchmark: the trimmed log differs from tail -n 100 of the same log" >&2
+      exit 1
+    fi
+    echo "$ours $theirs" >>"$work/trim-$n"
+  done
+  printf '%-11s %-9s %-30s %-30s %s\n' "$n" "$(du -m --apparent-size "$work/log" | cut -f1)" \
+    "$(awk '{ print $1 / 1e6 }' "$work/trim-$n" | spread "%.1f")" \
+    "$(awk '{ print $2 / 1e6 }' "$work/trim-$n" | spread "%.1f")" \
+    "$(awk '{ print $1 / $2 }' "$work/trim-$n" | spread "%.2f")"
+  rm -f "$work/log"
+done
 
 # Flushes to the disk, counted apart from the timings above (strace slows a
 # run down): how many fsync and fdatasync calls a run makes and the time they
@@ -81,7 +166,7 @@ if command -v strace >/dev/null 2>&1; then
   flushes() {
     local label=$1; shift
     if ! (cd "$work/flush" && strace -f -T -e trace=fsync,fdatasync -o "$work/$label.strace" \
-            "$build/bin/MAINTQZ" "$@" </dev/null >"$work/$label.flush.log" 2>&1); then
+            "$maint" "$@" </dev/null >"$work/$label.flush.log" 2>&1); then
       echo "benchmark: the $label run under strace failed:" >&2
       cat "$work/$label.flush.log" >&2
       exit 1

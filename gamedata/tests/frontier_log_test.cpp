@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "gamedata/tests/test_support.h"
 #include "platform/testing.h"
@@ -167,6 +170,157 @@ TEST(FrontierCut, AFailedCutLeavesTheWholeOldLog) {
   EXPECT_EQ(e.Code, 101);
   EXPECT_EQ(tp.ReadFile("FRONTIER.QZ"), old);
   EXPECT_FALSE(tp.Has("FRONTIER.$$$"));
+}
+
+
+// Another program appends a line to the log just as the cut begins to write
+// the new log.
+class AppendDuringTheCut : public FullDisk {
+ public:
+  explicit AppendDuringTheCut(Files& real) : FullDisk(real, UINT64_MAX), real_(real) {}
+  FileHandle Open(std::string_view n, OpenMode m, uint32_t r, Permissions p) override {
+    if (m == OpenMode::CreateTruncate && n != "FRONTIER.QZ") {
+      const FileHandle log = real_.Open("FRONTIER.QZ", OpenMode::ReadWrite);
+      const std::string late = "late news\r\n";
+      real_.Write(log, real_.Length(log), std::span(reinterpret_cast<const uint8_t*>(late.data()), late.size()));
+      real_.Close(log);
+    }
+    return FullDisk::Open(n, m, r, p);
+  }
+
+ private:
+  Files& real_;
+};
+
+TEST(FrontierCut, ALineAppendedWhileTheLogIsCutIsKept) {
+  TestPlatform tp;
+  tp.WriteFile("FRONTIER.QZ", Numbered(1, 150));
+  AppendDuringTheCut files(*tp.files);
+  Platform p{files, tp.clock, tp.random, tp.screen, tp.keys};
+  EXPECT_EQ(CutFrontierLog(p), 150);
+  EXPECT_EQ(tp.ReadFile("FRONTIER.QZ"), Numbered(51, 150) + "late news\r\n");
+}
+
+// The cut as it was first built, on the text reader: count the lines, skip
+// all but the last 100, read each kept line cut to 80 and write it with
+// CR LF. Gives the count and the log's bytes afterwards.
+struct Cut {
+  int64_t Lines;
+  std::string After;
+};
+
+Cut CutByTextReader(const std::string& bytes) {
+  TestPlatform tp;
+  tp.WriteFile("LOG.TXT", bytes);
+  Files& files = *tp.files;
+  int64_t n = 0;
+  {
+    TextReader in(files, "LOG.TXT");
+    while (!in.Eof()) {
+      in.SkipLine();
+      ++n;
+    }
+  }
+  if (n <= 100) return {n, bytes};
+  std::string after;
+  TextReader in(files, "LOG.TXT");
+  for (int64_t dropped = 0; dropped < n - 100 && !in.Eof(); ++dropped) in.SkipLine();
+  while (!in.Eof()) after += in.ReadLine(80) + "\r\n";
+  return {n, after};
+}
+
+// n lines of `width` characters (a running number, then filler) ended by `end`.
+std::string Lines(int n, size_t width, const std::string& end = "\r\n", char fill = '.') {
+  std::string s;
+  for (int i = 1; i <= n; ++i) {
+    std::string line = std::to_string(i);
+    line.resize(std::max(width, line.size()), fill);
+    s += line.substr(0, width) + end;
+  }
+  return s;
+}
+
+// One line of `length` characters and its CR LF: length + 2 bytes.
+std::string Pad(size_t length) { return std::string(length, 'p') + "\r\n"; }
+
+TEST(FrontierCut, KeepsExactlyTheLinesTheTextReaderKeeps) {
+  const size_t kBlock = kFrontierBlockBytes;
+  const std::string l100 = Lines(100, 10), l101 = Lines(101, 10);
+  struct Case {
+    const char* What;
+    std::string Bytes;
+  };
+  std::vector<Case> cases = {
+      {"CR LF", Lines(150, 30)},
+      {"bare LF", Lines(150, 30, "\n")},
+      {"mixed line ends and a bare CR inside lines", Lines(60, 20, "\n") + Lines(60, 20, "\r\n", '\r') + "a\rb\n"},
+      {"CR CR LF keeps one CR", Lines(120, 5, "\r\r\n")},
+      {"Ctrl-Z in the middle", Lines(130, 12) + "\x1a" + Lines(50, 12)},
+      {"Ctrl-Z in the middle of a line", Lines(130, 12) + "half\x1a" + "rest\r\n"},
+      {"Ctrl-Z at the end", Lines(130, 12) + "\x1a"},
+      {"Ctrl-Z after a CR", Lines(130, 12) + "last\r\x1a\n"},
+      {"Ctrl-Z only", "\x1a" + Lines(200, 3)},
+      {"no final line end", Lines(130, 12) + "last"},
+      {"a final bare CR", Lines(130, 12) + "last\r"},
+      {"lines of 79 to 82 characters", Lines(40, 79) + Lines(40, 80) + Lines(40, 81) + Lines(40, 82)},
+      {"the 81st character a CR before LF", Lines(110, 80, "\r\r\n")},
+      {"the 81st character a bare CR", Lines(110, 80, "\rx\n")},
+      {"lines of 300", Lines(130, 300)},
+      {"exactly 100 lines", l100},
+      {"exactly 101 lines", l101},
+      {"100 lines and one without its end", l100 + "x"},
+      {"101 lines, bare LF, no final end", Lines(100, 10, "\n") + "x"},
+      {"empty lines only", std::string(150, '\n')},
+      {"empty lines over two blocks", std::string(2 * kBlock + 5, '\n')},
+      {"empty CR LF lines only", Lines(150, 0)},
+      {"an empty file", ""},
+      // Past one block: line ends, CR LF pairs and Ctrl-Z on the boundary.
+      // (The kept lines are copied in blocks counted from where they begin.)
+      {"a line across the block boundary", Pad(kBlock - 7) + Lines(200, 40)},
+      {"CR and LF on two sides of the boundary", Pad(kBlock - 1) + Lines(150, 40)},
+      {"CR and LF on two sides of a boundary of the copy", Lines(50, 40) + Pad(kBlock - 1) + Lines(99, 40)},
+      {"a bare CR last in a block of the copy", Lines(50, 40) + std::string(kBlock - 1, 'q') + "\rX\r\n" + Lines(99, 40)},
+      {"the kept lines begin on the boundary", Lines(50, 40) + Pad(kBlock - 50 * 42 - 2) + Lines(100, 40)},
+      {"the kept lines begin next to the boundary", Lines(50, 40) + Pad(kBlock - 50 * 42 - 3) + Lines(100, 40)},
+      {"Ctrl-Z first in the second block", Lines(130, 20) + Pad(kBlock - 130 * 22 - 2) + "\x1a" + "after"},
+      {"Ctrl-Z last in the first block", Lines(130, 20) + Pad(kBlock - 130 * 22 - 3) + "\x1a" + Lines(5, 5)},
+      {"a file of exactly one block", Lines(130, 20) + Pad(kBlock - 130 * 22 - 2)},
+      {"kept lines longer than a block", Lines(120, 10) + Lines(3, 3 * kBlock + 5) + Lines(40, 10)},
+      {"kept lines over many blocks", Lines(150, kBlock / 3, "\n")},
+      {"dropped lines longer than a block", Lines(3, 2 * kBlock) + Lines(120, 10)},
+      {"a hundred thousand short lines", Lines(100000, 6)},
+  };
+  // And logs drawn at random from line ends, CRs, characters and the
+  // occasional Ctrl-Z, up to three blocks long.
+  std::mt19937 gen(11);
+  for (int k = 0; k < 40; ++k) {
+    const size_t size = std::uniform_int_distribution<size_t>(0, 3 * kBlock)(gen);
+    const int lineWidth = std::uniform_int_distribution<int>(0, 200)(gen) + 1;
+    std::string bytes;
+    while (bytes.size() < size) {
+      const int r = std::uniform_int_distribution<int>(0, lineWidth)(gen);
+      if (r == 0) bytes += "\n";
+      else if (r == 1) bytes += "\r\n";
+      else if (r == 2) bytes += '\r';
+      else if (r % 4 == 0) bytes += static_cast<char>('a' + r % 26);
+      else bytes += static_cast<char>(std::uniform_int_distribution<int>(27, 255)(gen));
+    }
+    if (k % 5 == 4) bytes.insert(std::uniform_int_distribution<size_t>(0, bytes.size())(gen), 1, '\x1a');
+    cases.push_back({"drawn at random", bytes});
+  }
+
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.What << ", " << c.Bytes.size() << " bytes");
+    const Cut want = CutByTextReader(c.Bytes);
+    TestPlatform tp;
+    tp.WriteFile("FRONTIER.QZ", c.Bytes);
+    EXPECT_EQ(CountTextLines(tp.Get(), "FRONTIER.QZ"), static_cast<int16_t>(want.Lines));
+    EXPECT_EQ(CutFrontierLog(tp.Get()), want.Lines);
+    const std::string got = tp.ReadFile("FRONTIER.QZ");
+    EXPECT_EQ(got.size(), want.After.size());
+    EXPECT_TRUE(got == want.After) << "the kept bytes differ";
+  }
 }
 
 }  // namespace
