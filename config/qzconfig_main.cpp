@@ -2,11 +2,18 @@
 #include <cstdio>
 #include <new>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "config/config_editor.h"
+#include "platform/command_line.h"
 #include "platform/platform.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  // Answered before the terminal is set up or the game directory looked at.
+  if (auto status = qz::AnswerUsageRequest(args, "QZCONFIG", qz::QzconfigUsage())) return *status;
+
   qz::ConfigRun run;
   std::optional<qz::RunEnd> ended;
   {

@@ -53,6 +53,9 @@ inline constexpr std::string_view kNewUsersFile = "NEWUSER.QZ";
 inline constexpr std::string_view kNewFameFile = "NEWFAME.QZ";
 inline constexpr std::string_view kNewNukemFile = "NUKEM.NEW";
 
+// The text of --help, -h, -? and /?; the exit statuses in brief.
+std::string_view QzconvUsage();
+
 // The whole run. Returns when the conversion is complete (exit code 0);
 // every other end is a RunEnd raised where it happens.
 void ConvertGame(Platform& p);

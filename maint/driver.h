@@ -14,12 +14,15 @@ inline constexpr int kMapLevels = 5;
 // news-log lines of a daily run.
 inline constexpr std::string_view kNoticeLine1 = " Krathmor II Maintenance Program";
 inline constexpr std::string_view kNoticeLine2 = " For the sysop's utilities of Krathmor II";
-inline constexpr std::string_view kNoticeLine3 = " Keep this program in the game's directory";
+inline constexpr std::string_view kNoticeLine3 = " Run this program in the game's directory";
 inline constexpr std::string_view kPerPlayHeading =
     "  [[ Initiating Per Play Maintenance for Krathmor II ]]";
 inline constexpr std::string_view kCompleteHeading =
     " [[ Maintenance Complete - Krathmor Can Be Played ]]";
 std::string DailyHeading(const Calendar& cal);  // "  [[ Daily Maintenance for ... ]]"
+
+// The text of --help, -h, -? and /?; the exit statuses in brief.
+std::string_view MaintqzUsage();
 
 // Runs the whole maintenance and ends it: a complete run raises halt 0, every
 // other end its halt code or run-time error. Never returns.

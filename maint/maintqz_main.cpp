@@ -2,16 +2,23 @@
 // is the halt code (0 after a complete run) or the run-time error code.
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "gamedata/exit_report.h"
 #include "maint/driver.h"
+#include "platform/command_line.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  // Answered before the terminal is set up or the game directory looked at.
+  if (auto status = qz::AnswerUsageRequest(args, "MAINTQZ", qz::MaintqzUsage())) return *status;
+
   qz::RealPlatform real(/*ignoreInterruptKeys=*/true);
   qz::Platform& p = real.Get();
   qz::MaintRun run(p);
-  for (int i = 1; i < argc; ++i) run.Args.emplace_back(argv[i]);
+  run.Args = args;
 
   qz::RunEnd end;
   try {

@@ -4,6 +4,11 @@
 //   qz-sample-game --pauses DIR [X]  runs the maintenance in-process on a copy
 //                                    of DIR on a virtual clock and prints the
 //                                    milliseconds of pause the run prescribes
+//   qz-sample-game --help            the usage, on standard output
+//
+// A DIR that begins with "-" is refused (write ./-name for such a folder), so
+// that a mistyped option never becomes a directory holding a game. The tool
+// is built into build/tools/, beside the programs rather than among them.
 //
 // The game is written through the same record encoders as the programs: the
 // configuration with its defaults, five map levels, PRISON.MAP, every data
@@ -232,11 +237,21 @@ int MeasurePauses(const std::string& dir, const std::vector<std::string>& args) 
   return 0;
 }
 
+constexpr const char* kUsage =
+    "usage: qz-sample-game DIR [PLAYERS]\n"
+    "       qz-sample-game --pauses DIR [X]\n"
+    "       qz-sample-game --help\n"
+    "Writes a complete small Krathmor II game (PLAYERS players, default 5, at most\n"
+    "100) into DIR, or, with --pauses, prints the milliseconds of pause a maintenance\n"
+    "run on a copy of DIR prescribes (X: a daily run). DIR must not begin with '-'.\n";
+
 int Usage() {
-  std::cerr << "usage: qz-sample-game DIR [PLAYERS]\n"
-               "       qz-sample-game --pauses DIR [X]\n";
+  std::cerr << kUsage;
   return 2;
 }
+
+// A directory argument: refused when it looks like an option.
+bool IsDirectoryArgument(const std::string& arg) { return !arg.empty() && arg.front() != '-'; }
 
 }  // namespace
 }  // namespace qz
@@ -244,12 +259,16 @@ int Usage() {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+      std::cout << qz::kUsage;
+      return 0;
+    }
     if (!args.empty() && args[0] == "--pauses") {
-      if (args.size() < 2 || args.size() > 3) return qz::Usage();
+      if (args.size() < 2 || args.size() > 3 || !qz::IsDirectoryArgument(args[1])) return qz::Usage();
       std::vector<std::string> runArgs(args.begin() + 2, args.end());
       return qz::MeasurePauses(args[1], runArgs);
     }
-    if (args.empty() || args.size() > 2) return qz::Usage();
+    if (args.empty() || args.size() > 2 || !qz::IsDirectoryArgument(args[0])) return qz::Usage();
     unsigned long players = 5;
     if (args.size() == 2) {
       char* end = nullptr;

@@ -30,7 +30,7 @@ cmake --build "$build" --target MAINTQZ qz-sample-game >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qz-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-"$build/bin/qz-sample-game" "$work/game" 100
+"$build/tools/qz-sample-game" "$work/game" 100
 cp -a "$work/game" "$work/run"
 
 # One timed run in $work/run; fills the wall, cpu and rss variables.
@@ -53,11 +53,11 @@ timed() {
 
 # The daily run first (the sample game has no SHIP.QZ), then a per-play run
 # on the day it stamped.
-pauses_daily=$("$build/bin/qz-sample-game" --pauses "$work/run" X)
+pauses_daily=$("$build/tools/qz-sample-game" --pauses "$work/run" X)
 timed daily X
 wall_daily=$wall cpu_daily=$cpu rss_daily=$rss
 
-pauses_play=$("$build/bin/qz-sample-game" --pauses "$work/run")
+pauses_play=$("$build/tools/qz-sample-game" --pauses "$work/run")
 timed per-play
 wall_play=$wall cpu_play=$cpu rss_play=$rss
 

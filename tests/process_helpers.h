@@ -39,7 +39,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-inline const std::string kBin = QZ_BUILD_BIN;
+inline const std::string kBin = QZ_BUILD_BIN;      // the three programs
+inline const std::string kTools = QZ_BUILD_TOOLS;  // the developer tool qz-sample-game
 
 inline std::string ReadAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -477,7 +478,7 @@ inline bool WaitFor(const std::function<bool()>& cond, milliseconds timeout) {
 
 // A complete small game in `dir` from the developer tool.
 inline bool MakeSampleGame(const fs::path& dir, int players = 8) {
-  const Outcome o = RunProgram({kBin + "/qz-sample-game", dir.string(), std::to_string(players)},
+  const Outcome o = RunProgram({kTools + "/qz-sample-game", dir.string(), std::to_string(players)},
                         {dir.parent_path(), dir.parent_path() / "sample-game.log"}, milliseconds(10000));
   return o.finished && o.exited && o.status == 0;
 }

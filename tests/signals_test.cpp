@@ -85,8 +85,9 @@ class SignalsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(root_.Path().empty());
-    for (const char* tool : {"MAINTQZ", "QZCONFIG", "qz-sample-game"})
+    for (const char* tool : {"MAINTQZ", "QZCONFIG"})
       ASSERT_TRUE(fs::exists(kBin + "/" + tool)) << "build " << tool << " first";
+    ASSERT_TRUE(fs::exists(kTools + "/qz-sample-game")) << "build qz-sample-game first";
   }
   TempDir root_{"qz-signals"};
 };
