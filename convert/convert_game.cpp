@@ -159,7 +159,7 @@ void ConvertUsers(Platform& p) {
   // these programs write, the new file is readable and writable by its owner
   // only, whatever the old file allowed.
   FileReplacement out(p.files, kUsersFile, kPlayerRecordSize, kNewUsersFile,
-                      Permissions::OwnerOnly);
+                      Permissions::NoOthers);
   out.Write(0, std::array<uint8_t, kPlayerRecordSize>{});  // placeholder record 0
   std::array<uint8_t, kPlayerRecord996Size> buf{};
   for (uint32_t n = kFirstPlayerSlot; n <= kLastPlayerSlot; ++n) {

@@ -202,7 +202,8 @@ void MemoryFiles::Remove(std::string_view name) {
   if (files_.erase(Key(name)) == 0) RaiseErrno(ENOENT, PlaceFor(name, FileOp::Delete), name);
 }
 
-void MemoryFiles::CopyPermissions(std::string_view from, std::string_view to) {
+void MemoryFiles::CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) {
+  (void)perms;
   if (!Exists(from)) RaiseErrno(ENOENT, PlaceFor(from, FileOp::Permissions), from);
   if (!Exists(to)) RaiseErrno(ENOENT, PlaceFor(to, FileOp::Permissions), to);
 }

@@ -44,7 +44,7 @@ class MemoryFiles final : public Files {
   void Close(FileHandle h) override;
   void Rename(std::string_view from, std::string_view to) override;
   void Remove(std::string_view name) override;
-  void CopyPermissions(std::string_view from, std::string_view to) override;
+  void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) override;
   void CloseQuietly(FileHandle h) noexcept override;
   ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override;
 

@@ -36,7 +36,8 @@
 //
 // Operation codes: 1 open, 2 create, 3 read, 4 write, 5 length, 6 close,
 // 7 rename, 8 delete, 9 flush to disk, 10 truncate, 11 exclusive create,
-// 12 copy of permission bits.
+// 12 carrying the owner, group and mode of a replaced file over to its
+// replacement.
 #pragma once
 
 #include <cstdint>

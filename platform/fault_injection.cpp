@@ -21,7 +21,7 @@ const char* KindText(FileOp op) {
     case FileOp::Sync: return "sync";
     case FileOp::Truncate: return "truncate";
     case FileOp::CreateExclusive: return "create-exclusive";
-    case FileOp::Permissions: return "copy-permissions";
+    case FileOp::Permissions: return "carry-owner-and-mode";
   }
   return "?";
 }
@@ -136,9 +136,9 @@ void FaultyFiles::RequireWritable(std::string_view name) {
   inner_.RequireWritable(name);
 }
 
-void FaultyFiles::CopyPermissions(std::string_view from, std::string_view to) {
+void FaultyFiles::CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) {
   if (Step(FileOp::Permissions, to)) Fail(NamedPlace(to, FileOp::Permissions), to);
-  inner_.CopyPermissions(from, to);
+  inner_.CarryOwnerAndMode(from, to, perms);
 }
 
 }  // namespace qz

@@ -3,7 +3,7 @@
 //
 // FaultyFiles passes everything on to another Files and counts the
 // operations (Open, ReadSome, Write, Length, Truncate, Sync, Close, Rename,
-// Remove, CopyPermissions, RequireWritable (as an Open); ReadExact counts as
+// Remove, CarryOwnerAndMode, RequireWritable (as an Open); ReadExact counts as
 // its ReadSome; Exists and CloseQuietly are not counted). Operation number N (from 1) fails as the
 // real directory would fail for the chosen errno: the same run-time error
 // code and error place are raised, and nothing is done (a failed Write
@@ -55,7 +55,7 @@ class FaultyFiles final : public Files {
   void Close(FileHandle h) override;
   void Rename(std::string_view from, std::string_view to) override;
   void Remove(std::string_view name) override;
-  void CopyPermissions(std::string_view from, std::string_view to) override;
+  void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) override;
   void RequireWritable(std::string_view name) override;
   void CloseQuietly(FileHandle h) noexcept override { inner_.CloseQuietly(h); }
   ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override {

@@ -105,7 +105,7 @@ class PosixFiles final : public Files {
     bool existing = false;
     const std::string path = Resolve(name, &existing);
     if (mode == OpenMode::CreateExclusive && existing) RaiseErrno(EEXIST, place, name);
-    const mode_t createMode = perms == Permissions::OwnerOnly ? 0600 : 0664;
+    const mode_t createMode = perms == Permissions::NoOthers ? 0660 : 0664;
 
     int fd;
     do {
@@ -124,11 +124,19 @@ class PosixFiles final : public Files {
       ::close(fd);
       RaiseErrno(S_ISDIR(st.st_mode) ? EISDIR : EACCES, place, name);
     }
-    if (mode == OpenMode::CreateTruncate && perms == Permissions::OwnerOnly &&
-        (st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0) {
+    if (mode == OpenMode::CreateTruncate && perms == Permissions::NoOthers &&
+        (st.st_mode & 0007) != 0 && ::fchmod(fd, st.st_mode & 07770) != 0) {
       const int err = errno;
       ::close(fd);
       RaiseErrno(err, place, name);
+    }
+    if (!existing && mode != OpenMode::ReadOnly && mode != OpenMode::ReadWrite) {
+      // Made by this call: as root, the directory's owner and group.
+      if (const int err = GiveDirectoryOwner(fd, path, st); err != 0) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        RaiseErrno(err, place, name);
+      }
     }
     return Add(fd, name, recordSize);
   }
@@ -239,14 +247,20 @@ class PosixFiles final : public Files {
     if (::unlink(path.c_str()) != 0) RaiseErrno(errno, place, name);
   }
 
-  void CopyPermissions(std::string_view from, std::string_view to) override {
+  void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) override {
     CheckForStopSignal();
     const ErrorPlace place = PlaceFor(to, FileOp::Permissions);
     const std::string src = Resolve(from);
     const std::string dst = Resolve(to);
-    struct stat st {};
-    if (::stat(src.c_str(), &st) != 0) RaiseErrno(errno, PlaceFor(from, FileOp::Permissions), from);
-    if (::chmod(dst.c_str(), st.st_mode & 07777) != 0) RaiseErrno(errno, place, to);
+    struct stat old {};
+    if (::stat(src.c_str(), &old) != 0) RaiseErrno(errno, PlaceFor(from, FileOp::Permissions), from);
+    struct stat now {};
+    if (::stat(dst.c_str(), &now) != 0) RaiseErrno(errno, place, to);
+    if (const int err = SetOwner(dst, now, old.st_uid, old.st_gid); err != 0) RaiseErrno(err, place, to);
+    // After the owner: a change of owner may clear mode bits.
+    mode_t mode = old.st_mode & 07777;
+    if (perms == Permissions::NoOthers) mode &= 07770;
+    if (::chmod(dst.c_str(), mode) != 0) RaiseErrno(errno, place, to);
   }
 
   void RequireWritable(std::string_view name) override {
@@ -362,6 +376,32 @@ class PosixFiles final : public Files {
     if (rc != 0 && err != EINVAL) RaiseErrno(err, place, name);
   }
 
+  // Gives the file at `path` (whose state is `st`) the owner and group
+  // wanted, when this program may: as root any, as the file's owner a group
+  // of its own. 0, or the errno of a failure other than a refusal.
+  static int SetOwner(const std::string& path, const struct stat& st, uid_t uid, gid_t gid) {
+    if (st.st_uid == uid && st.st_gid == gid) return 0;
+    const uid_t me = ::geteuid();
+    if (me != 0 && me != st.st_uid) return 0;
+    const uid_t newUid = me == 0 ? uid : static_cast<uid_t>(-1);
+    if (me != 0 && st.st_gid == gid) return 0;  // only root may give a file away
+    if (::lchown(path.c_str(), newUid, gid) == 0) return 0;
+    return errno == EPERM || errno == EACCES ? 0 : errno;
+  }
+
+  // A file just made at `path`: when the program runs as root, the owner and
+  // group of its directory. 0, or the errno of a failure other than a refusal.
+  static int GiveDirectoryOwner(int fd, const std::string& path, const struct stat& st) {
+    if (::geteuid() != 0) return 0;
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat d {};
+    if (::stat(dir.c_str(), &d) != 0) return errno;
+    if (st.st_uid == d.st_uid && st.st_gid == d.st_gid) return 0;
+    if (::fchown(fd, d.st_uid, d.st_gid) == 0) return 0;
+    return errno == EPERM || errno == EACCES ? 0 : errno;
+  }
+
   std::string root_;
   std::vector<Entry> handles_;
 };
@@ -423,7 +463,7 @@ FileReplacement::FileReplacement(Files& files, std::string_view target, uint32_t
     : files_(files),
       target_(target),
       temp_(tempName.empty() ? TempNameFor(target) : std::string(tempName)),
-      ownerOnly_(perms == Permissions::OwnerOnly) {
+      perms_(perms) {
   // Only a file the program could have overwritten in place is replaced.
   files_.RequireWritable(target_);
   // A temporary file left by a run that crashed is simply overwritten.
@@ -442,7 +482,7 @@ void FileReplacement::Write(uint64_t offset, std::span<const uint8_t> data) {
 
 void FileReplacement::Commit() {
   files_.Sync(handle_);
-  if (!ownerOnly_ && files_.Exists(target_)) files_.CopyPermissions(target_, temp_);
+  if (files_.Exists(target_)) files_.CarryOwnerAndMode(target_, temp_, perms_);
   const FileHandle h = handle_;
   handle_ = {};
   files_.Close(h);

@@ -28,8 +28,12 @@ enum class OpenMode : uint8_t {
 };
 
 enum class Permissions : uint8_t {
-  Shared,     // rw-rw-r-- less the umask: the usual data file
-  OwnerOnly,  // rw-------: files holding secrets (the players' passwords)
+  Shared,  // rw-rw-r-- less the umask: the usual data file
+  // Files holding secrets (the players' passwords): never any permission for
+  // others, otherwise as the sysop set the game up. Made rw-rw---- less the
+  // umask (0660 under umask 002, 0640 under 022, 0600 under 077); truncated
+  // or replaced, the file keeps its mode less every permission for others.
+  NoOthers,
 };
 
 struct FileHandle {
@@ -59,8 +63,12 @@ class Files {
   // Replaces an existing `to` in one step; the directory entry is made durable.
   virtual void Rename(std::string_view from, std::string_view to) = 0;
   virtual void Remove(std::string_view name) = 0;
-  // Gives `to` the permission bits of `from` (both must exist).
-  virtual void CopyPermissions(std::string_view from, std::string_view to) = 0;
+  // Gives `to` (a new file about to replace `from`) the mode of `from`, less
+  // every permission for others with Permissions::NoOthers, and its owner
+  // and group when this program may set them (it runs as root, or owns
+  // `from`). Both must exist. A refusal for want of permission leaves the
+  // owner and group as they are; any other failure raises.
+  virtual void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) = 0;
   // Raises the error that truncating `name` in place would give (5 for a
   // file that is read-only, unreadable to us, or a directory) when such a
   // file exists; does nothing when there is none. A replacement asks this
@@ -84,7 +92,10 @@ class Files {
 };
 
 // The real game directory (the current directory of the programs, or a
-// test's temporary directory).
+// test's temporary directory). A file it creates where none was, when the
+// program runs as root, is given the owner and group of the directory, so
+// that a sysop who ran a program as root has not locked the board's own
+// user out of the game.
 std::unique_ptr<Files> MakePosixFiles(std::string rootDirectory);
 
 // A file of fixed-size records, record n at byte n * size. Closes itself
@@ -113,11 +124,12 @@ class RecordFile {
 // A new whole content for a file, put in place of the old one by a single
 // rename so that the name always holds either the whole old or the whole new
 // file. Write the new content through Handle() (or a RecordFile on TempName()),
-// then Commit(): it flushes the new file to disk, keeps the old file's
-// permission bits (not with Permissions::OwnerOnly: a file of secrets stays
-// rw------- even when the old one was readable by others), and renames it over
-// the target. Destroyed without Commit, the temporary file is removed and the
-// target is untouched.
+// then Commit(): it flushes the new file to disk, gives it the old file's
+// owner, group and mode (CarryOwnerAndMode; with Permissions::NoOthers less
+// every permission for others), and renames it over the target. When the
+// owner and mode cannot be carried over, the target is left as it was.
+// Destroyed without Commit, the temporary file is removed and the target is
+// untouched.
 class FileReplacement {
  public:
   // The temporary name defaults to the target's base name + ".$$$".
@@ -138,7 +150,7 @@ class FileReplacement {
   std::string temp_;
   FileHandle handle_;
   bool committed_ = false;
-  bool ownerOnly_ = false;
+  Permissions perms_ = Permissions::Shared;
 };
 
 // Reading a DOS text file: CR LF or a bare LF ends a line (a CR not followed

@@ -209,9 +209,9 @@ class WatchedFiles final : public Files {
     inner_.Remove(name);
     Record(name);
   }
-  void CopyPermissions(std::string_view from, std::string_view to) override {
+  void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) override {
     ++ops_;
-    inner_.CopyPermissions(from, to);
+    inner_.CarryOwnerAndMode(from, to, perms);
   }
   void RequireWritable(std::string_view name) override {
     ++ops_;
@@ -371,8 +371,8 @@ Outcome RunProgram(const Scenario& sc, TestPlatform& tp, Files& files, Screen& s
 enum class Plan : uint8_t {
   DiskFull,  // every operation, ENOSPC (101)
   ByKind,    // every read and length as EIO (154), every open and create as
-             // EACCES (5), every rename and delete as EROFS (150), every copy
-             // of permission bits as EPERM (5); the other kinds are left to DiskFull
+             // EACCES (5), every rename and delete as EROFS (150), every carry
+             // of owner and mode as EPERM (5); the other kinds are left to DiskFull
 };
 
 std::optional<int> ErrnoFor(Plan plan, FileOp kind) {

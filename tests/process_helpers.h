@@ -6,6 +6,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -151,7 +152,15 @@ struct SpawnOptions {
   // time, its clock running on from there, with libfaketime preloaded into
   // it (FAKETIME="@..."); empty for the real clock.
   std::string fakeTime = {};
+  // When the tests run as root: the child becomes the ordinary user and
+  // group 65534 (as BecomeOrdinaryUser does) before it starts the program,
+  // as the board's own user would run it.
+  bool asOrdinaryUser = false;
 };
+
+// The user and group of SpawnOptions::asOrdinaryUser.
+inline constexpr uid_t kOrdinaryUser = 65534;
+inline constexpr gid_t kOrdinaryGroup = 65534;
 
 struct Outcome {
   bool finished = false;  // ended within the time allowed (else killed)
@@ -403,6 +412,10 @@ inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const 
     if (opt.fileSizeLimit != 0) {
       rlimit r{opt.fileSizeLimit, opt.fileSizeLimit};
       if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(127);
+    }
+    if (opt.asOrdinaryUser && ::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kOrdinaryGroup) != 0 || ::setuid(kOrdinaryUser) != 0)
+        ::_exit(127);
     }
     // Signals as a board's shell would leave them.
     sigset_t none;

@@ -332,7 +332,9 @@ TEST(QzconfigUnderTerminal, ChangeHandleSaveAndCreateTheGame) {
   EXPECT_EQ(users.substr(211 + 87, 7), std::string("\x06") + "Savian");
   struct stat st {};
   ASSERT_EQ(stat((dir / "USERFILE.QZ").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const mode_t mask = ::umask(022);  // the program's, inherited from here
+  ::umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0660u & ~mask);
 
   const std::pair<const char*, size_t> sizes[] = {
       {"MESSAGES.QZ", 51 * 1705}, {"EMAIL1.QZ", 51 * 108}, {"EMAIL2.QZ", 51 * 1620},

@@ -36,8 +36,8 @@ class ReadRecordingFiles : public Files {
   void Close(FileHandle h) override { inner_.Close(h); }
   void Rename(std::string_view from, std::string_view to) override { inner_.Rename(from, to); }
   void Remove(std::string_view name) override { inner_.Remove(name); }
-  void CopyPermissions(std::string_view from, std::string_view to) override {
-    inner_.CopyPermissions(from, to);
+  void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) override {
+    inner_.CarryOwnerAndMode(from, to, perms);
   }
   void CloseQuietly(FileHandle h) noexcept override { inner_.CloseQuietly(h); }
   ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override {

@@ -41,7 +41,9 @@ class FullDisk : public Files {
   void Close(FileHandle h) override { real_.Close(h); }
   void Rename(std::string_view f, std::string_view t) override { real_.Rename(f, t); }
   void Remove(std::string_view n) override { real_.Remove(n); }
-  void CopyPermissions(std::string_view f, std::string_view t) override { real_.CopyPermissions(f, t); }
+  void CarryOwnerAndMode(std::string_view f, std::string_view t, Permissions p) override {
+    real_.CarryOwnerAndMode(f, t, p);
+  }
   void RequireWritable(std::string_view n) override { real_.RequireWritable(n); }
   void CloseQuietly(FileHandle h) noexcept override { real_.CloseQuietly(h); }
 
