@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
         qz::RunEnd end;
         end.Kind = qz::EndKind::RunTimeError;
         end.Code = qz::kErrHeapOverflow;
+        end.Reason = "out of memory";
         ended = end;
       }
     } catch (const qz::RunEnd& end) {
@@ -39,6 +40,10 @@ int main(int argc, char** argv) {
     std::fputs(line.c_str(), stdout);
     std::fputs("\n", stdout);
     std::fflush(stdout);
+  }
+  if (const std::string err = qz::RunTimeErrorStandardErrorLine("QZCONFIG", *ended); !err.empty()) {
+    std::fputs((err + "\n").c_str(), stderr);
+    std::fflush(stderr);
   }
   return qz::ExitStatusOf(*ended);
 }

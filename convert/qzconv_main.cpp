@@ -40,5 +40,9 @@ int main(int argc, char** argv) {
     std::fputs("\n", stdout);
     std::fflush(stdout);
   }
+  if (const std::string err = qz::RunTimeErrorStandardErrorLine("QZCONV", *ended); !err.empty()) {
+    std::fputs((err + "\n").c_str(), stderr);
+    std::fflush(stderr);
+  }
   return qz::ExitStatusOf(*ended);
 }

@@ -77,6 +77,14 @@ inline constexpr uint16_t kErrHeapOverflow = 203;
 // errno -> run-time error code, as in the table above.
 uint16_t RunTimeCodeForErrno(int err);
 
+// What a failed operation could not do, for the sysop's error line:
+// "cannot read", "cannot create", ... (an open says "cannot open"; the
+// platform names the open's mode where it knows it).
+std::string_view FileOpAction(FileOp op);
+
+// The system's own words for an errno ("Permission denied").
+std::string ReasonForErrno(int err);
+
 // File code of a name (upper-cased comparison), as in the table above.
 uint8_t FileCodeOf(std::string_view name);
 

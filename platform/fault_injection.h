@@ -65,8 +65,13 @@ class FaultyFiles final : public Files {
  private:
   // Counts and logs one operation; true when it is the one to fail.
   bool Step(FileOp kind, std::string_view name);
-  const std::string& NameOf(FileHandle h) const;
+  const std::string& HandleName(FileHandle h) const;
   [[noreturn]] void Fail(ErrorPlace place, std::string_view name);
+ public:
+  std::string NameOf(FileHandle h) const override { return inner_.NameOf(h); }
+  std::string LastWrittenText(std::string_view name) override { return inner_.LastWrittenText(name); }
+
+ private:
 
   Files& inner_;
   uint64_t failAt_ = 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <stdexcept>
 #include <utility>
 
@@ -25,8 +26,21 @@ ErrorPlace PlaceFor(std::string_view name, FileOp op, uint64_t offset = 0, uint3
   return place;
 }
 
-[[noreturn]] void RaiseErrno(int err, ErrorPlace place, std::string_view name) {
-  RaiseRunTimeError(RunTimeCodeForErrno(err), place, std::string(name));
+// The action defaults to the one of the place's operation.
+[[noreturn]] void RaiseErrno(int err, ErrorPlace place, std::string_view name, std::string action = {}) {
+  if (action.empty()) action = FileOpAction(static_cast<FileOp>(place.Segment & 0xFF));
+  RaiseRunTimeError(RunTimeCodeForErrno(err), place, std::string(name), std::move(action),
+                    ReasonForErrno(err));
+}
+
+std::string OpenAction(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::ReadOnly: return "cannot open for reading";
+    case OpenMode::ReadWrite: return "cannot open for reading and writing";
+    case OpenMode::CreateTruncate: return "cannot create";
+    case OpenMode::CreateExclusive: return "cannot create";
+  }
+  return {};
 }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -104,38 +118,38 @@ class PosixFiles final : public Files {
     const ErrorPlace place = PlaceFor(name, op);
     bool existing = false;
     const std::string path = Resolve(name, &existing);
-    if (mode == OpenMode::CreateExclusive && existing) RaiseErrno(EEXIST, place, name);
+    if (mode == OpenMode::CreateExclusive && existing) RaiseErrno(EEXIST, place, name, OpenAction(mode));
     const mode_t createMode = perms == Permissions::NoOthers ? 0660 : 0664;
 
     int fd;
     do {
       fd = ::open(path.c_str(), flags, createMode);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) RaiseErrno(errno, place, name);
+    if (fd < 0) RaiseErrno(errno, place, name, OpenAction(mode));
 
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
       const int err = errno;
       ::close(fd);
-      RaiseErrno(err, place, name);
+      RaiseErrno(err, place, name, OpenAction(mode));
     }
     if (!S_ISREG(st.st_mode)) {
       // A directory opened for reading, a device or a pipe: not a data file.
       ::close(fd);
-      RaiseErrno(S_ISDIR(st.st_mode) ? EISDIR : EACCES, place, name);
+      RaiseErrno(S_ISDIR(st.st_mode) ? EISDIR : EACCES, place, name, OpenAction(mode));
     }
     if (mode == OpenMode::CreateTruncate && perms == Permissions::NoOthers &&
         (st.st_mode & 0007) != 0 && ::fchmod(fd, st.st_mode & 07770) != 0) {
       const int err = errno;
       ::close(fd);
-      RaiseErrno(err, place, name);
+      RaiseErrno(err, place, name, OpenAction(mode));
     }
     if (!existing && mode != OpenMode::ReadOnly && mode != OpenMode::ReadWrite) {
       // Made by this call: as root, the directory's owner and group.
       if (const int err = GiveDirectoryOwner(fd, path, st); err != 0) {
         ::close(fd);
         ::unlink(path.c_str());
-        RaiseErrno(err, place, name);
+        RaiseErrno(err, place, name, OpenAction(mode));
       }
     }
     return Add(fd, name, recordSize);
@@ -234,7 +248,8 @@ class PosixFiles final : public Files {
     const ErrorPlace place = PlaceFor(from, FileOp::Rename);
     const std::string src = Resolve(from);
     const std::string dst = Resolve(to);
-    if (::rename(src.c_str(), dst.c_str()) != 0) RaiseErrno(errno, place, from);
+    if (::rename(src.c_str(), dst.c_str()) != 0)
+      RaiseErrno(errno, place, from, "cannot rename to " + std::string(to));
     SyncDirectoryOf(dst, place, to);
   }
 
@@ -271,12 +286,12 @@ class PosixFiles final : public Files {
     if (!existing) return;  // nothing to overwrite
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return;  // gone meanwhile: nothing to overwrite
-    if (S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, place, name);
+    if (S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, place, name, "cannot open for writing");
     int fd;
     do {
       fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) RaiseErrno(errno, place, name);
+    if (fd < 0) RaiseErrno(errno, place, name, "cannot open for writing");
     ::close(fd);
   }
 
@@ -293,6 +308,21 @@ class PosixFiles final : public Files {
     if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return PlaceFor({}, op);
     const Entry& e = handles_[static_cast<size_t>(h.Id)];
     return PlaceFor(e.Name, op, offset, e.RecordSize);
+  }
+
+  std::string NameOf(FileHandle h) const override {
+    if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return {};
+    return handles_[static_cast<size_t>(h.Id)].Name;
+  }
+
+  std::string LastWrittenText(std::string_view name) override {
+    struct stat st {};
+    if (::stat(Resolve(name).c_str(), &st) != 0) return {};
+    tm local{};
+    if (::localtime_r(&st.st_mtime, &local) == nullptr) return {};
+    char text[32];
+    if (std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) return {};
+    return text;
   }
 
  private:
@@ -423,7 +453,11 @@ std::unique_ptr<Files> MakePosixFiles(std::string rootDirectory) {
 
 void Files::ReadExact(FileHandle h, uint64_t offset, std::span<uint8_t> out) {
   const size_t got = ReadSome(h, offset, out);
-  if (got < out.size()) RaiseRunTimeError(kErrReadPastEnd, PlaceOf(h, FileOp::Read, offset));
+  if (got < out.size()) {
+    const ErrorPlace place = PlaceOf(h, FileOp::Read, offset);
+    RaiseRunTimeError(kErrReadPastEnd, place, NameOf(h), "cannot read record " + std::to_string(place.Offset),
+                      "the file ends before it");
+  }
 }
 
 // ---------------------------------------------------------------- RecordFile

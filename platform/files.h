@@ -87,6 +87,18 @@ class Files {
     return {};
   }
 
+  // The name an open handle was opened with; empty when unknown.
+  virtual std::string NameOf(FileHandle h) const {
+    (void)h;
+    return {};
+  }
+  // When the file was last written, as local "YYYY-MM-DD HH:MM:SS"; empty
+  // when there is no such file or the directory cannot tell.
+  virtual std::string LastWrittenText(std::string_view name) {
+    (void)name;
+    return {};
+  }
+
   // ReadSome that raises run-time error 100 when the file ends first.
   void ReadExact(FileHandle h, uint64_t offset, std::span<uint8_t> out);
 };

@@ -156,6 +156,9 @@ struct SpawnOptions {
   // group 65534 (as BecomeOrdinaryUser does) before it starts the program,
   // as the board's own user would run it.
   bool asOrdinaryUser = false;
+  // Standard error to this file of its own (not with Input::Pty); empty:
+  // with standard output.
+  fs::path errLog{};
 };
 
 // The user and group of SpawnOptions::asOrdinaryUser.
@@ -329,6 +332,7 @@ inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const 
   cargs.push_back(nullptr);
   const std::string dir = opt.dir.string();
   const std::string log = opt.log.string();
+  const std::string errLog = opt.errLog.string();
 
   // The environment: this one's; on a fixed date, this one's without any
   // preload or libfaketime setting of its own, with the library and the date
@@ -404,10 +408,11 @@ inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const 
     } else {
       const int in = opt.input == Input::Pipe ? pipeFds[0] : ::open("/dev/null", O_RDONLY);
       const int out = captureOutput ? outFds[1] : ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0) ::_exit(127);
+      const int err = errLog.empty() ? out : ::open(errLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0 || err < 0) ::_exit(127);
       ::dup2(in, 0);
       ::dup2(out, 1);
-      ::dup2(out, 2);
+      ::dup2(err, 2);
     }
     if (opt.fileSizeLimit != 0) {
       rlimit r{opt.fileSizeLimit, opt.fileSizeLimit};

@@ -51,11 +51,12 @@ struct Split {
 };
 Split RunSplit(const std::string& program, const std::vector<std::string>& args, const fs::path& dir,
                const fs::path& logs) {
-  std::string command = "exec '" + program + "'";
-  for (const std::string& a : args) command += " '" + a + "'";
-  command += " 2>'" + (logs / "stderr").string() + "'";
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  SpawnOptions opt{dir, logs / "stdout"};
+  opt.errLog = logs / "stderr";
   Split s;
-  s.outcome = RunProgram({"/bin/sh", "-c", command}, {dir, logs / "stdout"});
+  s.outcome = RunProgram(argv, opt);
   s.out = ReadAll(logs / "stdout");
   s.err = ReadAll(logs / "stderr");
   return s;

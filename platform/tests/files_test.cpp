@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/testing.h"
@@ -290,6 +291,45 @@ TEST_F(FilesTest, FailuresRaiseTheirCodeAndPlace) {
     EXPECT_EQ(end->Place.Segment, c.Segment);
     EXPECT_EQ(end->Place.Offset, c.Offset);
   }
+}
+
+TEST_F(FilesTest, FailuresSayWhatCouldNotBeDoneAndTheSystemsReason) {
+  tp.WriteFile("items.qz", std::string(50, 'i'));
+  FaultyFiles full(files);
+  full.FailAt(4, ENOSPC);  // the append's write, after its open, length and read
+  struct Case {
+    const char* What;
+    std::function<void()> Run;
+    std::string Line;
+  };
+  const Case cases[] = {
+      {"missing file opened for reading", [&] { files.Open("FAME.QZ", OpenMode::ReadOnly); },
+       "QZ: FAME.QZ: cannot open for reading: No such file or directory (run-time error 2 at 0401:0000)"},
+      {"missing file renamed", [&] { files.Rename("NEWUSER.QZ", "USERFILE.QZ"); },
+       "QZ: NEWUSER.QZ: cannot rename to USERFILE.QZ: No such file or directory "
+       "(run-time error 2 at 2107:0000)"},
+      {"read past the end",
+       [&] {
+         RecordFile f(files, "ITEMS.QZ", 10);
+         std::vector<uint8_t> rec(10);
+         f.Read(5, rec);
+       },
+       "QZ: ITEMS.QZ: cannot read record 5: the file ends before it (run-time error 100 at 0703:0005)"},
+      {"disk full",
+       [&] {
+         TextWriter w = TextWriter::Append(full, "ITEMS.QZ");
+         w.WriteLine("more");
+         w.Close();
+       },
+       "QZ: ITEMS.QZ: cannot write: No space left on device (run-time error 101 at 0704:0032)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto end = EndOf(c.Run);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(RunTimeErrorStandardErrorLine("QZ", *end), c.Line);
+  }
+  EXPECT_EQ(RunTimeErrorStandardErrorLine("QZ", RunEnd{EndKind::Halt, 19, {}, {}}), "");
 }
 
 TEST(FileCodeTest, NamesOfTheTable) {
