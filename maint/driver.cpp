@@ -120,9 +120,14 @@ void StartMaintenance(MaintRun& run) {
   ReadClock(p, run.Cal);
   BuildDateTexts(p, run.Cal);
   FindHighestPlayerSlot(run);
+  // Without SHIP.QZ the daily run is due, and the SHIP.QZ made next would
+  // already stamp the day: the check comes before it.
+  const bool checked = !p.files.Exists(kShipFile);
+  if (checked) CheckDailyRunCanFinish(run);
   CheckDailyDue(run);
 
   if (run.DailyDue) {
+    if (!checked) CheckDailyRunCanFinish(run);
     AppendFrontierLine(p, " ");
     AppendFrontierLine(p, "  [/\\/\\/\\/] BEGINNING DAILY MAINTENANCE FOR KRATHMOR");
     AppendFrontierLine(p, "  [\\/\\/\\/\\] For The Day Of " + run.Cal.LongDateText);

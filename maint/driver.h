@@ -50,4 +50,19 @@ void FindHighestPlayerSlot(MaintRun& run);
 // The daily step "Cutting Back The Frontier Log".
 void TrimFrontierLog(MaintRun& run);
 
+// The lines a daily run puts into the news log before the trim counts it.
+inline constexpr int kDailyOpeningLines = 4;
+// The file made and deleted to learn that the directory takes a new one.
+inline constexpr std::string_view kDailyProbeFile = "MAINTQZ.$$$";
+
+// True when the day's trim will find more lines than it keeps, and so write
+// a new log.
+bool TrimWillRewriteTheLog(Platform& p);
+// Before the daily run's opening lines, and before SHIP.QZ is made when it
+// is missing: every data file the steps write opens for writing, and, when
+// the trim will write a new log, the directory takes a new file (one is
+// made and deleted). Raises the run-time error that the step would have met,
+// before anything in the game has changed.
+void CheckDailyRunCanFinish(MaintRun& run);
+
 }  // namespace qz

@@ -664,8 +664,12 @@ void FaultRuns::Exercise(const Case& c) {
           << where << ": the news log is neither the old log nor the cut one, with lines after them";
     }
 
-    // 3. nothing left behind
-    for (const auto& [name, bytes] : after) EXPECT_FALSE(IsTemporary(name)) << where << ": " << name << " left";
+    // 3. nothing left behind, but for the daily run's probe of the
+    // directory when the disk refused to delete it (the rerun below, which
+    // probes again, must take it away)
+    const bool probeRemovalFailed = op.Kind == FileOp::Delete && Upper(op.Name) == "MAINTQZ.$$$";
+    for (const auto& [name, bytes] : after)
+      EXPECT_FALSE(IsTemporary(name) && !(probeRemovalFailed && name == "MAINTQZ.$$$")) << where << ": " << name << " left";
     EXPECT_EQ(watch.OpenHandles(), 0u) << where << ": handles left open:" << watch.OpenNames();
     // The lock's own removal is the one failure that leaves it: the disk
     // refused to delete it, and the sysop must.
