@@ -206,6 +206,47 @@ TEST_F(GameFilesTest, ArmedResetOverAnOldGameRecreatesEverything) {
   EXPECT_EQ(ModeOf(tp, "USERFILE.QZ"), 0640u);
 }
 
+TEST_F(GameFilesTest, CtrlCEndsTheRunAtTheMenuAPromptOrThePasswordLeavingWholeFiles) {
+  // At the menu and inside a prompt: nothing saved.
+  for (const std::string& keys : {std::string("\x03"), GoToRow(3) + "\rNEW\x03"}) {
+    TestPlatform fresh;
+    const std::string settings = "B\r\n4\r\nZZEXON\r\nZZEXLIA\r\n30\r\nZAVERUS\r\n32\r\nN\r\nY\r\nSYSOP\r\n"
+                                 "UNKNOWN\r\n0\r\nTOPTENC.BUL\r\nTOPTENA.BUL\r\n";
+    fresh.WriteFile("QZCONFIG.DAT", settings);
+    fresh.keys.Push(keys);
+    ConfigRun r;
+    std::optional<RunEnd> end;
+    try {
+      RunConfigEditor(fresh.Get(), r);
+    } catch (const RunEnd& e) {
+      end = e;
+    }
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->Kind, EndKind::Signalled);
+    EXPECT_EQ(ExitStatusOf(*end), 130);
+    EXPECT_EQ(RunEndReportLine(*end, r.Stage), "QZCONFIG: stopped by signal 2; nothing was saved.");
+    EXPECT_EQ(fresh.ReadFile("QZCONFIG.DAT"), settings);
+    EXPECT_FALSE(fresh.Has("USERFILE.QZ"));
+  }
+
+  // At the sysop's password, after the save: every file made so far is
+  // whole, the players' file is not there, nor any temporary file.
+  auto end = RunProgram(Keys(kEsc) + "\rY" + "sec\x03");
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->Kind, EndKind::Signalled);
+  EXPECT_EQ(RunEndReportLine(*end, run.Stage),
+            "QZCONFIG: stopped by signal 2; QZCONFIG.DAT was saved; the data files finished so far are "
+            "complete, the others were left as they were.");
+  const auto expected = NewGameFiles(1, 1, 1, "ZZEXON", "SYSOP", "", false);
+  for (const auto& [name, bytes] : expected) {
+    if (name == "USERFILE.QZ" || name == "NUKEM.QZ") continue;
+    EXPECT_TRUE(tp.ReadFile(name) == bytes) << name;
+  }
+  EXPECT_EQ(tp.ReadFile("NUKEM.QZ").size(), 80u);
+  EXPECT_FALSE(tp.Has("USERFILE.QZ"));
+  EXPECT_FALSE(tp.Has("USERFILE.$$$"));
+}
+
 TEST_F(GameFilesTest, NotArmedWithEveryFilePresentTouchesNothing) {
   PlantOldGame();
   auto end = RunProgram(Keys(kEsc) + "\rY");
