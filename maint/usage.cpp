@@ -12,8 +12,8 @@ std::string_view MaintqzUsage() {
          "             even when it has already run today\n"
          "  DEBUG      as the second argument, exactly so: extra lines on the screen\n"
          "  --help, -h, -?, /?  this text; --version  the version; neither touches a file\n"
-         "Exit statuses: 0 the game may be played; 1-30 a halt; other codes a run-time\n"
-         "error (2-5 are also run-time errors of a file); 128+n a signal; see MAINTQZ(1).\n";
+         "Exit statuses: 0 the game may be played; 1-30 a halt (2-5 may also be a file's\n"
+         "run-time error); other codes a run-time error; 128+n a signal; see MAINTQZ(1).\n";
 }
 
 }  // namespace qz
