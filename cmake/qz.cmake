@@ -26,6 +26,7 @@ function(qz_tests name)
     add_executable(${name} ${srcs})
     target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE QZ_BUILD_BIN="${CMAKE_BINARY_DIR}/bin"
+                                               QZ_BUILD_TOOLS="${CMAKE_BINARY_DIR}/tools"
                                                QZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)

@@ -34,8 +34,11 @@ inline constexpr int kExitRow = 14;
 inline constexpr int kResetRow = 10;
 
 // The maker's two lines under the menu box.
-inline constexpr std::string_view kMenuNoticeLine1 = "Krathmor II configuration for the sysop";
-inline constexpr std::string_view kMenuNoticeLine2 = "Settings are kept in QZCONFIG.DAT";
+inline constexpr std::string_view kMenuNoticeLine1 = "Krathmor II settings, kept in QZCONFIG.DAT";
+inline constexpr std::string_view kMenuNoticeLine2 = "Run QZCONFIG in the game's directory";
+
+// The text of --help, -h, -? and /?; the exit statuses in brief.
+std::string_view QzconfigUsage();
 
 // The whole program: start-up, the menu, the save question, the data files
 // after a save, the required files check. A failure raises a RunEnd.

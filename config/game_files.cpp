@@ -129,7 +129,7 @@ void CreateOneFile(Platform& p, size_t index, bool newGameArmed, const GameConfi
   // old file allowed.
   const bool secret = entry.Name == kUserFile;
   FileReplacement file(p.files, entry.Name, layout->RecordSize, {},
-                       secret ? Permissions::OwnerOnly : Permissions::Shared);
+                       secret ? Permissions::NoOthers : Permissions::Shared);
   const NukemSlot nukem = entry.Name == kNukemFile ? PlaceNukem(p) : NukemSlot{};
   for (uint32_t n = 0; n < layout->RecordCount; ++n) {
     if (n >= layout->FirstRecord) SpinnerStep(s, slot, phase);

@@ -67,15 +67,19 @@ ErrorPlace PlaceFor(const ChangedFile& file, const Survey& s) {
                     static_cast<uint16_t>(record & 0xFFFF)};
 }
 
-std::string Explain(const ChangedFile& file, const Survey& s) {
-  std::string line(file.Name);
+// What is wrong with the file, after its name: "is missing; expected ...".
+std::string Fault(const ChangedFile& file, const Survey& s) {
+  std::string text;
   if (s.State == Found::Missing)
-    line += " is missing";
+    text = "is missing";
   else
-    line += " is " + std::to_string(s.Length) + " bytes long";
-  line += "; expected " + std::to_string(file.OldSize()) + " (.996) or " +
-          std::to_string(file.NewSize()) + " (.997) bytes.";
-  return line;
+    text = "is " + std::to_string(s.Length) + " bytes long";
+  return text + "; expected " + std::to_string(file.OldSize()) + " (.996) or " +
+         std::to_string(file.NewSize()) + " (.997) bytes";
+}
+
+std::string Explain(const ChangedFile& file, const Survey& s) {
+  return std::string(file.Name) + " " + Fault(file, s) + ".";
 }
 
 // ---- The screen line of one step.
@@ -159,7 +163,7 @@ void ConvertUsers(Platform& p) {
   // these programs write, the new file is readable and writable by its owner
   // only, whatever the old file allowed.
   FileReplacement out(p.files, kUsersFile, kPlayerRecordSize, kNewUsersFile,
-                      Permissions::OwnerOnly);
+                      Permissions::NoOthers);
   out.Write(0, std::array<uint8_t, kPlayerRecordSize>{});  // placeholder record 0
   std::array<uint8_t, kPlayerRecord996Size> buf{};
   for (uint32_t n = kFirstPlayerSlot; n <= kLastPlayerSlot; ++n) {
@@ -235,16 +239,18 @@ void ConvertGame(Platform& p) {
     s.TextColor(kCyan);
     const uint16_t code =
         firstBadSurvey.State == Found::Missing ? kErrFileNotFound : kErrReadPastEnd;
-    RaiseRunTimeError(code, PlaceFor(*firstBad, firstBadSurvey), Explain(*firstBad, firstBadSurvey));
+    RaiseRunTimeError(code, PlaceFor(*firstBad, firstBadSurvey), std::string(firstBad->Name),
+                      "cannot convert", Fault(*firstBad, firstBadSurvey));
   }
   if (!anyOld) {
-    // Converted by an earlier run: the .997 files read as .996 records
-    // would fail on USERFILE.QZ, after BASES.QZ had been spoilt.
-    s.TextColor(kLightRed);
+    // Converted by an earlier run: there is nothing to do, and that is a
+    // success (the .997 files must not be read as .996 records).
+    s.TextColor(kLightGreen);
     s.WriteLn(kNothingToConvert);
     s.WriteLn(kNothingChanged);
     s.TextColor(kCyan);
-    RaiseRunTimeError(kErrReadPastEnd, PlaceFor(kUsers, found[1]), std::string(kNothingToConvert));
+    s.Flush();
+    return;
   }
 
   if (found[0].State == Found::Old)

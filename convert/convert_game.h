@@ -11,8 +11,9 @@
 // size (then an earlier run that was interrupted has converted it already,
 // and it is left as it is). A file that is missing or of any other size
 // stops the run before any file is touched (run-time error 2 for a missing
-// file, 100 for another size), and so does a game whose three files are all
-// .997 already (100): there is nothing to convert. NUKEM.QZ is made afresh
+// file, 100 for another size). A game whose three files are all .997
+// already has nothing to convert: the run says so, changes nothing and ends
+// as a success. NUKEM.QZ is made afresh
 // and SHIP.QZ deleted on every run that converts at least one file, so a run
 // after an interrupted one finishes the conversion, and a run after a
 // completed one changes nothing.
@@ -44,7 +45,7 @@ inline constexpr std::string_view kConversionCompleted = "Conversion Completed."
 inline constexpr std::string_view kAlreadyConverted = "Already in the .997 layout; left as it is.";
 inline constexpr std::string_view kNothingToConvert =
     "BASES.QZ, USERFILE.QZ and FAME.QZ are already in the .997 layout.";
-inline constexpr std::string_view kNothingChanged = "Nothing to convert; no file was changed.";
+inline constexpr std::string_view kNothingChanged = "Nothing needed converting; no file was changed.";
 inline constexpr std::string_view kNothingConverted = "Nothing was converted; no file was changed.";
 
 // The temporary names of the new files.
@@ -53,8 +54,12 @@ inline constexpr std::string_view kNewUsersFile = "NEWUSER.QZ";
 inline constexpr std::string_view kNewFameFile = "NEWFAME.QZ";
 inline constexpr std::string_view kNewNukemFile = "NUKEM.NEW";
 
-// The whole run. Returns when the conversion is complete (exit code 0);
-// every other end is a RunEnd raised where it happens.
+// The text of --help, -h, -? and /?; the exit statuses in brief.
+std::string_view QzconvUsage();
+
+// The whole run. Returns when the conversion is complete, or when nothing
+// needed converting (exit code 0); every other end is a RunEnd raised where
+// it happens.
 void ConvertGame(Platform& p);
 
 }  // namespace qz

@@ -4,11 +4,17 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "convert/convert_game.h"
+#include "platform/command_line.h"
 #include "platform/platform.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  // Answered before the terminal is set up or the game directory looked at.
+  if (auto status = qz::AnswerUsageRequest(args, "QZCONV", qz::QzconvUsage())) return *status;
+
   std::optional<qz::RunEnd> ended;
   try {
     qz::RealPlatform real(false);
@@ -33,6 +39,10 @@ int main() {
     std::fputs(line.c_str(), stdout);
     std::fputs("\n", stdout);
     std::fflush(stdout);
+  }
+  if (const std::string err = qz::RunTimeErrorStandardErrorLine("QZCONV", *ended); !err.empty()) {
+    std::fputs((err + "\n").c_str(), stderr);
+    std::fflush(stderr);
   }
   return qz::ExitStatusOf(*ended);
 }

@@ -2,10 +2,11 @@
 // and FAME.QZ are each missing, of their .996 size, of their .997 size or of
 // some other size, and hold bytes from the input. The run looks before it
 // changes anything: a missing file ends it with run-time error 2, another
-// size (or nothing left to convert) with 100, and then no file has changed.
-// Otherwise it completes: the three files have their .997 sizes, those that
-// had them already are unchanged, NUKEM.QZ is new, SHIP.QZ is gone, no
-// temporary file is left, and a second run changes nothing.
+// size with 100, and then no file has changed. With nothing left to convert
+// it completes and changes nothing. Otherwise it completes: the three files
+// have their .997 sizes, those that had them already are unchanged, NUKEM.QZ
+// is new, SHIP.QZ is gone, no temporary file is left, and a second run
+// completes and changes nothing.
 //
 // Input: byte 0 the state of each file (two bits each: missing, .996,
 // .997, other), byte 1 the other size's offset from the .996 size, the rest
@@ -97,12 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qz::RunEnd end;
   const bool done = Convert(env, end);
   QZ_FUZZ_CHECK(env.OpenHandles() == 0, "a file was left open, " + what);
-  if (missing || odd || !anyOld) {
+  if (!missing && !odd && !anyOld) {
+    QZ_FUZZ_CHECK(done, "a game with nothing to convert ended with " + qz::fuzz::Describe(end) + ", " + what);
+    QZ_FUZZ_CHECK(Snapshot(env) == before, "a game with nothing to convert was changed, " + what);
+    return 0;
+  }
+  if (missing || odd) {
     QZ_FUZZ_CHECK(!done, "the conversion went through, " + what);
     QZ_FUZZ_CHECK(end.Kind == qz::EndKind::RunTimeError, "it ended with " + qz::fuzz::Describe(end) + ", " + what);
     if (missing && !odd) QZ_FUZZ_CHECK(end.Code == qz::kErrFileNotFound, qz::fuzz::Describe(end) + ", " + what);
     if (odd && !missing) QZ_FUZZ_CHECK(end.Code == qz::kErrReadPastEnd, qz::fuzz::Describe(end) + ", " + what);
-    if (!missing && !odd) QZ_FUZZ_CHECK(end.Code == qz::kErrReadPastEnd, qz::fuzz::Describe(end) + ", " + what);
     if (missing && odd)
       QZ_FUZZ_CHECK(end.Code == qz::kErrFileNotFound || end.Code == qz::kErrReadPastEnd,
                     qz::fuzz::Describe(end) + ", " + what);
@@ -125,10 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "NUKEM.QZ is not a whole new file, " + what);
   QZ_FUZZ_CHECK(after.size() == 4, "a file was left behind (" + std::to_string(after.size()) + " files), " + what);
 
-  // Run again: nothing to convert, nothing changed.
+  // Run again: nothing to convert, a success that changes nothing.
   const bool again = Convert(env, end);
-  QZ_FUZZ_CHECK(!again && end.Kind == qz::EndKind::RunTimeError && end.Code == qz::kErrReadPastEnd,
-                "a second run " + (again ? std::string("went through") : qz::fuzz::Describe(end)) + ", " + what);
+  QZ_FUZZ_CHECK(again, "a second run ended with " + qz::fuzz::Describe(end) + ", " + what);
   QZ_FUZZ_CHECK(Snapshot(env) == after, "a second run changed the directory, " + what);
   return 0;
 }

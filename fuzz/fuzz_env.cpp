@@ -205,7 +205,8 @@ void MemoryFiles::Remove(std::string_view name) {
 // Nothing in memory outlives the process: there is no disk to flush to.
 void MemoryFiles::SyncDirectory(std::string_view name) { (void)name; }
 
-void MemoryFiles::CopyPermissions(std::string_view from, std::string_view to) {
+void MemoryFiles::CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) {
+  (void)perms;
   if (!Exists(from)) RaiseErrno(ENOENT, PlaceFor(from, FileOp::Permissions), from);
   if (!Exists(to)) RaiseErrno(ENOENT, PlaceFor(to, FileOp::Permissions), to);
 }

@@ -45,7 +45,7 @@ class MemoryFiles final : public Files {
   void Rename(std::string_view from, std::string_view to) override;
   void Remove(std::string_view name) override;
   void SyncDirectory(std::string_view name) override;
-  void CopyPermissions(std::string_view from, std::string_view to) override;
+  void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) override;
   void CloseQuietly(FileHandle h) noexcept override;
   ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override;
 

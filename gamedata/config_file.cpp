@@ -69,8 +69,8 @@ int16_t ReadNumberLine(TextReader& in, int line) {
   if (!value) {
     RaiseRunTimeError(kErrBadNumber,
                       ErrorPlace{static_cast<uint16_t>(kConfigFileCode * 256 + static_cast<int>(FileOp::Read)), 0},
-                      std::string(kConfigFileName) + " line " + std::to_string(line) +
-                          ": not a whole number: \"" + run + "\"");
+                      std::string(kConfigFileName), "cannot read line " + std::to_string(line),
+                      "not a whole number: \"" + run + "\"");
   }
   return static_cast<int16_t>(static_cast<uint32_t>(*value) & 0xFFFF);
 }

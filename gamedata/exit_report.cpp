@@ -146,8 +146,23 @@ void UnlockNode(Platform& p, NodeLock& lock) {
   }
 }
 
-int ExitReport(Platform& p, const RunEnd& end, NodeLock& lock) {
+std::string MaintqzStandardErrorText(Platform& p, const RunEnd& end) {
+  if (end.Kind == EndKind::RunTimeError) return RunTimeErrorStandardErrorLine("MAINTQZ", end) + "\n";
+  if (end.Kind != EndKind::Halt || end.Code != kHaltOtherNode) return {};
+  std::string made;
+  try {
+    made = p.files.LastWrittenText(kNodeLockFile);
+  } catch (const RunEnd&) {
+    // Only words for the sysop: the line goes out without the time.
+  }
+  return "MAINTQZ: " + std::string(kNodeLockFile) + (made.empty() ? "" : ", made " + made + ",") +
+         " says another node is running the game (halt 26); when no node is running it, "
+         "delete " + std::string(kNodeLockFile) + " and run MAINTQZ again.\n";
+}
+
+int ExitReport(Platform& p, const RunEnd& end, NodeLock& lock, RunEnd* reported) {
   Screen& s = p.screen;
+  if (reported) *reported = end;
   try {
     if (!(end.Kind == EndKind::Halt && end.Code == kHaltOtherNode)) lock.NodeAllowed = true;
 
@@ -184,6 +199,7 @@ int ExitReport(Platform& p, const RunEnd& end, NodeLock& lock) {
     if (failure.Kind != EndKind::RunTimeError) throw;
     s.WriteLn();
     WriteRunTimeErrorLines(p, failure);
+    if (reported) *reported = failure;
     return ExitStatusOf(failure);
   }
   return ExitStatusOf(end);

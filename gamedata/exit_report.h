@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -35,7 +36,15 @@ void LockNode(Platform& p, NodeLock& lock);
 void UnlockNode(Platform& p, NodeLock& lock);
 
 // Writes the report of the run's end, releases the lock as the rules say,
-// and gives the process exit status. Runs exactly once, in main.
-int ExitReport(Platform& p, const RunEnd& end, NodeLock& lock);
+// and gives the process exit status. Runs exactly once, in main. When
+// `reported` is given, it receives the end the status is for: `end`, or the
+// failure to release the lock.
+int ExitReport(Platform& p, const RunEnd& end, NodeLock& lock, RunEnd* reported = nullptr);
+
+// What the end writes to standard error beside the report on the screen,
+// with its line end; empty for most ends. A run-time error: the line of
+// RunTimeErrorStandardErrorLine. Halt 26: when QZNODE.DAT was made, and that
+// it may be deleted when no node is running the game.
+std::string MaintqzStandardErrorText(Platform& p, const RunEnd& end);
 
 }  // namespace qz

@@ -120,9 +120,14 @@ void StartMaintenance(MaintRun& run) {
   ReadClock(p, run.Cal);
   BuildDateTexts(p, run.Cal);
   FindHighestPlayerSlot(run);
+  // Without SHIP.QZ the daily run is due, and deciding that makes a new
+  // SHIP.QZ: the check comes before it.
+  const bool checked = !p.files.Exists(kShipFile);
+  if (checked) CheckDailyRunCanFinish(run);
   CheckDailyDue(run);
 
   if (run.DailyDue) {
+    if (!checked) CheckDailyRunCanFinish(run);
     // The daily steps write players and news all run long: both are flushed
     // before the day is stamped, and the log's name with them when it is new.
     if (!p.files.Exists(kFrontierFile)) NoteCreated(run, kFrontierFile);

@@ -14,12 +14,15 @@ inline constexpr int kMapLevels = 5;
 // news-log lines of a daily run.
 inline constexpr std::string_view kNoticeLine1 = " Krathmor II Maintenance Program";
 inline constexpr std::string_view kNoticeLine2 = " For the sysop's utilities of Krathmor II";
-inline constexpr std::string_view kNoticeLine3 = " Keep this program in the game's directory";
+inline constexpr std::string_view kNoticeLine3 = " Run this program in the game's directory";
 inline constexpr std::string_view kPerPlayHeading =
     "  [[ Initiating Per Play Maintenance for Krathmor II ]]";
 inline constexpr std::string_view kCompleteHeading =
     " [[ Maintenance Complete - Krathmor Can Be Played ]]";
 std::string DailyHeading(const Calendar& cal);  // "  [[ Daily Maintenance for ... ]]"
+
+// The text of --help, -h, -? and /?; the exit statuses in brief.
+std::string_view MaintqzUsage();
 
 // Runs the whole maintenance and ends it: a complete run raises halt 0, every
 // other end its halt code or run-time error. Never returns.
@@ -46,5 +49,20 @@ void FindHighestPlayerSlot(MaintRun& run);
 
 // The daily step "Cutting Back The Frontier Log".
 void TrimFrontierLog(MaintRun& run);
+
+// The lines a daily run puts into the news log before the trim counts it.
+inline constexpr int kDailyOpeningLines = 4;
+// The file made and deleted to learn that the directory takes a new one.
+inline constexpr std::string_view kDailyProbeFile = "MAINTQZ.$$$";
+
+// True when the day's trim will find more lines than it keeps, and so write
+// a new log.
+bool TrimWillRewriteTheLog(Platform& p);
+// Before the daily run's opening lines, and before SHIP.QZ is made when it
+// is missing: every data file the steps write opens for writing, and, when
+// the trim will write a new log, the directory takes a new file (one is
+// made and deleted). Raises the run-time error that the step would have met,
+// before anything in the game has changed.
+void CheckDailyRunCanFinish(MaintRun& run);
 
 }  // namespace qz

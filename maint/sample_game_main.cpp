@@ -7,6 +7,11 @@
 //   qz-sample-game --trim DIR        cuts back DIR's FRONTIER.QZ as a daily run
 //                                    does; prints the lines it found and the
 //                                    microseconds the cut took
+//   qz-sample-game --help            the usage, on standard output
+//
+// A DIR that begins with "-" is refused (write ./-name for such a folder), so
+// that a mistyped option never becomes a directory holding a game. The tool
+// is built into build/tools/, beside the programs rather than among them.
 //
 // The game is written through the same record encoders as the programs: the
 // configuration with its defaults, five map levels, PRISON.MAP, every data
@@ -247,12 +252,23 @@ int TrimLog(const std::string& dir) {
   return 0;
 }
 
+constexpr const char* kUsage =
+    "usage: qz-sample-game DIR [PLAYERS]\n"
+    "       qz-sample-game --pauses DIR [X]\n"
+    "       qz-sample-game --trim DIR\n"
+    "       qz-sample-game --help\n"
+    "Writes a complete small Krathmor II game (PLAYERS players, default 5, at most\n"
+    "100) into DIR; with --pauses, prints the milliseconds of pause a maintenance\n"
+    "run on a copy of DIR prescribes (X: a daily run); with --trim, cuts back DIR's\n"
+    "news log as a daily run does. DIR must not begin with '-'.\n";
+
 int Usage() {
-  std::cerr << "usage: qz-sample-game DIR [PLAYERS]\n"
-               "       qz-sample-game --pauses DIR [X]\n"
-               "       qz-sample-game --trim DIR\n";
+  std::cerr << kUsage;
   return 2;
 }
+
+// A directory argument: refused when it looks like an option.
+bool IsDirectoryArgument(const std::string& arg) { return !arg.empty() && arg.front() != '-'; }
 
 }  // namespace
 }  // namespace qz
@@ -260,16 +276,20 @@ int Usage() {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+      std::cout << qz::kUsage;
+      return 0;
+    }
     if (!args.empty() && args[0] == "--pauses") {
-      if (args.size() < 2 || args.size() > 3) return qz::Usage();
+      if (args.size() < 2 || args.size() > 3 || !qz::IsDirectoryArgument(args[1])) return qz::Usage();
       std::vector<std::string> runArgs(args.begin() + 2, args.end());
       return qz::MeasurePauses(args[1], runArgs);
     }
     if (!args.empty() && args[0] == "--trim") {
-      if (args.size() != 2) return qz::Usage();
+      if (args.size() != 2 || !qz::IsDirectoryArgument(args[1])) return qz::Usage();
       return qz::TrimLog(args[1]);
     }
-    if (args.empty() || args.size() > 2) return qz::Usage();
+    if (args.empty() || args.size() > 2 || !qz::IsDirectoryArgument(args[0])) return qz::Usage();
     unsigned long players = 5;
     if (args.size() == 2) {
       char* end = nullptr;

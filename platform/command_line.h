@@ -2,8 +2,10 @@
 // for its usage text or for its version.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace qz {
 
@@ -12,5 +14,15 @@ enum class UsageRequest { None, Help, Version };
 // A first argument of exactly "--help", "-h", "-?" or "/?" asks for the usage
 // text; "--version" for the version. Anything else (or no argument) is None.
 UsageRequest UsageRequestOf(std::span<const std::string> args);
+
+// "NAME (Krathmor II sysop utilities) 1.0.0": the program's name and the
+// project's version, set once in CMake.
+std::string VersionLine(std::string_view program);
+
+// Answers a usage or version request on standard output before the program
+// touches anything: gives the exit status (0; 1 when the text could not be
+// written), or nothing when the arguments ask for neither.
+std::optional<int> AnswerUsageRequest(std::span<const std::string> args, std::string_view program,
+                                      std::string_view usageText);
 
 }  // namespace qz

@@ -92,7 +92,7 @@ size_t CrashFiles::InodeOf(FileHandle h) const {
   return it->second;
 }
 
-const std::string& CrashFiles::NameOf(FileHandle h) const {
+const std::string& CrashFiles::TrackedName(FileHandle h) const {
   static const std::string kNone;
   const auto it = openNames_.find(h.Id);
   return it == openNames_.end() ? kNone : it->second;
@@ -302,18 +302,18 @@ FileHandle CrashFiles::Open(std::string_view name, OpenMode mode, uint32_t recor
 }
 
 size_t CrashFiles::ReadSome(FileHandle h, uint64_t offset, std::span<uint8_t> out) {
-  Step(FileOp::Read, NameOf(h));
+  Step(FileOp::Read, TrackedName(h));
   const size_t got = inner_.ReadSome(h, offset, out);
   // What the disk gave must be what the model holds.
   const std::string& live = inodes_[InodeOf(h)].Live;
   const size_t want = offset >= live.size() ? 0 : std::min<size_t>(out.size(), live.size() - offset);
   if (got != want || (got > 0 && std::memcmp(out.data(), live.data() + offset, got) != 0))
-    LostTrack("a read of " + NameOf(h) + " gave other bytes than were written");
+    LostTrack("a read of " + TrackedName(h) + " gave other bytes than were written");
   return got;
 }
 
 void CrashFiles::Write(FileHandle h, uint64_t offset, std::span<const uint8_t> data) {
-  const std::string name = NameOf(h);
+  const std::string name = TrackedName(h);
   Step(FileOp::Write, name);
   inner_.Write(h, offset, data);
   if (data.empty()) return;
@@ -327,14 +327,14 @@ void CrashFiles::Write(FileHandle h, uint64_t offset, std::span<const uint8_t> d
 }
 
 uint64_t CrashFiles::Length(FileHandle h) {
-  Step(FileOp::Length, NameOf(h));
+  Step(FileOp::Length, TrackedName(h));
   const uint64_t length = inner_.Length(h);
-  if (length != inodes_[InodeOf(h)].Live.size()) LostTrack("the length of " + NameOf(h));
+  if (length != inodes_[InodeOf(h)].Live.size()) LostTrack("the length of " + TrackedName(h));
   return length;
 }
 
 void CrashFiles::Truncate(FileHandle h, uint64_t length) {
-  const std::string name = NameOf(h);
+  const std::string name = TrackedName(h);
   Step(FileOp::Truncate, name);
   inner_.Truncate(h, length);
   const size_t inode = InodeOf(h);
@@ -344,7 +344,7 @@ void CrashFiles::Truncate(FileHandle h, uint64_t length) {
 }
 
 void CrashFiles::Sync(FileHandle h) {
-  Step(FileOp::Sync, NameOf(h));
+  Step(FileOp::Sync, TrackedName(h));
   inner_.Sync(h);
   const size_t inode = InodeOf(h);
   inodes_[inode].Durable = inodes_[inode].Live;
@@ -354,7 +354,7 @@ void CrashFiles::Sync(FileHandle h) {
 }
 
 void CrashFiles::Close(FileHandle h) {
-  Step(FileOp::Close, NameOf(h));
+  Step(FileOp::Close, TrackedName(h));
   open_.erase(h.Id);
   openNames_.erase(h.Id);
   inner_.Close(h);
@@ -396,9 +396,9 @@ void CrashFiles::SyncDirectory(std::string_view name) {
   });
 }
 
-void CrashFiles::CopyPermissions(std::string_view from, std::string_view to) {
+void CrashFiles::CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) {
   Step(FileOp::Permissions, to);
-  inner_.CopyPermissions(from, to);
+  inner_.CarryOwnerAndMode(from, to, perms);
 }
 
 void CrashFiles::RequireWritable(std::string_view name) {

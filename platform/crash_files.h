@@ -89,12 +89,13 @@ class CrashFiles final : public Files {
   void Rename(std::string_view from, std::string_view to) override;
   void Remove(std::string_view name) override;
   void SyncDirectory(std::string_view name) override;
-  void CopyPermissions(std::string_view from, std::string_view to) override;
+  void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) override;
   void RequireWritable(std::string_view name) override;
   void CloseQuietly(FileHandle h) noexcept override;
   ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override {
     return inner_.PlaceOf(h, op, offset);
   }
+  std::string NameOf(FileHandle h) const override { return inner_.NameOf(h); }
 
  private:
   enum class ChangeKind : uint8_t { Write, Truncate, Link, Rename, Unlink };
@@ -129,7 +130,7 @@ class CrashFiles final : public Files {
 
   void Step(FileOp kind, std::string_view name, bool ofDirectory = false);
   size_t InodeOf(FileHandle h) const;
-  const std::string& NameOf(FileHandle h) const;
+  const std::string& TrackedName(FileHandle h) const;
   size_t NewInode();
   void Add(Change change) { pending_.push_back(std::move(change)); }
   static void ApplyWrite(std::string& content, const Change& c, uint64_t sectorMask);

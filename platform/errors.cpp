@@ -1,9 +1,30 @@
 #include "platform/errors.h"
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace qz {
+
+std::string_view FileOpAction(FileOp op) {
+  switch (op) {
+    case FileOp::Open: return "cannot open";
+    case FileOp::Create: return "cannot create";
+    case FileOp::Read: return "cannot read";
+    case FileOp::Write: return "cannot write";
+    case FileOp::Length: return "cannot take the length";
+    case FileOp::Close: return "cannot close";
+    case FileOp::Rename: return "cannot rename";
+    case FileOp::Delete: return "cannot delete";
+    case FileOp::Sync: return "cannot flush to disk";
+    case FileOp::Truncate: return "cannot truncate";
+    case FileOp::CreateExclusive: return "cannot create";
+    case FileOp::Permissions: return "cannot take on the owner and mode of the file it replaces";
+  }
+  return "cannot use";
+}
+
+std::string ReasonForErrno(int err) { return std::strerror(err); }
 
 uint16_t RunTimeCodeForErrno(int err) {
   switch (err) {

@@ -36,8 +36,8 @@
 //
 // Operation codes: 1 open, 2 create, 3 read, 4 write, 5 length, 6 close,
 // 7 rename, 8 delete, 9 flush to disk (a file, or the directory that holds
-// it), 10 truncate, 11 exclusive create,
-// 12 copy of permission bits.
+// it), 10 truncate, 11 exclusive create, 12 carrying the owner, group and
+// mode of a replaced file over to its replacement.
 #pragma once
 
 #include <cstdint>
@@ -76,6 +76,14 @@ inline constexpr uint16_t kErrHeapOverflow = 203;
 
 // errno -> run-time error code, as in the table above.
 uint16_t RunTimeCodeForErrno(int err);
+
+// What a failed operation could not do, for the sysop's error line:
+// "cannot read", "cannot create", ... (an open says "cannot open"; the
+// platform names the open's mode where it knows it).
+std::string_view FileOpAction(FileOp op);
+
+// The system's own words for an errno ("Permission denied").
+std::string ReasonForErrno(int err);
 
 // File code of a name (upper-cased comparison), as in the table above.
 uint8_t FileCodeOf(std::string_view name);

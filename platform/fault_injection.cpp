@@ -21,7 +21,7 @@ const char* KindText(FileOp op) {
     case FileOp::Sync: return "sync";
     case FileOp::Truncate: return "truncate";
     case FileOp::CreateExclusive: return "create-exclusive";
-    case FileOp::Permissions: return "copy-permissions";
+    case FileOp::Permissions: return "carry-owner-and-mode";
   }
   return "?";
 }
@@ -61,7 +61,7 @@ bool FaultyFiles::Step(FileOp kind, std::string_view name) {
   return count_ == failAt_;
 }
 
-const std::string& FaultyFiles::NameOf(FileHandle h) const {
+const std::string& FaultyFiles::HandleName(FileHandle h) const {
   static const std::string kNone;
   if (h.Id < 0 || static_cast<size_t>(h.Id) >= names_.size()) return kNone;
   return names_[static_cast<size_t>(h.Id)];
@@ -69,7 +69,9 @@ const std::string& FaultyFiles::NameOf(FileHandle h) const {
 
 void FaultyFiles::Fail(ErrorPlace place, std::string_view name) {
   failed_ = true;
-  RaiseRunTimeError(RunTimeCodeForErrno(errno_), place, std::string(name));
+  RaiseRunTimeError(RunTimeCodeForErrno(errno_), place, std::string(name),
+                    std::string(FileOpAction(static_cast<FileOp>(place.Segment & 0xFF))),
+                    ReasonForErrno(errno_));
 }
 
 FileHandle FaultyFiles::Open(std::string_view name, OpenMode mode, uint32_t recordSize,
@@ -85,36 +87,36 @@ FileHandle FaultyFiles::Open(std::string_view name, OpenMode mode, uint32_t reco
 }
 
 size_t FaultyFiles::ReadSome(FileHandle h, uint64_t offset, std::span<uint8_t> out) {
-  if (Step(FileOp::Read, NameOf(h))) Fail(inner_.PlaceOf(h, FileOp::Read, offset), NameOf(h));
+  if (Step(FileOp::Read, HandleName(h))) Fail(inner_.PlaceOf(h, FileOp::Read, offset), HandleName(h));
   return inner_.ReadSome(h, offset, out);
 }
 
 void FaultyFiles::Write(FileHandle h, uint64_t offset, std::span<const uint8_t> data) {
-  if (Step(FileOp::Write, NameOf(h))) Fail(inner_.PlaceOf(h, FileOp::Write, offset), NameOf(h));
+  if (Step(FileOp::Write, HandleName(h))) Fail(inner_.PlaceOf(h, FileOp::Write, offset), HandleName(h));
   inner_.Write(h, offset, data);
 }
 
 uint64_t FaultyFiles::Length(FileHandle h) {
-  if (Step(FileOp::Length, NameOf(h))) Fail(inner_.PlaceOf(h, FileOp::Length, 0), NameOf(h));
+  if (Step(FileOp::Length, HandleName(h))) Fail(inner_.PlaceOf(h, FileOp::Length, 0), HandleName(h));
   return inner_.Length(h);
 }
 
 void FaultyFiles::Truncate(FileHandle h, uint64_t length) {
-  if (Step(FileOp::Truncate, NameOf(h))) {
-    Fail(inner_.PlaceOf(h, FileOp::Truncate, length), NameOf(h));
+  if (Step(FileOp::Truncate, HandleName(h))) {
+    Fail(inner_.PlaceOf(h, FileOp::Truncate, length), HandleName(h));
   }
   inner_.Truncate(h, length);
 }
 
 void FaultyFiles::Sync(FileHandle h) {
-  if (Step(FileOp::Sync, NameOf(h))) Fail(inner_.PlaceOf(h, FileOp::Sync, 0), NameOf(h));
+  if (Step(FileOp::Sync, HandleName(h))) Fail(inner_.PlaceOf(h, FileOp::Sync, 0), HandleName(h));
   inner_.Sync(h);
 }
 
 void FaultyFiles::Close(FileHandle h) {
-  if (Step(FileOp::Close, NameOf(h))) {
+  if (Step(FileOp::Close, HandleName(h))) {
     const ErrorPlace place = inner_.PlaceOf(h, FileOp::Close, 0);
-    const std::string name = NameOf(h);
+    const std::string name = HandleName(h);
     inner_.CloseQuietly(h);  // close(2) releases the descriptor even when it fails
     Fail(place, name);
   }
@@ -141,9 +143,9 @@ void FaultyFiles::RequireWritable(std::string_view name) {
   inner_.RequireWritable(name);
 }
 
-void FaultyFiles::CopyPermissions(std::string_view from, std::string_view to) {
+void FaultyFiles::CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) {
   if (Step(FileOp::Permissions, to)) Fail(NamedPlace(to, FileOp::Permissions), to);
-  inner_.CopyPermissions(from, to);
+  inner_.CarryOwnerAndMode(from, to, perms);
 }
 
 }  // namespace qz

@@ -3,7 +3,7 @@
 //
 // FaultyFiles passes everything on to another Files and counts the
 // operations (Open, ReadSome, Write, Length, Truncate, Sync, SyncDirectory
-// (as a Sync of the name), Close, Rename, Remove, CopyPermissions,
+// (as a Sync of the name), Close, Rename, Remove, CarryOwnerAndMode,
 // RequireWritable (as an Open); ReadExact counts as its ReadSome; Exists
 // and CloseQuietly are not counted). Operation number N (from 1) fails as the
 // real directory would fail for the chosen errno: the same run-time error
@@ -57,7 +57,7 @@ class FaultyFiles final : public Files {
   void Rename(std::string_view from, std::string_view to) override;
   void Remove(std::string_view name) override;
   void SyncDirectory(std::string_view name) override;
-  void CopyPermissions(std::string_view from, std::string_view to) override;
+  void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) override;
   void RequireWritable(std::string_view name) override;
   void CloseQuietly(FileHandle h) noexcept override { inner_.CloseQuietly(h); }
   ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override {
@@ -67,8 +67,13 @@ class FaultyFiles final : public Files {
  private:
   // Counts and logs one operation; true when it is the one to fail.
   bool Step(FileOp kind, std::string_view name);
-  const std::string& NameOf(FileHandle h) const;
+  const std::string& HandleName(FileHandle h) const;
   [[noreturn]] void Fail(ErrorPlace place, std::string_view name);
+ public:
+  std::string NameOf(FileHandle h) const override { return inner_.NameOf(h); }
+  std::string LastWrittenText(std::string_view name) override { return inner_.LastWrittenText(name); }
+
+ private:
 
   Files& inner_;
   uint64_t failAt_ = 0;

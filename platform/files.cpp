@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <stdexcept>
 #include <utility>
 
@@ -25,8 +26,21 @@ ErrorPlace PlaceFor(std::string_view name, FileOp op, uint64_t offset = 0, uint3
   return place;
 }
 
-[[noreturn]] void RaiseErrno(int err, ErrorPlace place, std::string_view name) {
-  RaiseRunTimeError(RunTimeCodeForErrno(err), place, std::string(name));
+// The action defaults to the one of the place's operation.
+[[noreturn]] void RaiseErrno(int err, ErrorPlace place, std::string_view name, std::string action = {}) {
+  if (action.empty()) action = FileOpAction(static_cast<FileOp>(place.Segment & 0xFF));
+  RaiseRunTimeError(RunTimeCodeForErrno(err), place, std::string(name), std::move(action),
+                    ReasonForErrno(err));
+}
+
+std::string OpenAction(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::ReadOnly: return "cannot open for reading";
+    case OpenMode::ReadWrite: return "cannot open for reading and writing";
+    case OpenMode::CreateTruncate: return "cannot create";
+    case OpenMode::CreateExclusive: return "cannot create";
+  }
+  return {};
 }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -104,31 +118,39 @@ class PosixFiles final : public Files {
     const ErrorPlace place = PlaceFor(name, op);
     bool existing = false;
     const std::string path = Resolve(name, &existing);
-    if (mode == OpenMode::CreateExclusive && existing) RaiseErrno(EEXIST, place, name);
-    const mode_t createMode = perms == Permissions::OwnerOnly ? 0600 : 0664;
+    if (mode == OpenMode::CreateExclusive && existing) RaiseErrno(EEXIST, place, name, OpenAction(mode));
+    const mode_t createMode = perms == Permissions::NoOthers ? 0660 : 0664;
 
     int fd;
     do {
       fd = ::open(path.c_str(), flags, createMode);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) RaiseErrno(errno, place, name);
+    if (fd < 0) RaiseErrno(errno, place, name, OpenAction(mode));
 
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
       const int err = errno;
       ::close(fd);
-      RaiseErrno(err, place, name);
+      RaiseErrno(err, place, name, OpenAction(mode));
     }
     if (!S_ISREG(st.st_mode)) {
       // A directory opened for reading, a device or a pipe: not a data file.
       ::close(fd);
-      RaiseErrno(S_ISDIR(st.st_mode) ? EISDIR : EACCES, place, name);
+      RaiseErrno(S_ISDIR(st.st_mode) ? EISDIR : EACCES, place, name, OpenAction(mode));
     }
-    if (mode == OpenMode::CreateTruncate && perms == Permissions::OwnerOnly &&
-        (st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0) {
+    if (mode == OpenMode::CreateTruncate && perms == Permissions::NoOthers &&
+        (st.st_mode & 0007) != 0 && ::fchmod(fd, st.st_mode & 07770) != 0) {
       const int err = errno;
       ::close(fd);
-      RaiseErrno(err, place, name);
+      RaiseErrno(err, place, name, OpenAction(mode));
+    }
+    if (!existing && mode != OpenMode::ReadOnly && mode != OpenMode::ReadWrite) {
+      // Made by this call: as root, the directory's owner and group.
+      if (const int err = GiveDirectoryOwner(fd, path, st); err != 0) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        RaiseErrno(err, place, name, OpenAction(mode));
+      }
     }
     return Add(fd, name, recordSize);
   }
@@ -226,7 +248,8 @@ class PosixFiles final : public Files {
     const ErrorPlace place = PlaceFor(from, FileOp::Rename);
     const std::string src = Resolve(from);
     const std::string dst = Resolve(to);
-    if (::rename(src.c_str(), dst.c_str()) != 0) RaiseErrno(errno, place, from);
+    if (::rename(src.c_str(), dst.c_str()) != 0)
+      RaiseErrno(errno, place, from, "cannot rename to " + std::string(to));
   }
 
   void SyncDirectory(std::string_view name) override {
@@ -254,14 +277,20 @@ class PosixFiles final : public Files {
     if (::unlink(path.c_str()) != 0) RaiseErrno(errno, place, name);
   }
 
-  void CopyPermissions(std::string_view from, std::string_view to) override {
+  void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) override {
     CheckForStopSignal();
     const ErrorPlace place = PlaceFor(to, FileOp::Permissions);
     const std::string src = Resolve(from);
     const std::string dst = Resolve(to);
-    struct stat st {};
-    if (::stat(src.c_str(), &st) != 0) RaiseErrno(errno, PlaceFor(from, FileOp::Permissions), from);
-    if (::chmod(dst.c_str(), st.st_mode & 07777) != 0) RaiseErrno(errno, place, to);
+    struct stat old {};
+    if (::stat(src.c_str(), &old) != 0) RaiseErrno(errno, PlaceFor(from, FileOp::Permissions), from);
+    struct stat now {};
+    if (::stat(dst.c_str(), &now) != 0) RaiseErrno(errno, place, to);
+    if (const int err = SetOwner(dst, now, old.st_uid, old.st_gid); err != 0) RaiseErrno(err, place, to);
+    // After the owner: a change of owner may clear mode bits.
+    mode_t mode = old.st_mode & 07777;
+    if (perms == Permissions::NoOthers) mode &= 07770;
+    if (::chmod(dst.c_str(), mode) != 0) RaiseErrno(errno, place, to);
   }
 
   void RequireWritable(std::string_view name) override {
@@ -272,12 +301,12 @@ class PosixFiles final : public Files {
     if (!existing) return;  // nothing to overwrite
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return;  // gone meanwhile: nothing to overwrite
-    if (S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, place, name);
+    if (S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, place, name, "cannot open for writing");
     int fd;
     do {
       fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) RaiseErrno(errno, place, name);
+    if (fd < 0) RaiseErrno(errno, place, name, "cannot open for writing");
     ::close(fd);
   }
 
@@ -294,6 +323,21 @@ class PosixFiles final : public Files {
     if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return PlaceFor({}, op);
     const Entry& e = handles_[static_cast<size_t>(h.Id)];
     return PlaceFor(e.Name, op, offset, e.RecordSize);
+  }
+
+  std::string NameOf(FileHandle h) const override {
+    if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return {};
+    return handles_[static_cast<size_t>(h.Id)].Name;
+  }
+
+  std::string LastWrittenText(std::string_view name) override {
+    struct stat st {};
+    if (::stat(Resolve(name).c_str(), &st) != 0) return {};
+    tm local{};
+    if (::localtime_r(&st.st_mtime, &local) == nullptr) return {};
+    char text[32];
+    if (std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) return {};
+    return text;
   }
 
  private:
@@ -373,6 +417,32 @@ class PosixFiles final : public Files {
     return path;
   }
 
+  // Gives the file at `path` (whose state is `st`) the owner and group
+  // wanted, when this program may: as root any, as the file's owner a group
+  // of its own. 0, or the errno of a failure other than a refusal.
+  static int SetOwner(const std::string& path, const struct stat& st, uid_t uid, gid_t gid) {
+    if (st.st_uid == uid && st.st_gid == gid) return 0;
+    const uid_t me = ::geteuid();
+    if (me != 0 && me != st.st_uid) return 0;
+    const uid_t newUid = me == 0 ? uid : static_cast<uid_t>(-1);
+    if (me != 0 && st.st_gid == gid) return 0;  // only root may give a file away
+    if (::lchown(path.c_str(), newUid, gid) == 0) return 0;
+    return errno == EPERM || errno == EACCES ? 0 : errno;
+  }
+
+  // A file just made at `path`: when the program runs as root, the owner and
+  // group of its directory. 0, or the errno of a failure other than a refusal.
+  static int GiveDirectoryOwner(int fd, const std::string& path, const struct stat& st) {
+    if (::geteuid() != 0) return 0;
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat d {};
+    if (::stat(dir.c_str(), &d) != 0) return errno;
+    if (st.st_uid == d.st_uid && st.st_gid == d.st_gid) return 0;
+    if (::fchown(fd, d.st_uid, d.st_gid) == 0) return 0;
+    return errno == EPERM || errno == EACCES ? 0 : errno;
+  }
+
   std::string root_;
   std::vector<Entry> handles_;
 };
@@ -394,7 +464,11 @@ std::unique_ptr<Files> MakePosixFiles(std::string rootDirectory) {
 
 void Files::ReadExact(FileHandle h, uint64_t offset, std::span<uint8_t> out) {
   const size_t got = ReadSome(h, offset, out);
-  if (got < out.size()) RaiseRunTimeError(kErrReadPastEnd, PlaceOf(h, FileOp::Read, offset));
+  if (got < out.size()) {
+    const ErrorPlace place = PlaceOf(h, FileOp::Read, offset);
+    RaiseRunTimeError(kErrReadPastEnd, place, NameOf(h), "cannot read record " + std::to_string(place.Offset),
+                      "the file ends before it");
+  }
 }
 
 // ---------------------------------------------------------------- RecordFile
@@ -434,7 +508,7 @@ FileReplacement::FileReplacement(Files& files, std::string_view target, uint32_t
     : files_(files),
       target_(target),
       temp_(tempName.empty() ? TempNameFor(target) : std::string(tempName)),
-      ownerOnly_(perms == Permissions::OwnerOnly) {
+      perms_(perms) {
   // Only a file the program could have overwritten in place is replaced.
   files_.RequireWritable(target_);
   // A temporary file left by a run that crashed is simply overwritten.
@@ -453,7 +527,7 @@ void FileReplacement::Write(uint64_t offset, std::span<const uint8_t> data) {
 
 void FileReplacement::Commit() {
   files_.Sync(handle_);
-  if (!ownerOnly_ && files_.Exists(target_)) files_.CopyPermissions(target_, temp_);
+  if (files_.Exists(target_)) files_.CarryOwnerAndMode(target_, temp_, perms_);
   const FileHandle h = handle_;
   handle_ = {};
   files_.Close(h);

@@ -28,8 +28,12 @@ enum class OpenMode : uint8_t {
 };
 
 enum class Permissions : uint8_t {
-  Shared,     // rw-rw-r-- less the umask: the usual data file
-  OwnerOnly,  // rw-------: files holding secrets (the players' passwords)
+  Shared,  // rw-rw-r-- less the umask: the usual data file
+  // Files holding secrets (the players' passwords): never any permission for
+  // others, otherwise as the sysop set the game up. Made rw-rw---- less the
+  // umask (0660 under umask 002, 0640 under 022, 0600 under 077); truncated
+  // or replaced, the file keeps its mode less every permission for others.
+  NoOthers,
 };
 
 struct FileHandle {
@@ -64,8 +68,12 @@ class Files {
   // change may be undone by one (a file's own Sync does not make its name
   // durable). A failure is reported with the place of `name`.
   virtual void SyncDirectory(std::string_view name) = 0;
-  // Gives `to` the permission bits of `from` (both must exist).
-  virtual void CopyPermissions(std::string_view from, std::string_view to) = 0;
+  // Gives `to` (a new file about to replace `from`) the mode of `from`, less
+  // every permission for others with Permissions::NoOthers, and its owner
+  // and group when this program may set them (it runs as root, or owns
+  // `from`). Both must exist. A refusal for want of permission leaves the
+  // owner and group as they are; any other failure raises.
+  virtual void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) = 0;
   // Raises the error that truncating `name` in place would give (5 for a
   // file that is read-only, unreadable to us, or a directory) when such a
   // file exists; does nothing when there is none. A replacement asks this
@@ -84,12 +92,27 @@ class Files {
     return {};
   }
 
+  // The name an open handle was opened with; empty when unknown.
+  virtual std::string NameOf(FileHandle h) const {
+    (void)h;
+    return {};
+  }
+  // When the file was last written, as local "YYYY-MM-DD HH:MM:SS"; empty
+  // when there is no such file or the directory cannot tell.
+  virtual std::string LastWrittenText(std::string_view name) {
+    (void)name;
+    return {};
+  }
+
   // ReadSome that raises run-time error 100 when the file ends first.
   void ReadExact(FileHandle h, uint64_t offset, std::span<uint8_t> out);
 };
 
 // The real game directory (the current directory of the programs, or a
-// test's temporary directory).
+// test's temporary directory). A file it creates where none was, when the
+// program runs as root, is given the owner and group of the directory, so
+// that a sysop who ran a program as root has not locked the board's own
+// user out of the game.
 std::unique_ptr<Files> MakePosixFiles(std::string rootDirectory);
 
 // A file of fixed-size records, record n at byte n * size. Closes itself
@@ -118,12 +141,13 @@ class RecordFile {
 // A new whole content for a file, put in place of the old one by a single
 // rename so that the name always holds either the whole old or the whole new
 // file. Write the new content through Handle() (or a RecordFile on TempName()),
-// then Commit(): it flushes the new file to disk, keeps the old file's
-// permission bits (not with Permissions::OwnerOnly: a file of secrets stays
-// rw------- even when the old one was readable by others), renames it over
-// the target and flushes the directory, so that when Commit returns the new
-// file is in place for good, even across a power cut. Destroyed without
-// Commit, the temporary file is removed and the target is untouched.
+// then Commit(): it flushes the new file to disk, gives it the old file's
+// owner, group and mode (CarryOwnerAndMode; with Permissions::NoOthers less
+// every permission for others), renames it over the target and flushes the
+// directory, so that when Commit returns the new file is in place for good,
+// even across a power cut. When the owner and mode cannot be carried over,
+// the target is left as it was. Destroyed without Commit, the temporary file
+// is removed and the target is untouched.
 class FileReplacement {
  public:
   // The temporary name defaults to the target's base name + ".$$$".
@@ -144,7 +168,7 @@ class FileReplacement {
   std::string temp_;
   FileHandle handle_;
   bool committed_ = false;
-  bool ownerOnly_ = false;
+  Permissions perms_ = Permissions::Shared;
 };
 
 // Reading a DOS text file: CR LF or a bare LF ends a line (a CR not followed

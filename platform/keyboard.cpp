@@ -107,6 +107,10 @@ void KeyDecoder::Feed(uint8_t byte) {
 
   if (pending_.front() == kKeyExtended) {  // a DOS extended key: the pair passes through
     pending_.clear();
+    if (byte == kKeyExtended) {
+      out_.push_back(kCtrlC);  // Ctrl-Break
+      return;
+    }
     out_.push_back(kKeyExtended);
     out_.push_back(byte);
     return;
@@ -198,13 +202,14 @@ constexpr int kEscapeWaitMs = 50;
 
 class FdKeyboard : public Keyboard {
  public:
-  explicit FdKeyboard(int fd) : fd_(fd) {}
+  FdKeyboard(int fd, std::function<void()> onResize) : fd_(fd), onResize_(std::move(onResize)) {}
 
   uint8_t ReadKey() override {
     for (;;) {
       if (auto k = decoder_.Next()) return *k;
       if (ended_) RaiseInputEnded("keyboard input ended");
       CheckForStopSignal();
+      if (TakeResizeNote() && onResize_) onResize_();
       bool escapeWait = decoder_.WantsMore();
       pollfd pfd{fd_, POLLIN, 0};
       int ready = poll(&pfd, 1, escapeWait ? kEscapeWaitMs : -1);
@@ -238,13 +243,16 @@ class FdKeyboard : public Keyboard {
   }
 
   int fd_;
+  std::function<void()> onResize_;
   KeyDecoder decoder_;
   bool ended_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<Keyboard> MakeTerminalKeyboard(int fd) { return std::make_unique<FdKeyboard>(fd); }
+std::unique_ptr<Keyboard> MakeTerminalKeyboard(int fd, std::function<void()> onResize) {
+  return std::make_unique<FdKeyboard>(fd, std::move(onResize));
+}
 
 // ---------------------------------------------------------------------------
 // Key read and line input
@@ -253,6 +261,7 @@ uint8_t ReadKey(Platform& p) {
   p.screen.Flush();
   const uint8_t key = p.keys.ReadKey();
   p.clock.StartPausesAfresh();  // the wait for the key is no part of the pauses' schedule
+  if (key == kCtrlC) StopAsInterrupted();
   return key;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,7 @@ class ScriptedKeyboard : public Keyboard {
 // by its scan code; the menus look only at the code after it, so a plain 'H'
 // or 'P' moves them as the arrows do.
 inline constexpr uint8_t kKeyExtended = 0;
+inline constexpr uint8_t kCtrlC = 3;  // stops QZCONFIG; Ctrl-Break reads as it too
 inline constexpr uint8_t kKeyBackspace = 8;
 inline constexpr uint8_t kKeyEnter = 13;
 inline constexpr uint8_t kKeyEsc = 27;
@@ -55,9 +57,11 @@ inline constexpr std::string_view kEnter{"\r", 1};
 // ESC [ A and ESC O A give 0, 72; ESC [ B and ESC O B give 0, 80; other
 // escape sequences are swallowed; an ESC not followed by more within a short
 // wait gives 27; LF and CR LF give 13; DEL (127) gives 8; a 0 byte and the
-// byte after it pass through as a DOS extended key; a UTF-8 character gives
-// its code page 437 byte ('?' when that code page lacks it), while bytes that
-// do not form UTF-8 pass as they came; any other byte is itself.
+// byte after it pass through as a DOS extended key, but for the pair 0, 0
+// (Ctrl-Break as the PC's keyboard gave it), which gives 3 (Ctrl-C); a UTF-8
+// character gives its code page 437 byte ('?' when that code page lacks it),
+// while bytes that do not form UTF-8 pass as they came; any other byte is
+// itself.
 // Pure: the caller feeds it bytes and tells it when a wait timed out.
 class KeyDecoder {
  public:
@@ -75,10 +79,13 @@ class KeyDecoder {
 };
 
 // Reads keys from a file descriptor (a terminal in raw mode, or a pipe).
-std::unique_ptr<Keyboard> MakeTerminalKeyboard(int fd);
+// While it waits, a change of the terminal's size (TakeResizeNote) calls
+// onResize, when given.
+std::unique_ptr<Keyboard> MakeTerminalKeyboard(int fd, std::function<void()> onResize = {});
 
 // The program's key read: shows the screen (Flush), then waits for a key.
 // The pauses after it are measured afresh (Clock::StartPausesAfresh).
+// Ctrl-C (and Ctrl-Break) ends the run as SIGINT does (StopAsInterrupted).
 uint8_t ReadKey(Platform& p);
 
 // The console's line input: characters echoed at the cursor, Backspace

@@ -23,6 +23,7 @@ struct RealPlatform::Parts {
 RealPlatform::RealPlatform(bool ignoreInterruptKeys) : parts_(std::make_unique<Parts>()) {
   SignalPolicy policy;
   policy.IgnoreInterruptKeys = ignoreInterruptKeys;
+  policy.NoteResizes = isatty(1) == 1;
   policy.OnFatalSignal = &RestoreTerminalNow;
   InstallSignalHandling(policy);
 
@@ -38,7 +39,8 @@ RealPlatform::RealPlatform(bool ignoreInterruptKeys) : parts_(std::make_unique<P
   p.sink = MakeTerminalSink(1, isatty(1) == 1);
   p.screen.AttachSink(p.sink.get());
   if (isatty(0) == 1) p.modes.emplace(0, 1);
-  p.keys = MakeTerminalKeyboard(0);
+  Screen* screen = &p.screen;
+  p.keys = MakeTerminalKeyboard(0, [screen] { screen->Redraw(); });
   platform_ = std::make_unique<Platform>(
       Platform{*p.files, *p.clock, *p.random, p.screen, *p.keys});
 }

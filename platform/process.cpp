@@ -10,9 +10,11 @@ namespace qz {
 namespace {
 
 volatile std::sig_atomic_t g_stopSignal = 0;
+volatile std::sig_atomic_t g_resized = 0;
 void (*volatile g_onFatal)() noexcept = nullptr;
 
 extern "C" void NoteSignal(int signo) { g_stopSignal = signo; }
+extern "C" void NoteResize(int) { g_resized = 1; }
 
 extern "C" void FatalSignal(int signo) {
   if (auto hook = g_onFatal) hook();
@@ -48,6 +50,7 @@ void InstallSignalHandling(SignalPolicy policy) {
   } else {
     Handle(SIGINT, NoteSignal, 0);
   }
+  if (policy.NoteResizes) Handle(SIGWINCH, NoteResize, SA_RESTART);
   for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL}) {
     Handle(s, FatalSignal, SA_RESETHAND | SA_NODEFER);
   }
@@ -70,5 +73,19 @@ void CheckForStopSignal() {
 }
 
 void NoteStopSignal(int signo) noexcept { g_stopSignal = signo; }
+
+void StopAsInterrupted() {
+  RunEnd end;
+  end.Kind = EndKind::Signalled;
+  end.Code = static_cast<uint16_t>(SIGINT);
+  end.Detail = "stopped by Ctrl-C";
+  throw end;
+}
+
+bool TakeResizeNote() noexcept {
+  if (g_resized == 0) return false;
+  g_resized = 0;
+  return true;
+}
 
 }  // namespace qz

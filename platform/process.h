@@ -5,6 +5,9 @@ namespace qz {
 
 struct SignalPolicy {
   bool IgnoreInterruptKeys = false;  // SIGINT and SIGQUIT do nothing (the maintenance program)
+  // SIGWINCH is noted (TakeResizeNote) for a program that redraws its
+  // screen when the terminal changes size; interrupted calls restart.
+  bool NoteResizes = false;
   // Called from the handler of a fatal signal (SIGSEGV, SIGBUS, SIGFPE,
   // SIGABRT, SIGILL) before the signal takes its default action; must be
   // async-signal-safe. The real platform puts the terminal back with it.
@@ -28,5 +31,12 @@ void CheckForStopSignal();
 // Notes a stop signal as the handler does: for putting back a note that a
 // cleanup swallowed, and for tests.
 void NoteStopSignal(int signo) noexcept;
+
+// Ends the run as SIGINT would: Ctrl-C or Ctrl-Break read as a key by a
+// program whose interrupt keys stop it.
+[[noreturn]] void StopAsInterrupted();
+
+// True once after the terminal changed size (SIGWINCH, with NoteResizes).
+bool TakeResizeNote() noexcept;
 
 }  // namespace qz

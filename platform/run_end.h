@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qz {
 
@@ -32,7 +33,13 @@ struct RunEnd {
   EndKind Kind = EndKind::Halt;
   uint16_t Code = 0;   // halt code, run-time error code, or signal number
   ErrorPlace Place{};  // run-time errors only
-  std::string Detail;  // extra words for the sysop (never shown in place of a fixed message)
+  // Extra words for the sysop, never shown in place of a fixed message. For
+  // a run-time error of a file: the file's name as the program spells it.
+  std::string Detail;
+  // Run-time errors: what could not be done ("cannot open for writing") and
+  // the system's own reason ("Permission denied").
+  std::string Action{};
+  std::string Reason{};
 };
 
 // Exit status a RunEnd gives the process.
@@ -44,7 +51,16 @@ int ExitStatusOf(const RunEnd& end);
 // that is not a run-time error.
 std::string RunTimeErrorReportLine(const RunEnd& end);
 
+// The line a run-time error writes to standard error, beside the report on
+// the screen: the program, the file, the operation, the system's reason,
+// then the code and place, e.g.
+//   MAINTQZ: SHIP.QZ: cannot open for writing: Permission denied (run-time error 5 at 0D01:0000)
+// Parts the end does not hold are left out. Empty for an end that is not a
+// run-time error.
+std::string RunTimeErrorStandardErrorLine(std::string_view program, const RunEnd& end);
+
 [[noreturn]] void RaiseHalt(uint16_t code);
-[[noreturn]] void RaiseRunTimeError(uint16_t code, ErrorPlace place = {}, std::string detail = {});
+[[noreturn]] void RaiseRunTimeError(uint16_t code, ErrorPlace place = {}, std::string detail = {},
+                                    std::string action = {}, std::string reason = {});
 
 }  // namespace qz

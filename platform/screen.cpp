@@ -133,6 +133,12 @@ void Screen::Flush() {
   if (sink_) sink_->Flush(*this);
 }
 
+void Screen::Redraw() {
+  if (!sink_) return;
+  sink_->Invalidate(*this);
+  sink_->Flush(*this);
+}
+
 void Screen::Finish() {
   if (sink_) sink_->Finish(*this);
 }

@@ -58,6 +58,8 @@ class ScreenSink {
     (void)s; (void)x1; (void)y1; (void)x2; (void)y2;
   }
   virtual void Flush(const Screen& s) { (void)s; }
+  // Forget what the display shows: the next Flush draws all of it again.
+  virtual void Invalidate(const Screen& s) { (void)s; }
   virtual void Finish(const Screen& s) { Flush(s); }  // the program is ending
 };
 
@@ -101,6 +103,7 @@ class Screen {
   void AttachSink(ScreenSink* sink) { sink_ = sink; }
   ScreenSink* Sink() const { return sink_; }
   void Flush();
+  void Redraw();  // the whole display drawn again from the model, now
   void Finish();
 
  private:

@@ -98,6 +98,14 @@ constexpr const char* kRestoreSequence = "\x1b[0m\x1b[?7h\x1b[?25h";
 // ---------------------------------------------------------------------------
 // Terminal mode
 
+// The lowest screen row holding anything but blanks; 0 for none.
+int LastRowWithText(const Screen& s) {
+  for (int y = Screen::kRows; y >= 1; --y)
+    for (int x = 1; x <= Screen::kColumns; ++x)
+      if (s.At(x, y).Char != ' ' && s.At(x, y).Char != 0) return y;
+  return 0;
+}
+
 class TerminalSink : public ScreenSink {
  public:
   TerminalSink(int fd, int columns, int rows) : fd_(fd), fixedCols_(columns), fixedRows_(rows) {}
@@ -147,15 +155,34 @@ class TerminalSink : public ScreenSink {
     out_.clear();
   }
 
+  void Invalidate(const Screen& s) override {
+    (void)s;
+    if (!screenMode_ || finished_) return;
+    out_ += "\x1b[0m\x1b[H\x1b[2J";
+    sgrAttr_ = -1;
+    valid_.fill(false);
+    termX_ = termY_ = -1;
+    cursorShown_ = -1;  // sent again too
+  }
+
   void Finish(const Screen& s) override {
     if (finished_) return;
     Flush(s);
     finished_ = true;
     out_ += kRestoreSequence;
     if (screenMode_) {
-      int row = std::min(s.CursorScreenY(), lastRows_ > 0 ? lastRows_ : Screen::kRows);
-      out_ += CursorTo(1, row);
-      out_ += "\r\n";
+      // Below everything the screen shows (a frame, a report inside it),
+      // wherever the program's cursor stood, on a row cleared in the
+      // terminal's own colours: the shell's prompt starts on a clean row.
+      const int rows = lastRows_ > 0 ? lastRows_ : Screen::kRows;
+      const int last = std::min(LastRowWithText(s), rows);
+      if (last == 0) {
+        out_ += CursorTo(1, 1);
+      } else {
+        out_ += CursorTo(1, last);
+        out_ += "\r\n";
+      }
+      out_ += "\x1b[J";
     } else if (streamX_ > 1) {
       out_ += "\r\n";
     }

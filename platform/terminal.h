@@ -14,8 +14,11 @@ namespace qz {
 // whole screen its output appears at the terminal's cursor like any command's
 // output; after that the 80 x 25 model is drawn at the top-left of the
 // terminal, clipped to the terminal's size, updated by differences at every
-// Flush. Finish leaves the screen as it stands, restores colours and the
-// cursor, and puts the terminal's cursor below the program's last line.
+// Flush; Invalidate (Screen::Redraw) draws it all again. Finish leaves the
+// screen as it stands, restores colours and the cursor, and puts the
+// terminal's cursor at the start of the row below the lowest row that holds
+// anything (a frame's bottom edge, say), that row and the rest cleared, so
+// that the shell's prompt starts on a clean row.
 //
 // Log mode (not a tty): no escape sequences; plain UTF-8 lines, each piece of
 // text once, in the order written, right-trimmed; frame drawing characters

@@ -56,7 +56,8 @@ std::string ReadToEnd(int fd) {
 }
 
 // The report of a child of EndInChild: a marker byte ('N' nothing raised,
-// 'E' a RunEnd), then for 'E' the kind, the code, the place and the detail.
+// 'E' a RunEnd), then for 'E' the kind, the code, the place, and the detail,
+// the action and the reason, each ended by a 0 byte.
 constexpr size_t kEndHeader = 1 + 1 + 2 + 2 + 2;
 
 std::string EncodeEnd(const std::optional<RunEnd>& end) {
@@ -67,7 +68,10 @@ std::string EncodeEnd(const std::optional<RunEnd>& end) {
     out += static_cast<char>(v & 0xFF);
     out += static_cast<char>(v >> 8);
   }
-  out += end->Detail;
+  for (const std::string* text : {&end->Detail, &end->Action, &end->Reason}) {
+    out += *text;
+    out += '\0';
+  }
   return out;
 }
 
@@ -116,7 +120,13 @@ std::optional<RunEnd> EndInChild(const std::function<void()>& f) {
   end.Kind = static_cast<EndKind>(static_cast<uint8_t>(report[1]));
   end.Code = Word(report, 2);
   end.Place = {Word(report, 4), Word(report, 6)};
-  end.Detail = report.substr(kEndHeader);
+  size_t at = kEndHeader;
+  for (std::string* text : {&end.Detail, &end.Action, &end.Reason}) {
+    const size_t stop = report.find('\0', at);
+    if (stop == std::string::npos) throw std::runtime_error("EndInChild: the child's report is damaged");
+    *text = report.substr(at, stop - at);
+    at = stop + 1;
+  }
   return end;
 }
 

@@ -49,7 +49,7 @@ class TestPlatform {
 
 // Runs f in a forked child, so that it may change its limits or identity
 // without touching the test process, and gives back the RunEnd it raised
-// (kind, code, place and detail), or nothing when f returned. The child
+// (kind, code, place, detail, action and reason), or nothing when f returned. The child
 // ends with _exit: no destructor or exit handler of the test runs there.
 // Throws std::runtime_error when the child did not report normally (it
 // ended by a signal, or it called _exit itself, e.g. because

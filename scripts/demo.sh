@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh MAINTQZ QZCONFIG QZCONV qz-sample-game
 rm -rf sample-game
-build/bin/qz-sample-game sample-game 6
+build/tools/qz-sample-game sample-game 6
 cd sample-game
 set +e
 ../build/bin/MAINTQZ X DEBUG

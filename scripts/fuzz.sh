@@ -65,10 +65,12 @@ for t in $targets; do
   "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$work/$t/artifacts/" "$work/$t/corpus" >"$log" 2>&1 || status=$?
 
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
-  cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | awk '{print $2}')
-  ft=$(grep -oE 'ft: [0-9]+' "$log" | tail -1 | awk '{print $2}')
+  # A target that fails on its first input prints no statistics: the
+  # figures are then missing, and the failure is still reported below.
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1) || true
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1) || true
+  cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | awk '{print $2}') || true
+  ft=$(grep -oE 'ft: [0-9]+' "$log" | tail -1 | awk '{print $2}') || true
   found=$(find "$work/$t/artifacts" -type f | wc -l)
   if [ "$status" -ne 0 ] || [ "$found" -gt 0 ]; then
     result="FOUND (exit $status, $found input(s)) -> $findings/$t/"

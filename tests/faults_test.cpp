@@ -213,9 +213,9 @@ class WatchedFiles final : public Files {
     ++ops_;
     inner_.SyncDirectory(name);
   }
-  void CopyPermissions(std::string_view from, std::string_view to) override {
+  void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) override {
     ++ops_;
-    inner_.CopyPermissions(from, to);
+    inner_.CarryOwnerAndMode(from, to, perms);
   }
   void RequireWritable(std::string_view name) override {
     ++ops_;
@@ -375,8 +375,8 @@ Outcome RunProgram(const Scenario& sc, TestPlatform& tp, Files& files, Screen& s
 enum class Plan : uint8_t {
   DiskFull,  // every operation, ENOSPC (101)
   ByKind,    // every read and length as EIO (154), every open and create as
-             // EACCES (5), every rename and delete as EROFS (150), every copy
-             // of permission bits as EPERM (5); the other kinds are left to DiskFull
+             // EACCES (5), every rename and delete as EROFS (150), every carry
+             // of owner and mode as EPERM (5); the other kinds are left to DiskFull
 };
 
 std::optional<int> ErrnoFor(Plan plan, FileOp kind) {
@@ -668,8 +668,12 @@ void FaultRuns::Exercise(const Case& c) {
           << where << ": the news log is neither the old log nor the cut one, with lines after them";
     }
 
-    // 3. nothing left behind
-    for (const auto& [name, bytes] : after) EXPECT_FALSE(IsTemporary(name)) << where << ": " << name << " left";
+    // 3. nothing left behind, but for the daily run's probe of the
+    // directory when the disk refused to delete it (the rerun below, which
+    // probes again, must take it away)
+    const bool probeRemovalFailed = op.Kind == FileOp::Delete && Upper(op.Name) == "MAINTQZ.$$$";
+    for (const auto& [name, bytes] : after)
+      EXPECT_FALSE(IsTemporary(name) && !(probeRemovalFailed && name == "MAINTQZ.$$$")) << where << ": " << name << " left";
     EXPECT_EQ(watch.OpenHandles(), 0u) << where << ": handles left open:" << watch.OpenNames();
     // The lock's own removal is the one failure that leaves it: the disk
     // refused to delete it, and the sysop must.

@@ -63,8 +63,8 @@ class LockWatcher {
 };
 
 TEST(ManyNodesTest, OneNodeAtATimeHoldsTheGameAndTheOthersStopWith26) {
-  for (const char* tool : {"MAINTQZ", "qz-sample-game"})
-    ASSERT_TRUE(fs::exists(kBin + "/" + tool)) << "build " << tool << " first";
+  ASSERT_TRUE(fs::exists(kBin + "/MAINTQZ")) << "build MAINTQZ first";
+  ASSERT_TRUE(fs::exists(kTools + "/qz-sample-game")) << "build qz-sample-game first";
   TempDir root("qz-nodes");
   const fs::path game = root.Path() / "game";
   fs::create_directories(game);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -39,7 +40,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-inline const std::string kBin = QZ_BUILD_BIN;
+inline const std::string kBin = QZ_BUILD_BIN;      // the three programs
+inline const std::string kTools = QZ_BUILD_TOOLS;  // the developer tool qz-sample-game
 
 inline std::string ReadAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -150,7 +152,18 @@ struct SpawnOptions {
   // time, its clock running on from there, with libfaketime preloaded into
   // it (FAKETIME="@..."); empty for the real clock.
   std::string fakeTime = {};
+  // When the tests run as root: the child becomes the ordinary user and
+  // group 65534 (as BecomeOrdinaryUser does) before it starts the program,
+  // as the board's own user would run it.
+  bool asOrdinaryUser = false;
+  // Standard error to this file of its own (not with Input::Pty); empty:
+  // with standard output.
+  fs::path errLog{};
 };
+
+// The user and group of SpawnOptions::asOrdinaryUser.
+inline constexpr uid_t kOrdinaryUser = 65534;
+inline constexpr gid_t kOrdinaryGroup = 65534;
 
 struct Outcome {
   bool finished = false;  // ended within the time allowed (else killed)
@@ -319,6 +332,7 @@ inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const 
   cargs.push_back(nullptr);
   const std::string dir = opt.dir.string();
   const std::string log = opt.log.string();
+  const std::string errLog = opt.errLog.string();
 
   // The environment: this one's; on a fixed date, this one's without any
   // preload or libfaketime setting of its own, with the library and the date
@@ -394,14 +408,19 @@ inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const 
     } else {
       const int in = opt.input == Input::Pipe ? pipeFds[0] : ::open("/dev/null", O_RDONLY);
       const int out = captureOutput ? outFds[1] : ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0) ::_exit(127);
+      const int err = errLog.empty() ? out : ::open(errLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0 || err < 0) ::_exit(127);
       ::dup2(in, 0);
       ::dup2(out, 1);
-      ::dup2(out, 2);
+      ::dup2(err, 2);
     }
     if (opt.fileSizeLimit != 0) {
       rlimit r{opt.fileSizeLimit, opt.fileSizeLimit};
       if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(127);
+    }
+    if (opt.asOrdinaryUser && ::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kOrdinaryGroup) != 0 || ::setuid(kOrdinaryUser) != 0)
+        ::_exit(127);
     }
     // Signals as a board's shell would leave them.
     sigset_t none;
@@ -477,7 +496,7 @@ inline bool WaitFor(const std::function<bool()>& cond, milliseconds timeout) {
 
 // A complete small game in `dir` from the developer tool.
 inline bool MakeSampleGame(const fs::path& dir, int players = 8) {
-  const Outcome o = RunProgram({kBin + "/qz-sample-game", dir.string(), std::to_string(players)},
+  const Outcome o = RunProgram({kTools + "/qz-sample-game", dir.string(), std::to_string(players)},
                         {dir.parent_path(), dir.parent_path() / "sample-game.log"}, milliseconds(10000));
   return o.finished && o.exited && o.status == 0;
 }

@@ -85,8 +85,9 @@ class SignalsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(root_.Path().empty());
-    for (const char* tool : {"MAINTQZ", "QZCONFIG", "qz-sample-game"})
+    for (const char* tool : {"MAINTQZ", "QZCONFIG"})
       ASSERT_TRUE(fs::exists(kBin + "/" + tool)) << "build " << tool << " first";
+    ASSERT_TRUE(fs::exists(kTools + "/qz-sample-game")) << "build qz-sample-game first";
   }
   TempDir root_{"qz-signals"};
 };
@@ -437,6 +438,63 @@ TEST_F(SignalsTest, TermOnATerminalPutsTheTerminalBack) {
                                                           << lastSgr.substr(1);
   EXPECT_TRUE(Contains(o.output, "stopped by signal 15"));
   EXPECT_EQ(Snap(dir).size(), 1u);  // QZCONFIG.DAT with the defaults, nothing else
+}
+
+// Ctrl-C typed at the menu or inside a prompt, Ctrl-Break as the PC's
+// keyboard gives it, and SIGINT: QZCONFIG ends without saving, through the
+// same report line and terminal restore as any stop signal.
+TEST_F(SignalsTest, CtrlCOnATerminalEndsQzconfigWithoutSavingAndPutsTheTerminalBack) {
+  const fs::path sample = root_.Path() / "sample";
+  fs::create_directories(sample);
+  ASSERT_TRUE(MakeSampleGame(sample));
+  const std::string settings = ConfigWithMultiNode(ReadAll(sample / "QZCONFIG.DAT"), true);
+  struct Case {
+    const char* name;
+    std::string keys;  // typed at the menu: none, or into a prompt
+    std::string stop;  // the interrupt key; empty: SIGINT is sent
+  };
+  const Case cases[] = {
+      {"ctrl-c-at-the-menu", "\x1b[B\x1b[B\r\r", "\x03"},  // the handle's prompt opened and left
+      {"ctrl-c-in-a-prompt", "\x1b[B\x1b[B\rNEW HANDLZ", "\x03"},
+      {"ctrl-break", "\x1b[B", std::string("\0\0", 2)},
+      {"sigint", "\x1b[B", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = root_.Path() / c.name;
+    fs::create_directories(dir);
+    WriteAll(dir / "QZCONFIG.DAT", settings);
+    auto child = Spawn({kBin + "/QZCONFIG"}, {dir, {}, Input::Pty});
+    ASSERT_TRUE(child->Started());
+    termios during{};
+    ASSERT_TRUE(WaitFor([&] {
+      return Contains(child->Output(), "Exit") && child->TerminalModes(during) && (during.c_lflag & ICANON) == 0;
+    }, milliseconds(5000))) << child->Output();
+    child->Send(c.keys);
+    if (Contains(c.keys, "HANDLZ")) {
+      // The typed line's last letter echoed inside the prompt.
+      ASSERT_TRUE(WaitFor([&] { return Contains(child->Output(), "Z\x1b[?7h"); }, milliseconds(5000)))
+          << child->Output();
+    } else {
+      std::this_thread::sleep_for(milliseconds(300));
+    }
+    ASSERT_FALSE(child->Poll()) << child->Output();
+    if (c.stop.empty())
+      child->Signal(SIGINT);
+    else
+      child->Send(c.stop);
+    const Outcome o = child->Finish(milliseconds(5000));
+    ASSERT_TRUE(o.finished);
+    ASSERT_TRUE(o.exited) << "killed by signal " << o.signal;
+    EXPECT_EQ(o.status, 130) << o.output;
+    EXPECT_TRUE(Contains(o.output, "QZCONFIG: stopped by signal 2; nothing was saved.")) << o.output;
+    termios after{};
+    ASSERT_TRUE(child->TerminalModes(after));
+    EXPECT_NE(after.c_lflag & ICANON, 0u);
+    EXPECT_NE(after.c_lflag & ECHO, 0u);
+    EXPECT_NE(after.c_lflag & ISIG, 0u);
+    EXPECT_EQ(Snap(dir), (Snapshot{{"QZCONFIG.DAT", settings}}));
+  }
 }
 
 TEST_F(SignalsTest, EndOfKeyboardInputEndsQzconfigAndWritesNothingButTheDefaults) {

@@ -95,6 +95,13 @@ const char* const kAllFiles[] = {"MESSAGES.QZ", "EMAIL1.QZ", "EMAIL2.QZ", "FRONT
                                  "ITEMS.QZ",    "FAME.QZ",   "INFORM.QZ", "PRISON.QZ",   "BASES.QZ",
                                  "TEAMS.QZ",    "KRATHMOR.QZ", "USERFILE.QZ"};
 
+// The umask of the process, which a new file's mode is made under.
+unsigned CurrentUmask() {
+  const mode_t m = ::umask(022);
+  ::umask(m);
+  return m;
+}
+
 unsigned ModeOf(const TestPlatform& tp, const std::string& name) {
   struct stat st {};
   if (::stat(tp.PathOf(name).c_str(), &st) != 0) return 0;
@@ -146,6 +153,9 @@ class GameFilesTest : public ConfigRunFixture {
 // ---------------------------------------------------------------- whole runs
 
 TEST_F(GameFilesTest, FirstSaveInAnEmptyDirectoryCreatesEveryFileExactly) {
+  // A game directory shared by the board's group: the players' file is for
+  // the owner and the group, never for others.
+  const mode_t oldUmask = ::umask(002);
   tp.random.Push({5, 17, 3});  // Nukem: X 5, Y 17, level 3
   const std::string keys = GoToRow(3) + "\rcaptain zed\r" + Keys(kEsc) + "\rY" + "secret\rsecret\r";
   auto end = RunProgram(keys);
@@ -159,7 +169,9 @@ TEST_F(GameFilesTest, FirstSaveInAnEmptyDirectoryCreatesEveryFileExactly) {
   }
   EXPECT_FALSE(tp.Has("SHIP.QZ"));  // the maintenance program makes it
   EXPECT_FALSE(tp.Has("USERFILE.$$$"));
-  EXPECT_EQ(ModeOf(tp, "USERFILE.QZ"), 0600u);
+  EXPECT_EQ(ModeOf(tp, "USERFILE.QZ"), 0660u);
+  EXPECT_EQ(ModeOf(tp, "TEAMS.QZ"), 0664u);
+  ::umask(oldUmask);
   // Nukem drew from the ranges 1..24, 1..29, 1..4, seeded from the clock.
   EXPECT_EQ(tp.random.Requests(), (std::vector<uint16_t>{24, 29, 4}));
   EXPECT_GE(tp.random.SeedCount(), 1u);
@@ -190,8 +202,49 @@ TEST_F(GameFilesTest, ArmedResetOverAnOldGameRecreatesEverything) {
   const auto expected = NewGameFiles(24, 29, 4, "ZZEXON", "SYSOP", "PASS", true);
   for (const auto& [name, bytes] : expected) EXPECT_TRUE(tp.ReadFile(name) == bytes) << name;
   EXPECT_EQ(tp.ReadFile("FRONTIER.QZ"), "\r\n[[ This Game of Krathmor has been Reset ]]\r\n\r\n");
-  // Passwords in the clear: owner only, even though the old file was not.
-  EXPECT_EQ(ModeOf(tp, "USERFILE.QZ"), 0600u);
+  // Passwords in the clear: the old file's mode, less what it gave others.
+  EXPECT_EQ(ModeOf(tp, "USERFILE.QZ"), 0640u);
+}
+
+TEST_F(GameFilesTest, CtrlCEndsTheRunAtTheMenuAPromptOrThePasswordLeavingWholeFiles) {
+  // At the menu and inside a prompt: nothing saved.
+  for (const std::string& keys : {std::string("\x03"), GoToRow(3) + "\rNEW\x03"}) {
+    TestPlatform fresh;
+    const std::string settings = "B\r\n4\r\nZZEXON\r\nZZEXLIA\r\n30\r\nZAVERUS\r\n32\r\nN\r\nY\r\nSYSOP\r\n"
+                                 "UNKNOWN\r\n0\r\nTOPTENC.BUL\r\nTOPTENA.BUL\r\n";
+    fresh.WriteFile("QZCONFIG.DAT", settings);
+    fresh.keys.Push(keys);
+    ConfigRun r;
+    std::optional<RunEnd> end;
+    try {
+      RunConfigEditor(fresh.Get(), r);
+    } catch (const RunEnd& e) {
+      end = e;
+    }
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->Kind, EndKind::Signalled);
+    EXPECT_EQ(ExitStatusOf(*end), 130);
+    EXPECT_EQ(RunEndReportLine(*end, r.Stage), "QZCONFIG: stopped by signal 2; nothing was saved.");
+    EXPECT_EQ(fresh.ReadFile("QZCONFIG.DAT"), settings);
+    EXPECT_FALSE(fresh.Has("USERFILE.QZ"));
+  }
+
+  // At the sysop's password, after the save: every file made so far is
+  // whole, the players' file is not there, nor any temporary file.
+  auto end = RunProgram(Keys(kEsc) + "\rY" + "sec\x03");
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->Kind, EndKind::Signalled);
+  EXPECT_EQ(RunEndReportLine(*end, run.Stage),
+            "QZCONFIG: stopped by signal 2; QZCONFIG.DAT was saved; the data files finished so far are "
+            "complete, the others were left as they were.");
+  const auto expected = NewGameFiles(1, 1, 1, "ZZEXON", "SYSOP", "", false);
+  for (const auto& [name, bytes] : expected) {
+    if (name == "USERFILE.QZ" || name == "NUKEM.QZ") continue;
+    EXPECT_TRUE(tp.ReadFile(name) == bytes) << name;
+  }
+  EXPECT_EQ(tp.ReadFile("NUKEM.QZ").size(), 80u);
+  EXPECT_FALSE(tp.Has("USERFILE.QZ"));
+  EXPECT_FALSE(tp.Has("USERFILE.$$$"));
 }
 
 TEST_F(GameFilesTest, NotArmedWithEveryFilePresentTouchesNothing) {
@@ -357,7 +410,7 @@ TEST_F(GameFilesTest, PasswordPairsMustMatchWhole) {
   ASSERT_EQ(users.size(), 101u * 211u);
   EXPECT_EQ(users.substr(211, 211), SysopPlayer("ZED", "SYSOP", "MIXEDCASE1"));
   EXPECT_EQ(users.substr(0, 211), FreePlayer());
-  EXPECT_EQ(ModeOf(tp, "USERFILE.QZ"), 0600u);
+  EXPECT_EQ(ModeOf(tp, "USERFILE.QZ"), 0660u & ~CurrentUmask());
   EXPECT_EQ(WindowLine(16), Pad(""));
   EXPECT_EQ(WindowLine(17), Pad(""));
 }

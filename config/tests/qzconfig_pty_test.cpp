@@ -225,6 +225,13 @@ class PtyProgram {
     }
     return term.Shows(text);
   }
+  // The terminal changes size: the program gets SIGWINCH.
+  void Resize(int cols, int rows) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+  }
   void Send(std::string_view keys) {
     ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
@@ -332,7 +339,9 @@ TEST(QzconfigUnderTerminal, ChangeHandleSaveAndCreateTheGame) {
   EXPECT_EQ(users.substr(211 + 87, 7), std::string("\x06") + "Savian");
   struct stat st {};
   ASSERT_EQ(stat((dir / "USERFILE.QZ").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const mode_t mask = ::umask(022);  // the program's, inherited from here
+  ::umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0660u & ~mask);
 
   const std::pair<const char*, size_t> sizes[] = {
       {"MESSAGES.QZ", 51 * 1705}, {"EMAIL1.QZ", 51 * 108}, {"EMAIL2.QZ", 51 * 1620},
@@ -352,6 +361,41 @@ TEST(QzconfigUnderTerminal, ChangeHandleSaveAndCreateTheGame) {
   EXPECT_LE(nukem[2], 29);
   EXPECT_GE(nukem[3], 1);
   EXPECT_LE(nukem[3], 4);
+}
+
+// A resize redraws the whole screen from the model at once, without a key;
+// Ctrl-C then ends the program without saving, and the shell's prompt (here
+// the program's last line) starts below the frame, on a row of its own.
+TEST(QzconfigUnderTerminal, AResizeRedrawsAtOnceAndCtrlCLeavesThePromptBelowTheFrame) {
+  const std::string program = std::string(QZ_BUILD_BIN) + "/QZCONFIG";
+  ASSERT_EQ(access(program.c_str(), X_OK), 0) << program << " has not been built";
+  const TempGameDir game;
+  ASSERT_TRUE(game.Made()) << "no temporary directory";
+  const std::filesystem::path& dir = game.Path();
+
+  PtyProgram run(program, dir.string());
+  ASSERT_TRUE(run.Started());
+  ASSERT_TRUE(run.WaitFor("Ascii Top10 Name/Path       > TOPTENA.BUL")) << run.term.All();
+  run.Pump(300);
+  const std::string settings = ReadWhole(dir / "QZCONFIG.DAT");
+
+  run.term = MiniTerminal();  // what comes from here on, on a blank terminal
+  run.Resize(100, 30);
+  ASSERT_TRUE(run.WaitFor("Ascii Top10 Name/Path       > TOPTENA.BUL", 5000)) << run.term.All();
+  EXPECT_TRUE(run.term.Shows("[ Krathmor II Configuration ]")) << run.term.All();
+  EXPECT_TRUE(run.term.Shows("Video Screen Output         > Direct")) << run.term.All();
+
+  run.Send("\x03");
+  EXPECT_EQ(run.WaitForExit(), 130) << run.term.All();
+  const std::string report = "QZCONFIG: stopped by signal 2; nothing was saved.";
+  int row = -1;
+  for (int y = 0; y < MiniTerminal::kRows; ++y)
+    if (run.term.Row(y).find(report) != std::string::npos) row = y;
+  ASSERT_GE(row, 1) << run.term.All();
+  EXPECT_EQ(run.term.Row(row), report) << "the line is not a row of its own:\n" << run.term.All();
+  EXPECT_NE(run.term.Row(row - 1).find("\u255a"), std::string::npos)
+      << "not right below the frame's bottom edge:\n" << run.term.All();
+  EXPECT_EQ(ReadWhole(dir / "QZCONFIG.DAT"), settings);
 }
 
 }  // namespace

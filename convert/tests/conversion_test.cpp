@@ -109,12 +109,25 @@ TEST_F(ConvertedGame, TextsKeepLengthAndCharactersOnly) {
   EXPECT_EQ(now.substr(95, 13), std::string(13, '\0'));
 }
 
-TEST_F(ConvertedGame, ThePlayerFileIsTheOwnersOnly) {
-  // The passwords are kept in the clear; a player file readable by others
-  // before the conversion is not readable by them after it.
-  struct stat st {};
-  ASSERT_EQ(::stat(tp.PathOf("USERFILE.QZ").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+TEST(ConversionModes, ThePlayerFileKeepsItsModeLessEveryPermissionForOthers) {
+  // The passwords are kept in the clear: a player file readable by others
+  // before the conversion is not readable by them after it; the owner's and
+  // the group's permissions stay as the sysop set them. The other files
+  // keep their mode as it was.
+  for (const mode_t old : {mode_t{0664}, mode_t{0644}, mode_t{0660}, mode_t{0600}}) {
+    SCOPED_TRACE(std::to_string(old));
+    TestPlatform tp;
+    WriteGame996(tp);
+    ASSERT_EQ(::chmod(tp.PathOf("USERFILE.QZ").c_str(), old), 0);
+    ASSERT_EQ(::chmod(tp.PathOf("BASES.QZ").c_str(), old), 0);
+    tp.random.Push({24, 29, 4});
+    ConvertGame(tp.Get());
+    struct stat st {};
+    ASSERT_EQ(::stat(tp.PathOf("USERFILE.QZ").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, old & 0770u);
+    ASSERT_EQ(::stat(tp.PathOf("BASES.QZ").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, old);
+  }
 }
 
 TEST_F(ConvertedGame, BasesGainAZeroAttr54AndKeepTheRest) {

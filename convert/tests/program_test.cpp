@@ -32,7 +32,7 @@ Outcome RunProgram(const std::string& dir) {
   return o;
 }
 
-TEST(QzconvProgram, ConvertsADotNineNineSixGameAndRefusesToRunTwice) {
+TEST(QzconvProgram, ConvertsADotNineNineSixGameAndFindsNothingToDoTheSecondTime) {
   TestPlatform tp;
   WriteGame996(tp);
 
@@ -47,14 +47,31 @@ TEST(QzconvProgram, ConvertsADotNineNineSixGameAndRefusesToRunTwice) {
   EXPECT_EQ(FreshNukemProblem(converted.at("NUKEM.QZ")), "");
   EXPECT_FALSE(converted.count("SHIP.QZ"));
 
+  // A board's upgrade script runs it again: a success that changes nothing.
   const Outcome second = RunProgram(tp.Dir());
-  EXPECT_EQ(second.Status, 100) << second.Output;
+  EXPECT_EQ(second.Status, 0) << second.Output;
   EXPECT_NE(second.Output.find(kNothingToConvert), std::string::npos) << second.Output;
-  // The report is the last line, below the program's own output.
-  const std::string report = "Runtime error 100 at 0F03:0062.\n";
-  ASSERT_GE(second.Output.size(), report.size());
-  EXPECT_EQ(second.Output.substr(second.Output.size() - report.size()), report) << second.Output;
+  EXPECT_NE(second.Output.find(kNothingChanged), std::string::npos) << second.Output;
+  EXPECT_EQ(second.Output.find("Runtime error"), std::string::npos) << second.Output;
   EXPECT_EQ(Snapshot(tp), converted);
+}
+
+TEST(QzconvProgram, ARefusedGameIsReportedOnBothOutputs) {
+  TestPlatform tp;
+  WriteGame996(tp);
+  tp.WriteFile("BASES.QZ", OldBasesFile().substr(0, 1000));
+  const auto before = Snapshot(tp);
+  const Outcome o = RunProgram(tp.Dir());
+  EXPECT_EQ(o.Status, 100) << o.Output;
+  // The report is the last line of standard output, below the program's
+  // own; standard error says which file and why.
+  const std::string report = "Runtime error 100 at 0103:0012.\n";
+  const std::string err =
+      "QZCONV: BASES.QZ: cannot convert: is 1000 bytes long; expected 1674 (.996) or 1705 (.997) "
+      "bytes (run-time error 100 at 0103:0012)\n";
+  ASSERT_GE(o.Output.size(), report.size() + err.size());
+  EXPECT_EQ(o.Output.substr(o.Output.size() - report.size() - err.size()), report + err) << o.Output;
+  EXPECT_EQ(Snapshot(tp), before);
 }
 
 }  // namespace

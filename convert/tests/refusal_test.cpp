@@ -34,15 +34,8 @@ struct Refusal {
 
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.Name; }
 
-void ConvertOnce(TestPlatform& tp) {
-  ConvertGame(tp.Get());
-  tp.screen.ClrScr();
-}
-
 const std::vector<Refusal>& Refusals() {
   static const std::vector<Refusal> cases{
-      {"CompletedGame", ConvertOnce, 100, "Runtime error 100 at 0F03:0062.",
-       {std::string(kNothingToConvert), std::string(kNothingChanged)}},
       {"BasesOfAnotherSize",
        [](TestPlatform& tp) { tp.WriteFile("BASES.QZ", OldBasesFile().substr(0, 1000)); }, 100,
        "Runtime error 100 at 0103:0012.",
@@ -107,18 +100,34 @@ TEST_P(RefusalTest, ChangesNothingAndEndsWithTheRunTimeError) {
 INSTANTIATE_TEST_SUITE_P(Games, RefusalTest, ::testing::ValuesIn(Refusals()),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(SecondRun, LeavesNukemWhereTheFirstPutHim) {
+TEST(SecondRun, FindsNothingToConvertChangesNothingAndSucceeds) {
   TestPlatform tp;
   WriteGame996(tp);
   tp.random.Push({5, 6, 3});
   ConvertGame(tp.Get());
   const auto converted = Snapshot(tp);
+  tp.screen.ClrScr();
   tp.random.Push({9, 9, 1});
   const auto end = RunConverter(tp.Get());
-  ASSERT_TRUE(end.has_value());
+  EXPECT_FALSE(end.has_value()) << "ended with " << end->Code;
   EXPECT_EQ(Snapshot(tp), converted);
   EXPECT_EQ(converted.at("NUKEM.QZ").substr(0, 4), std::string("\x04\x05\x06\x03", 4));
   EXPECT_EQ(tp.random.Remaining(), 3u);  // no draw was made
+  const std::string screen = ScreenText(tp.screen);
+  for (std::string_view line : {kNothingToConvert, kNothingChanged})
+    EXPECT_NE(screen.find(std::string(line) + "\n"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Converting..."), std::string::npos);
+}
+
+TEST(RefusalReport, StandardErrorNamesTheFileAndWhatIsWrongWithIt) {
+  TestPlatform tp;
+  WriteGame996(tp);
+  std::remove(tp.PathOf("FAME.QZ").c_str());
+  const auto end = RunConverter(tp.Get());
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(RunTimeErrorStandardErrorLine("QZCONV", *end),
+            "QZCONV: FAME.QZ: cannot convert: is missing; expected 972 (.996) or 1022 (.997) bytes "
+            "(run-time error 2 at 0401:0000)");
 }
 
 

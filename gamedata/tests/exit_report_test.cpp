@@ -43,7 +43,9 @@ class HookedFiles : public Files {
     if (AfterRemove) AfterRemove(n);
   }
   void SyncDirectory(std::string_view n) override { real_.SyncDirectory(n); }
-  void CopyPermissions(std::string_view f, std::string_view t) override { real_.CopyPermissions(f, t); }
+  void CarryOwnerAndMode(std::string_view f, std::string_view t, Permissions p) override {
+    real_.CarryOwnerAndMode(f, t, p);
+  }
   void CloseQuietly(FileHandle h) noexcept override { real_.CloseQuietly(h); }
 
  private:

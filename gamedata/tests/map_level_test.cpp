@@ -37,8 +37,8 @@ class ReadRecordingFiles : public Files {
   void Rename(std::string_view from, std::string_view to) override { inner_.Rename(from, to); }
   void Remove(std::string_view name) override { inner_.Remove(name); }
   void SyncDirectory(std::string_view name) override { inner_.SyncDirectory(name); }
-  void CopyPermissions(std::string_view from, std::string_view to) override {
-    inner_.CopyPermissions(from, to);
+  void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) override {
+    inner_.CarryOwnerAndMode(from, to, perms);
   }
   void CloseQuietly(FileHandle h) noexcept override { inner_.CloseQuietly(h); }
   ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override {

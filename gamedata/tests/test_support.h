@@ -42,7 +42,9 @@ class FullDisk : public Files {
   void Rename(std::string_view f, std::string_view t) override { real_.Rename(f, t); }
   void Remove(std::string_view n) override { real_.Remove(n); }
   void SyncDirectory(std::string_view n) override { real_.SyncDirectory(n); }
-  void CopyPermissions(std::string_view f, std::string_view t) override { real_.CopyPermissions(f, t); }
+  void CarryOwnerAndMode(std::string_view f, std::string_view t, Permissions p) override {
+    real_.CarryOwnerAndMode(f, t, p);
+  }
   void RequireWritable(std::string_view n) override { real_.RequireWritable(n); }
   void CloseQuietly(FileHandle h) noexcept override { real_.CloseQuietly(h); }
 

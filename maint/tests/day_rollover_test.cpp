@@ -136,11 +136,13 @@ TEST_F(DayRolloverTest, FailedDailyStepKeepsTheOldDaySoTheNextRunIsDailyAgain) {
 }
 
 // A new game's first run makes SHIP.QZ; when it stops in a daily step the
-// new file is not stamped either, so the next run does the day in full.
+// new file is not stamped either, so the next run does the day in full. (An
+// empty INFORM.QZ passes the check before the daily run, which only opens
+// it, and fails in the bank's step, which reads its header.)
 TEST_F(DayRolloverTest, FailedFirstRunOfANewGameLeavesItsNewShipFileUnstamped) {
   WriteDataFiles(0);
   const std::string inform = tp.ReadFile("INFORM.QZ");
-  P().files.Remove("INFORM.QZ");
+  tp.WriteFile("INFORM.QZ", "");
   tp.clock.Set(At(1990, 3, 5, 9));
   RunEnd end = Run();
   EXPECT_EQ(end.Kind, EndKind::RunTimeError);

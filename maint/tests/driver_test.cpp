@@ -237,8 +237,10 @@ TEST_F(DriverTest, DailyStepLinesCarryTheirCheckMarks) {
   WriteConfig();
   WriteMaps();
   WriteDataFiles(4);
-  P().files.Remove("INFORM.QZ");  // the bank step fails
-  ExpectRunTimeError(Run(), 2);
+  // The bank step fails on a header it cannot read (a missing file would
+  // stop the run before its first daily line).
+  tp.WriteFile("INFORM.QZ", "");
+  ExpectRunTimeError(Run(), 100);
   const Screen& s = tp.screen;
   EXPECT_EQ(s.RowUtf8(9, 9, 75), "  [[ Daily Maintenance for Monday, March 5, 1990 ]]");
   EXPECT_EQ(s.RowUtf8(11, 9, 75), "  [√] Cutting Back The Frontier Log");

@@ -67,7 +67,7 @@ class EndToEndTest : public ::testing::Test {
   }
 
   void MakeSampleGame(const std::string& when, int players) {
-    const Outcome o = RunAt(when, {kBin + "/qz-sample-game", game_.string(), std::to_string(players)});
+    const Outcome o = RunAt(when, {std::string(QZ_BUILD_TOOLS) + "/qz-sample-game", game_.string(), std::to_string(players)});
     ASSERT_EQ(o.status, 0) << o.output;
   }
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/testing.h"
@@ -112,18 +113,131 @@ TEST_F(FilesTest, ExistsOnlyForReadableRegularFiles) {
   EXPECT_FALSE(end) << "an unreadable file was reported as existing";
 }
 
-TEST_F(FilesTest, OwnerOnlyCreatesAndTightensTo0600) {
-  ::umask(022);
-  files.Close(files.Open("NEW.DAT", OpenMode::CreateTruncate, 1, Permissions::OwnerOnly));
-  EXPECT_EQ(ModeOf(tp.PathOf("NEW.DAT")), 0600u);
+// Sets the umask for one scope.
+struct UmaskScope {
+  explicit UmaskScope(mode_t m) : old(::umask(m)) {}
+  ~UmaskScope() { ::umask(old); }
+  mode_t old;
+};
 
-  tp.WriteFile("userfile.qz", "secrets");
-  ::chmod(tp.PathOf("userfile.qz").c_str(), 0644);
-  files.Close(files.Open("USERFILE.QZ", OpenMode::CreateTruncate, 211, Permissions::OwnerOnly));
-  EXPECT_EQ(ModeOf(tp.PathOf("userfile.qz")), 0600u);
+TEST_F(FilesTest, SecretsAreNeverForOthersAndOtherwiseFollowTheSysopsSetUp) {
+  struct Case {
+    mode_t umask;
+    mode_t made;  // a new file of secrets
+  };
+  for (const Case c : {Case{002, 0660}, Case{022, 0640}, Case{077, 0600}}) {
+    SCOPED_TRACE("umask " + std::to_string(c.umask));
+    UmaskScope scope(c.umask);
+    for (const char* n : {"userfile.qz", "USERFILE.QZ", "USERFILE.$$$", "NEWUSER.QZ"}) ::unlink(tp.PathOf(n).c_str());
 
-  files.Close(files.Open("SHARED.QZ", OpenMode::CreateTruncate));
-  EXPECT_EQ(ModeOf(tp.PathOf("SHARED.QZ")), 0644u);  // 0664 less the umask
+    files.Close(files.Open("USERFILE.QZ", OpenMode::CreateTruncate, 211, Permissions::NoOthers));
+    EXPECT_EQ(ModeOf(tp.PathOf("USERFILE.QZ")), c.made) << "created";
+    ::unlink(tp.PathOf("USERFILE.QZ").c_str());
+    {
+      FileReplacement r(files, "USERFILE.QZ", 211, "NEWUSER.QZ", Permissions::NoOthers);
+      r.Commit();
+    }
+    EXPECT_EQ(ModeOf(tp.PathOf("USERFILE.QZ")), c.made) << "made by a replacement of nothing";
+
+    // An existing file keeps its mode, less every permission for others,
+    // whatever the umask: truncated in place, or replaced.
+    for (const mode_t old : {mode_t{0666}, mode_t{0664}, mode_t{0644}, mode_t{0640}, mode_t{0600}}) {
+      SCOPED_TRACE("old mode " + std::to_string(old));
+      ASSERT_EQ(::chmod(tp.PathOf("USERFILE.QZ").c_str(), old), 0);
+      files.Close(files.Open("USERFILE.QZ", OpenMode::CreateTruncate, 211, Permissions::NoOthers));
+      EXPECT_EQ(ModeOf(tp.PathOf("USERFILE.QZ")), old & 0770u) << "truncated";
+      ASSERT_EQ(::chmod(tp.PathOf("USERFILE.QZ").c_str(), old), 0);
+      {
+        FileReplacement r(files, "USERFILE.QZ", 211, {}, Permissions::NoOthers);
+        r.Write(0, Bytes("new players"));
+        r.Commit();
+      }
+      EXPECT_EQ(ModeOf(tp.PathOf("USERFILE.QZ")), old & 0770u) << "replaced";
+      EXPECT_EQ(tp.ReadFile("USERFILE.QZ"), "new players");
+    }
+
+    ::unlink(tp.PathOf("SHARED.QZ").c_str());
+    files.Close(files.Open("SHARED.QZ", OpenMode::CreateTruncate));
+    EXPECT_EQ(ModeOf(tp.PathOf("SHARED.QZ")), 0664u & ~c.umask) << "an ordinary data file";
+  }
+}
+
+// ----------------------------------------------------- owners, as root
+
+constexpr uid_t kBoardUser = 65534;  // the ordinary user of BecomeOrdinaryUser
+constexpr gid_t kBoardGroup = 65534;
+
+struct Owner {
+  uid_t uid;
+  gid_t gid;
+  bool operator==(const Owner&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Owner& w) { return o << w.uid << ":" << w.gid; }
+Owner OwnerOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return {st.st_uid, st.st_gid};
+}
+
+TEST_F(FilesTest, AReplacementKeepsTheOwnerGroupAndModeOfTheOldFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give files to another user";
+  const std::pair<const char*, Permissions> targets[] = {{"fame.qz", Permissions::Shared},
+                                                         {"userfile.qz", Permissions::NoOthers}};
+  for (const auto& [name, perms] : targets) {
+    SCOPED_TRACE(name);
+    tp.WriteFile(name, "old");
+    ASSERT_EQ(::chown(tp.PathOf(name).c_str(), kBoardUser, kBoardGroup), 0);
+    ASSERT_EQ(::chmod(tp.PathOf(name).c_str(), 0664), 0);
+    {
+      FileReplacement r(files, name, 1, {}, perms);
+      r.Write(0, Bytes("new"));
+      r.Commit();
+    }
+    EXPECT_EQ(tp.ReadFile(name), "new");
+    EXPECT_EQ(OwnerOf(tp.PathOf(name)), (Owner{kBoardUser, kBoardGroup}));
+    EXPECT_EQ(ModeOf(tp.PathOf(name)), perms == Permissions::NoOthers ? 0660u : 0664u);
+  }
+}
+
+TEST_F(FilesTest, AFileMadeAsRootWhereNoneWasGetsTheDirectorysOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give files to another user";
+  ASSERT_EQ(::chown(tp.Dir().c_str(), kBoardUser, kBoardGroup), 0);
+  const Owner board{kBoardUser, kBoardGroup};
+  files.Close(files.Open("SHIP.QZ", OpenMode::CreateTruncate, 10));
+  files.Close(files.Open("QZNODE.DAT", OpenMode::CreateExclusive));
+  TextWriter::Create(files, "FRONTIER.QZ").Close();
+  {
+    FileReplacement r(files, "NUKEM.QZ", 4, "NUKEM.NEW");
+    r.Commit();
+  }
+  for (const char* name : {"SHIP.QZ", "QZNODE.DAT", "FRONTIER.QZ", "NUKEM.QZ"})
+    EXPECT_EQ(OwnerOf(tp.PathOf(name)), board) << name;
+
+  // A file that was there keeps its owner when truncated or appended to:
+  // only a new file is given away.
+  tp.WriteFile("items.qz", "root's own");
+  files.Close(files.Open("ITEMS.QZ", OpenMode::CreateTruncate));
+  TextWriter w = TextWriter::Append(files, "ITEMS.QZ");
+  w.WriteLine("more");
+  w.Close();
+  EXPECT_EQ(OwnerOf(tp.PathOf("items.qz")), (Owner{0, 0}));
+}
+
+TEST_F(FilesTest, AnOrdinaryUserReplacesAFileItMayWriteButCannotGiveAway) {
+  // The old file belongs to root, its group and everyone may write it: the
+  // board's user replaces it with a file of its own, in the old mode.
+  tp.WriteFile("teams.qz", "old teams");
+  ASSERT_EQ(::chmod(tp.PathOf("teams.qz").c_str(), 0666), 0);
+  tp.OpenDirectoryToEveryone();
+  auto end = EndInChild([&] {
+    BecomeOrdinaryUser();
+    FileReplacement r(files, "TEAMS.QZ");
+    r.Write(0, Bytes("new teams"));
+    r.Commit();
+  });
+  EXPECT_FALSE(end) << "the replacement failed with " << end->Code;
+  EXPECT_EQ(tp.ReadFile("teams.qz"), "new teams");
+  EXPECT_EQ(ModeOf(tp.PathOf("teams.qz")), 0666u);
 }
 
 // ------------------------------------------------------- errors and places
@@ -178,6 +292,45 @@ TEST_F(FilesTest, FailuresRaiseTheirCodeAndPlace) {
     EXPECT_EQ(end->Place.Segment, c.Segment);
     EXPECT_EQ(end->Place.Offset, c.Offset);
   }
+}
+
+TEST_F(FilesTest, FailuresSayWhatCouldNotBeDoneAndTheSystemsReason) {
+  tp.WriteFile("items.qz", std::string(50, 'i'));
+  FaultyFiles full(files);
+  full.FailAt(4, ENOSPC);  // the append's write, after its open, length and read
+  struct Case {
+    const char* What;
+    std::function<void()> Run;
+    std::string Line;
+  };
+  const Case cases[] = {
+      {"missing file opened for reading", [&] { files.Open("FAME.QZ", OpenMode::ReadOnly); },
+       "QZ: FAME.QZ: cannot open for reading: No such file or directory (run-time error 2 at 0401:0000)"},
+      {"missing file renamed", [&] { files.Rename("NEWUSER.QZ", "USERFILE.QZ"); },
+       "QZ: NEWUSER.QZ: cannot rename to USERFILE.QZ: No such file or directory "
+       "(run-time error 2 at 2107:0000)"},
+      {"read past the end",
+       [&] {
+         RecordFile f(files, "ITEMS.QZ", 10);
+         std::vector<uint8_t> rec(10);
+         f.Read(5, rec);
+       },
+       "QZ: ITEMS.QZ: cannot read record 5: the file ends before it (run-time error 100 at 0703:0005)"},
+      {"disk full",
+       [&] {
+         TextWriter w = TextWriter::Append(full, "ITEMS.QZ");
+         w.WriteLine("more");
+         w.Close();
+       },
+       "QZ: ITEMS.QZ: cannot write: No space left on device (run-time error 101 at 0704:0032)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto end = EndOf(c.Run);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(RunTimeErrorStandardErrorLine("QZ", *end), c.Line);
+  }
+  EXPECT_EQ(RunTimeErrorStandardErrorLine("QZ", RunEnd{EndKind::Halt, 19, {}, {}}), "");
 }
 
 TEST(FileCodeTest, NamesOfTheTable) {
@@ -320,18 +473,6 @@ TEST_F(FilesTest, AReplacementNeverPutsItselfOverAFileItCouldNotOverwrite) {
   auto end = EndOf([&] { FileReplacement r(files, "TEAMS.QZ"); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->Code, kErrAccessDenied);
-}
-
-TEST_F(FilesTest, ReplacementOfSecretsStaysOwnerOnly) {
-  tp.WriteFile("userfile.qz", "old players");
-  ::chmod(tp.PathOf("userfile.qz").c_str(), 0644);
-  {
-    FileReplacement r(files, "USERFILE.QZ", 211, {}, Permissions::OwnerOnly);
-    r.Write(0, Bytes("new players"));
-    r.Commit();
-  }
-  EXPECT_EQ(tp.ReadFile("userfile.qz"), "new players");
-  EXPECT_EQ(ModeOf(tp.PathOf("userfile.qz")), 0600u);
 }
 
 TEST_F(FilesTest, ReplacementOfAMissingTargetCreatesIt) {

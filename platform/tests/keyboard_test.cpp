@@ -64,6 +64,8 @@ TEST(KeyDecoder, ByteSequencesToKeyCodes) {
       {"DEL is Backspace", "\x7f", "\b"},
       {"0 then H passes through", Bytes({0, 72}), Bytes({0, 72})},
       {"0 then a CR passes through", Bytes({0, 13, 10}), Bytes({0, 13, 13})},
+      {"0 then 0 is Ctrl-Break, read as Ctrl-C", Bytes({0, 0, 'x'}), Bytes({3, 'x'})},
+      {"Ctrl-C is itself", Bytes({3}), Bytes({3})},
       {"UTF-8 e acute is its code page 437 byte", "\xc3\xa9", "\x82"},
       {"UTF-8 box corner", "\xe2\x95\x94x", "\xc9x"},
       {"UTF-8 character code page 437 lacks", "\xe2\x82\xac", "?"},
@@ -196,6 +198,29 @@ TEST_F(LineInput, HiddenLineShowsNothingAtAll) {
   EXPECT_EQ(screen.RowUtf8(1), "Password:");
   EXPECT_EQ(screen.WhereX(), 11);
   EXPECT_EQ(screen.WhereY(), 1);
+}
+
+TEST_F(LineInput, CtrlCEndsTheRunAsSigintDoesAtAPromptOrAKeyRead) {
+  for (const bool line : {true, false}) {
+    SCOPED_TRACE(line ? "line" : "key");
+    tp.keys.Push(std::string("ab") + char{3} + "cd\r");
+    try {
+      if (line) {
+        ReadLine(p);
+      } else {
+        ReadKey(p);
+        ReadKey(p);
+        ReadKey(p);
+      }
+      ADD_FAILURE() << "Ctrl-C was taken as a key";
+    } catch (const RunEnd& end) {
+      EXPECT_EQ(end.Kind, EndKind::Signalled);
+      EXPECT_EQ(end.Code, SIGINT);
+      EXPECT_EQ(ExitStatusOf(end), 130);
+    }
+    EXPECT_EQ(tp.keys.Remaining(), 3u);  // nothing after it was read
+    while (tp.keys.Remaining() > 0) tp.keys.ReadKey();
+  }
 }
 
 TEST_F(LineInput, TheEndOfTheKeysEndsTheRun) {

@@ -112,7 +112,11 @@ class MiniTerminal {
       case 'C': x_ += num(0, 1); break;
       case 'D': x_ -= num(0, 1); break;
       case 'J':
-        for (auto& g : grid_) g = Glyph{};
+        if (num(0, 0) == 2) {
+          for (auto& g : grid_) g = Glyph{};
+        } else {  // from the cursor to the end of the screen
+          for (size_t i = static_cast<size_t>((y_ - 1) * cols_ + (x_ - 1)); i < grid_.size(); ++i) grid_[i] = Glyph{};
+        }
         break;
       case 'm': sgr_ = params; break;
       case 'l':
@@ -294,12 +298,66 @@ TEST_F(TerminalMode, CursorVisibilityAndTheEndOfTheProgram) {
   EXPECT_EQ(t.Row(10).substr(0, 10), "last words");
   size_t tail = got.find("\x1b[0m\x1b[?7h\x1b[?25h");
   ASSERT_NE(tail, std::string::npos);
-  EXPECT_EQ(got.substr(tail), "\x1b[0m\x1b[?7h\x1b[?25h\x1b[10;1H\r\n");
+  EXPECT_EQ(got.substr(tail), "\x1b[0m\x1b[?7h\x1b[?25h\x1b[10;1H\r\n\x1b[J");
   EXPECT_EQ(t.Y(), 11);  // the shell prompt comes below the program's last line
   EXPECT_EQ(t.X(), 1);
   EXPECT_TRUE(t.CursorVisible());
   s.Finish();
   EXPECT_EQ(out.Take(), "");
+}
+
+// A halt's report inside a frame, the cursor left inside it: the shell's
+// prompt starts below the frame, on a row cleared in its own colours.
+TEST_F(TerminalMode, FinishPutsTheCursorBelowEverythingTheScreenShows) {
+  for (const int bottom : {22, 25}) {
+    SCOPED_TRACE(bottom);
+    Capture capture;
+    Screen screen;
+    auto terminal = MakeTerminalSink(capture.Fd(), true, 80, 25);
+    screen.AttachSink(terminal.get());
+    screen.TextBackground(1);
+    screen.ClrScr();
+    screen.Window(8, 3, 76, bottom);
+    screen.TextBackground(0);
+    screen.ClrScr();
+    screen.Write(std::string(1, '\xC9'));  // the frame's top-left corner
+    screen.GotoXY(1, bottom - 2);
+    screen.Write(std::string(1, '\xC8'));  // its bottom-left corner, on screen row `bottom`
+    screen.GotoXY(2, 8);
+    screen.WriteLn("Halt Code = 26");
+    screen.Finish();
+    MiniTerminal t(80, 25);
+    t.Feed(capture.Take());
+    EXPECT_EQ(t.X(), 1);
+    if (bottom == 22) {
+      EXPECT_EQ(t.Y(), 23);  // the row below the frame
+      EXPECT_EQ(t.At(1, 23).Sgr, "") << "not cleared in the terminal's colours";
+      EXPECT_EQ(t.At(80, 25).Sgr, "");
+      EXPECT_EQ(t.At(80, 22).Sgr, "0;37;44") << "the screen above stays";
+      EXPECT_EQ(t.At(8, 22).Text, "\u255a");
+    } else {
+      EXPECT_EQ(t.Y(), 25);  // the frame reaches the last row: one more scrolls in
+      EXPECT_EQ(t.Scrolls(), 1);
+      EXPECT_EQ(t.At(1, 25).Sgr, "");
+    }
+  }
+}
+
+TEST_F(TerminalMode, RedrawSendsTheWholeScreenAgain) {
+  Attach(80, 25);
+  s.ClrScr();
+  s.GotoXY(5, 5);
+  s.Write("menu");
+  s.Flush();
+  out.Take();
+  s.Flush();
+  EXPECT_EQ(out.Take(), "");  // nothing changed
+  s.Redraw();
+  const std::string again = out.Take();
+  EXPECT_EQ(again.find("\x1b[0m\x1b[H\x1b[2J"), 0u);
+  MiniTerminal t(80, 25);
+  t.Feed(again);
+  EXPECT_EQ(t.Row(5).substr(4, 4), "menu");
 }
 
 TEST_F(TerminalMode, FinishOnTheStreamEndsTheOpenLine) {

@@ -1,0 +1,69 @@
+// The check a daily run makes before its first line: when the trim will
+// write a new log, and a daily run that cannot finish changing nothing, not
+// even by making SHIP.QZ.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gamedata/names.h"
+#include "maint/driver.h"
+#include "maint/tests/maint_fixture.h"
+
+namespace qz::testing_maint {
+namespace {
+
+class DailyCheckTest : public MaintFixture {};
+
+std::string Lines(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += "news " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+TEST_F(DailyCheckTest, TheTrimRewritesTheLogOnlyWhenTheDaysLinesTakeItPastAHundred) {
+  // Four opening lines and the trim's own come before the count.
+  const struct {
+    std::string log;
+    bool rewrites;
+  } cases[] = {
+      {Lines(95), false},
+      {Lines(96), true},
+      {Lines(95) + "\x1a" + Lines(50), false},  // the text ends at the Ctrl-Z
+      {Lines(300), true},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    tp.WriteFile(std::string(kFrontierFile), c.log);
+    EXPECT_EQ(TrimWillRewriteTheLog(P()), c.rewrites) << c.log.size() << " bytes";
+  }
+  std::remove(tp.PathOf(std::string(kFrontierFile)).c_str());
+  EXPECT_FALSE(TrimWillRewriteTheLog(P()));
+}
+
+TEST_F(DailyCheckTest, ADailyRunThatCannotFinishMakesNoShipFile) {
+  // No SHIP.QZ: the run is daily, and the SHIP.QZ it would make would
+  // already carry today's day, so that the next run would not be daily.
+  WriteConfig();
+  WriteMaps();
+  WriteDataFiles(0);
+  std::remove(tp.PathOf(std::string(kInformFile)).c_str());
+  tp.WriteFile(std::string(kFrontierFile), Lines(3));
+  const RunEnd end = Run();
+  EXPECT_EQ(end.Kind, EndKind::RunTimeError);
+  EXPECT_EQ(end.Code, 2);
+  EXPECT_EQ(end.Detail, std::string(kInformFile));
+  EXPECT_FALSE(tp.Has(std::string(kShipFile)));
+  EXPECT_EQ(tp.ReadFile(std::string(kFrontierFile)), Lines(3));
+}
+
+TEST_F(DailyCheckTest, APerPlayRunChecksNothingOfTheDays) {
+  WriteGame();  // the day done already
+  std::remove(tp.PathOf(std::string(kPrisonFile)).c_str());
+  tp.random.Push(100);
+  const RunEnd end = Run();
+  EXPECT_EQ(end.Kind, EndKind::Halt);
+  EXPECT_EQ(end.Code, 0);
+}
+
+}  // namespace
+}  // namespace qz::testing_maint

@@ -1,0 +1,118 @@
+// A daily run that cannot finish fails before it writes: in a read-only game
+// directory whose news log is long enough for the trim to write a new one,
+// or with a data file the daily steps cannot write, the run ends with its
+// run-time error and the game is as it was, however often it is retried; the
+// next run that can finish does the whole day. A run that needs no new file
+// still works in a read-only directory whose files are writable.
+#include <sys/stat.h>
+
+#include "tests/process_helpers.h"
+
+namespace qz::proc {
+namespace {
+
+constexpr char kBanner[] = "  [/\\/\\/\\/] BEGINNING DAILY MAINTENANCE FOR KRATHMOR";
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class DailyCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(root_.Path().empty());
+    ASSERT_EQ(::chmod(root_.Path().c_str(), 0755), 0);  // reachable by the ordinary user
+  }
+  // The sample game, the day not yet done, with `extraLines` more news; the
+  // board's ordinary user owns it all when the tests run as root.
+  fs::path Game(const std::string& name, int extraLines) {
+    const fs::path dir = root_.Path() / name;
+    fs::create_directories(dir);
+    EXPECT_TRUE(MakeSampleGame(dir));
+    WriteAll(dir / "SHIP.QZ", ShipNotStampedToday());
+    std::string news = ReadAll(dir / "FRONTIER.QZ");
+    for (int i = 0; i < extraLines; ++i) news += "     OLD NEWS " + std::to_string(i) + "\r\n";
+    WriteAll(dir / "FRONTIER.QZ", news);
+    if (::geteuid() == 0) {
+      EXPECT_EQ(::chown(dir.c_str(), kOrdinaryUser, kOrdinaryGroup), 0);
+      for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(::chown(e.path().c_str(), kOrdinaryUser, kOrdinaryGroup), 0);
+    }
+    return dir;
+  }
+  // A run of MAINTQZ without arguments as the board's user (root ignores
+  // the permissions these tests are about).
+  Outcome Maintqz(const fs::path& dir, std::string* err = nullptr) {
+    SpawnOptions opt{dir, root_.Path() / (dir.filename().string() + ".log")};
+    opt.asOrdinaryUser = true;
+    opt.errLog = root_.Path() / (dir.filename().string() + ".err");
+    Outcome o = RunProgram({kBin + "/MAINTQZ"}, opt);
+    if (err) *err = ReadAll(opt.errLog);
+    return o;
+  }
+  TempDir root_{"qz-dailycheck"};
+};
+
+TEST_F(DailyCheckTest, AReadOnlyDirectoryWithALongLogFailsBeforeItWrites) {
+  const fs::path dir = Game("long", 150);
+  const Snapshot before = Snap(dir);
+  ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    std::string err;
+    const Outcome o = Maintqz(dir, &err);
+    ASSERT_TRUE(o.exited);
+    EXPECT_EQ(o.status, 5) << o.output;
+    EXPECT_EQ(err, "MAINTQZ: MAINTQZ.$$$: cannot create: Permission denied (run-time error 5 at 2802:0000)\n");
+    EXPECT_TRUE(Contains(o.output, "Exitcode = 5\n")) << o.output;
+    EXPECT_EQ(ReadAll(dir / "FRONTIER.QZ"), before.at("FRONTIER.QZ"));
+    EXPECT_EQ(Snap(dir), before);
+  }
+
+  // Writable again: the next run does the whole day, once.
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  const Outcome o = Maintqz(dir);
+  ASSERT_TRUE(o.exited);
+  EXPECT_EQ(o.status, 0) << o.output;
+  const std::string news = ReadAll(dir / "FRONTIER.QZ");
+  EXPECT_EQ(Count(news, kBanner), Count(before.at("FRONTIER.QZ"), kBanner) + 1);
+  EXPECT_TRUE(Contains(news, "  [/\\/\\/\\/] DAILY MAINTENANCE COMPLETE \r\n"));
+  EXPECT_FALSE(Contains(news, "     OLD NEWS 0\r\n")) << "the log was not cut back";
+  EXPECT_TRUE(Contains(news, "     OLD NEWS 149\r\n"));
+  const std::string ship = ReadAll(dir / "SHIP.QZ");
+  ASSERT_EQ(ship.size(), 10u);
+  EXPECT_EQ(ship[9], static_cast<char>(TodayDayOfMonth()));
+}
+
+TEST_F(DailyCheckTest, ADataFileTheDayCannotWriteStopsTheRunBeforeItWrites) {
+  const fs::path dir = Game("prison", 0);
+  ASSERT_EQ(::chmod((dir / "PRISON.QZ").c_str(), 0444), 0);
+  const Snapshot before = Snap(dir);
+  std::string err;
+  const Outcome o = Maintqz(dir, &err);
+  ASSERT_TRUE(o.exited);
+  EXPECT_EQ(o.status, 5) << o.output;
+  EXPECT_EQ(err,
+            "MAINTQZ: PRISON.QZ: cannot open for reading and writing: Permission denied "
+            "(run-time error 5 at 0C01:0000)\n");
+  EXPECT_EQ(Snap(dir), before);
+}
+
+TEST_F(DailyCheckTest, ARunThatNeedsNoNewFileStillWorksInAReadOnlyDirectory) {
+  // A short log, SHIP.QZ present, every file writable.
+  const fs::path dir = Game("short", 10);
+  const std::string news = ReadAll(dir / "FRONTIER.QZ");
+  ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+  const Outcome o = Maintqz(dir);
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  ASSERT_TRUE(o.exited);
+  EXPECT_EQ(o.status, 0) << o.output;
+  const std::string after = ReadAll(dir / "FRONTIER.QZ");
+  EXPECT_TRUE(after.starts_with(news));
+  EXPECT_EQ(Count(after, kBanner), Count(news, kBanner) + 1);
+}
+
+}  // namespace
+}  // namespace qz::proc

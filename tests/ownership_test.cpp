@@ -1,0 +1,156 @@
+// A sysop who runs a program as root in a game that belongs to the board's
+// own user: every file the program replaces keeps its owner, group and mode,
+// every file it makes where none was gets the directory's owner and group,
+// and the board's user then completes a maintenance run of its own. Here the
+// board's user is the ordinary user 65534 of the other tests; these tests
+// need root, as the suite runs.
+#include <sys/stat.h>
+
+#include "tests/process_helpers.h"
+
+namespace qz::proc {
+namespace {
+
+struct Owner {
+  uid_t uid;
+  gid_t gid;
+  bool operator==(const Owner&) const = default;
+};
+const Owner kBoard{kOrdinaryUser, kOrdinaryGroup};
+
+struct FileState {
+  Owner owner;
+  mode_t mode;
+};
+FileState StateOf(const fs::path& p) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return {{0, 0}, 0};
+  return {{st.st_uid, st.st_gid}, static_cast<mode_t>(st.st_mode & 07777)};
+}
+
+// Every regular file of the directory that is not the board user's.
+std::vector<std::string> NotTheBoards(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    if (!(StateOf(e.path()).owner == kBoard)) names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void GiveToBoard(const fs::path& dir) {
+  ASSERT_EQ(::chown(dir.c_str(), kBoard.uid, kBoard.gid), 0);
+  for (const auto& e : fs::directory_iterator(dir)) ASSERT_EQ(::chown(e.path().c_str(), kBoard.uid, kBoard.gid), 0);
+}
+
+class OwnershipTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as root and give files to another user";
+    ASSERT_FALSE(root_.Path().empty());
+    // The board's user must reach its game below the test's own directory.
+    ASSERT_EQ(::chmod(root_.Path().c_str(), 0755), 0);
+  }
+  fs::path Game(const std::string& name) {
+    const fs::path dir = root_.Path() / name;
+    fs::create_directories(dir);
+    EXPECT_TRUE(MakeSampleGame(dir));
+    return dir;
+  }
+  Outcome Run(const fs::path& dir, const std::string& program, const std::vector<std::string>& args,
+              bool asBoard, Input in = Input::DevNull, const std::string& keys = {}) {
+    std::vector<std::string> argv{kBin + "/" + program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    SpawnOptions opt{dir, root_.Path() / (dir.filename().string() + "-" + program + ".log"), in};
+    opt.asOrdinaryUser = asBoard;
+    auto child = Spawn(argv, opt);
+    child->Send(keys);
+    child->CloseInput();
+    return child->Finish(milliseconds(20000));
+  }
+  // The board's user's own daily run completes.
+  void BoardCompletesARun(const fs::path& dir) {
+    const Outcome o = Run(dir, "MAINTQZ", {"X"}, true);
+    EXPECT_TRUE(o.exited);
+    EXPECT_EQ(o.status, 0) << o.output;
+  }
+  TempDir root_{"qz-owners"};
+};
+
+TEST_F(OwnershipTest, MaintenanceAsRootKeepsTheBoardsFilesTheBoards) {
+  const fs::path dir = Game("maint");
+  // A long log, so the trim replaces it; no SHIP.QZ, so the run makes one.
+  std::string news = ReadAll(dir / "FRONTIER.QZ");
+  for (int i = 0; i < 150; ++i) news += "     OLD NEWS " + std::to_string(i) + "\r\n";
+  WriteAll(dir / "FRONTIER.QZ", news);
+  fs::remove(dir / "SHIP.QZ");
+  GiveToBoard(dir);
+  ASSERT_EQ(::chmod((dir / "FRONTIER.QZ").c_str(), 0640), 0);
+
+  const Outcome o = Run(dir, "MAINTQZ", {"X"}, false);
+  ASSERT_TRUE(o.exited);
+  ASSERT_EQ(o.status, 0) << o.output;
+  EXPECT_LT(ReadAll(dir / "FRONTIER.QZ").size(), news.size()) << "the log was not trimmed";
+  EXPECT_TRUE(fs::exists(dir / "SHIP.QZ"));
+  EXPECT_EQ(NotTheBoards(dir), std::vector<std::string>{});
+  EXPECT_EQ(StateOf(dir / "FRONTIER.QZ").mode, 0640u);
+  BoardCompletesARun(dir);
+}
+
+TEST_F(OwnershipTest, QzconfigAsRootMakesAndResetsTheGameForTheBoard) {
+  // The board's directory holds the maps only: the first save as root makes
+  // the settings and every data file anew.
+  const fs::path sample = Game("sample");
+  const fs::path dir = root_.Path() / "config";
+  fs::create_directories(dir);
+  for (const char* name : {"ZAVERUS.MP1", "ZAVERUS.MP2", "ZAVERUS.MP3", "ZAVERUS.MP4", "ZAVERUS.MP5", "PRISON.MAP"})
+    fs::copy_file(sample / name, dir / name);
+  GiveToBoard(dir);
+  const std::string save = "\x1b[A\rY";  // Up to Exit, Enter, save
+  Outcome o = Run(dir, "QZCONFIG", {}, false, Input::Pipe, save + "pw\rpw\r");
+  ASSERT_TRUE(o.exited);
+  ASSERT_EQ(o.status, 0) << o.output;
+  ASSERT_TRUE(fs::exists(dir / "USERFILE.QZ")) << o.output;
+  EXPECT_EQ(NotTheBoards(dir), std::vector<std::string>{}) << "made anew";
+
+  // Then a reset, as root again, over the board's files: each is replaced
+  // and stays the board's, in its mode (the players' file less others').
+  ASSERT_EQ(::chmod((dir / "USERFILE.QZ").c_str(), 0664), 0);
+  ASSERT_EQ(::chmod((dir / "TEAMS.QZ").c_str(), 0660), 0);
+  std::string reset;
+  for (int i = 0; i < 9; ++i) reset += "\x1b[B";
+  reset += "\r\x1b\rY";  // arm the reset on row 10, Esc to Exit, Enter, save
+  o = Run(dir, "QZCONFIG", {}, false, Input::Pipe, reset + "pw\rpw\r");
+  ASSERT_TRUE(o.exited);
+  ASSERT_EQ(o.status, 0) << o.output;
+  EXPECT_TRUE(Contains(ReadAll(dir / "FRONTIER.QZ"), "This Game of Krathmor has been Reset")) << o.output;
+  EXPECT_EQ(NotTheBoards(dir), std::vector<std::string>{}) << "replaced";
+  EXPECT_EQ(StateOf(dir / "USERFILE.QZ").mode, 0660u);
+  EXPECT_EQ(StateOf(dir / "TEAMS.QZ").mode, 0660u);
+  BoardCompletesARun(dir);
+}
+
+TEST_F(OwnershipTest, ConversionAsRootKeepsTheBoardsFilesTheBoards) {
+  // A game of version .996 with no players: the three changed files at
+  // their old sizes, all zero.
+  const fs::path dir = Game("convert");
+  WriteAll(dir / "BASES.QZ", std::string(31 * 54, '\0'));
+  WriteAll(dir / "USERFILE.QZ", std::string(101 * 216, '\0'));
+  WriteAll(dir / "FAME.QZ", std::string(972, '\0'));
+  GiveToBoard(dir);
+  ASSERT_EQ(::chmod((dir / "USERFILE.QZ").c_str(), 0664), 0);
+  ASSERT_EQ(::chmod((dir / "BASES.QZ").c_str(), 0640), 0);
+
+  const Outcome o = Run(dir, "QZCONV", {}, false);
+  ASSERT_TRUE(o.exited);
+  ASSERT_EQ(o.status, 0) << o.output;
+  EXPECT_EQ(fs::file_size(dir / "USERFILE.QZ"), 101u * 211u);
+  EXPECT_EQ(NotTheBoards(dir), std::vector<std::string>{});
+  EXPECT_EQ(StateOf(dir / "USERFILE.QZ").mode, 0660u);
+  EXPECT_EQ(StateOf(dir / "BASES.QZ").mode, 0640u);
+  BoardCompletesARun(dir);
+}
+
+}  // namespace
+}  // namespace qz::proc
