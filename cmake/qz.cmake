@@ -15,9 +15,15 @@ function(qz_library name)
   endif()
 endfunction()
 
+# The board's programs carry their DOS names in capitals and are installed;
+# a developer tool (lower case) stays in the build tree.
 function(qz_program name main_source)
   add_executable(${name} ${main_source})
   target_link_libraries(${name} PRIVATE ${ARGN})
+  if(name MATCHES "^[A-Z0-9]+$")
+    install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    add_dependencies(programs ${name})
+  endif()
 endfunction()
 
 function(qz_tests name)

@@ -15,6 +15,17 @@ have_pkg libgmock-dev || need+=(libgmock-dev)
 have_pkg libfaketime || need+=(libfaketime)
 have_cmd tmux || need+=(tmux)
 [ -x /usr/bin/time ] || need+=(time)
+# The manual pages: scdoc turns their sources into roff; man-db checks them.
+have_cmd scdoc || need+=(scdoc)
+have_cmd man || need+=(man-db)
+have_cmd groff || need+=(groff-base)
+if [ "${QZ_WITH_PACKAGE:-0}" = 1 ]; then
+  # The Debian package: dpkg-shlibdeps computes its dependencies, lintian checks it.
+  have_cmd dpkg-shlibdeps || need+=(dpkg-dev)
+  have_cmd objdump || need+=(binutils)
+  have_cmd fakeroot || need+=(fakeroot)
+  have_cmd lintian || need+=(lintian)
+fi
 if [ "${QZ_WITH_FUZZ:-0}" = 1 ]; then
   have_cmd clang++ || need+=(clang)
   have_pkg libclang-rt-14-dev || need+=(libclang-rt-14-dev)

@@ -1,0 +1,241 @@
+#!/usr/bin/env bash
+# Runs the examples against a sample game, with a stand-in for the game
+# program that records that it was started.
+#
+#   examples_test.sh CASE BUILD_DIR EXAMPLES_DIR
+#
+# Cases: door_starts_game, door_refuses_on_halt, nightly_cron, nightly_systemd.
+# Exit status 0 passed, 1 failed, 77 skipped (a tool the case needs is missing).
+set -uo pipefail
+case_name=$1
+build=$(cd "$2" && pwd)
+examples=$(cd "$3" && pwd)
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  "$@" || fail "$what"
+}
+contains() { grep -qF -- "$2" "$1"; }
+count_of() { grep -cF -- "$2" "$1" 2>/dev/null || true; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qz-examples-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+maintqz="$build/bin/MAINTQZ"
+sample=""
+for s in "$build/tools/qz-sample-game" "$build/bin/qz-sample-game"; do
+  if [ -x "$s" ]; then sample=$s; break; fi
+done
+[ -x "$maintqz" ] || { echo "no $maintqz: build first" >&2; exit 1; }
+[ -n "$sample" ] || { echo "no qz-sample-game in $build: build first" >&2; exit 1; }
+
+# A fixed date without the faketime wrapper: libfaketime preloaded directly.
+faketime_lib() {
+  local f
+  for f in /usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 /usr/lib/*/faketime/libfaketime.so.1 \
+           /usr/lib/faketime/libfaketime.so.1; do
+    if [ -e "$f" ]; then echo "$f"; return 0; fi
+  done
+  return 1
+}
+# libfaketime keeps a semaphore and shared memory in /dev/shm, named after the
+# process it was first loaded into (its children share them), and leaves
+# them when that process ends by exec, as a shell running its last command
+# does; they are removed once the process has ended.
+at_date() {  # at_date "YYYY-MM-DD HH:MM:SS" COMMAND...  (the clock runs on from there)
+  local when=$1 lib pid status
+  shift
+  lib=$(faketime_lib) || { echo "libfaketime is not installed (scripts/setup.sh installs it)" >&2; exit 77; }
+  LD_PRELOAD="$lib${LD_PRELOAD:+:$LD_PRELOAD}" FAKETIME="@$when" FAKETIME_DONT_FAKE_MONOTONIC=1 "$@" &
+  pid=$!
+  wait "$pid"
+  status=$?
+  rm -f "/dev/shm/faketime_shm_$pid" "/dev/shm/sem.faketime_sem_$pid"
+  return "$status"
+}
+
+game="$work/game"
+"$sample" "$game" 6 >/dev/null || { echo "qz-sample-game failed" >&2; exit 1; }
+
+# The stand-in game: records its directory and its arguments, one a line.
+record="$work/game-started"
+stand_in="$work/start-game"
+cat >"$stand_in" <<EOF
+#!/bin/sh
+{ pwd; for a in "\$@"; do echo "\$a"; done; } >"$record"
+echo "stand-in game running"
+EOF
+chmod 755 "$stand_in"
+
+# Every file of the game directory with its checksum (the logs the
+# examples write aside).
+snapshot() {
+  (cd "$game" && find . -type f ! -name maintqz.out ! -name '*.log' -print0 | sort -z | xargs -0 sha256sum)
+}
+
+run_door() {  # run_door [at DATE] ARGS... ; sets door_status, output in $work/caller
+  local prefix=()
+  if [ "$1" = at ]; then prefix=(at_date "$2"); shift 2; fi
+  KRATHMOR_DIR="$game" KRATHMOR_GAME="$stand_in" KRATHMOR_LOG="$work/door.log" MAINTQZ="$maintqz" \
+    KRATHMOR_PAUSE=0 "${prefix[@]}" sh "$examples/krathmor-door.sh" "$@" >"$work/caller" 2>"$work/caller-stderr" \
+    </dev/null
+  door_status=$?
+}
+
+# The cron example's one command line, with the board's paths made this
+# test's, in $cron_cmd.
+cron_command() {
+  local line m h dom mon dow user
+  line=$(grep -v '^[[:space:]]*#' "$examples/krathmor-nightly.cron" | grep -v '^[[:space:]]*$')
+  [ "$(printf '%s\n' "$line" | wc -l)" -eq 1 ] || { fail "the cron file holds exactly one entry"; return 1; }
+  # m h dom mon dow user command: five time fields, a user, then the command.
+  read -r m h dom mon dow user cron_cmd <<<"$line"
+  check "the cron entry runs at 00:05 every day" [ "$m $h $dom $mon $dow" = "5 0 * * *" ]
+  check "the cron entry names the board's user" [ -n "$user" ]
+  case "$cron_cmd" in
+    *"/usr/bin/MAINTQZ "*|*"/usr/bin/MAINTQZ") ;;
+    *) fail "the cron entry runs /usr/bin/MAINTQZ" ;;
+  esac
+  case "$cron_cmd" in
+    *"MAINTQZ "[!\>]*) fail "the cron entry gives MAINTQZ no argument: $cron_cmd" ;;
+  esac
+  cron_cmd=${cron_cmd//\/srv\/bbs\/doors\/krathmor/$game}
+  cron_cmd=${cron_cmd//\/usr\/bin\/MAINTQZ/$maintqz}
+}
+
+# What a daily run shows in its output: its heading.
+daily="[[ Daily Maintenance for "
+
+# A unit file's value for KEY.
+unit_value() { sed -n "s/^$2=//p" "$1" | tail -n 1; }
+
+case "$case_name" in
+  door_starts_game)
+    run_door node 3
+    check "the door ends with status 0 after a complete MAINTQZ run (got $door_status)" [ "$door_status" -eq 0 ]
+    check "the stand-in game was started" [ -f "$record" ]
+    if [ -f "$record" ]; then
+      check "the game was started in the game's directory with the caller's arguments" \
+        [ "$(cat "$record")" = "$(printf '%s\nnode\n3' "$(cd "$game" && pwd -P)")" ]
+    fi
+    check "the caller sees the game" contains "$work/caller" "stand-in game running"
+    check "the caller does not see MAINTQZ's screen" test "$(count_of "$work/caller" "Normal Exit")" -eq 0
+    check "MAINTQZ's output is kept in maintqz.out" contains "$game/maintqz.out" "Normal Exit"
+    check "the first run of the sample game did the day's maintenance" \
+      contains "$game/FRONTIER.QZ" "BEGINNING DAILY MAINTENANCE"
+    check "a complete run logs nothing" test ! -s "$work/door.log"
+    ;;
+
+  door_refuses_on_halt)
+    # A halt: the clock says 1989 (halt 6); the log line carries that date.
+    before=$(snapshot)
+    run_door at "1989-12-31 23:00:00" node 3
+    check "the door ends with MAINTQZ's status 6 (got $door_status)" [ "$door_status" -eq 6 ]
+    check "the game was not started on halt 6" [ ! -f "$record" ]
+    check "the caller is told the game is closed" contains "$work/caller" "Krathmor II is closed for maintenance"
+    check "the caller's line ends with CR LF" grep -q $'maintenance right now. Please try again later.\r$' "$work/caller"
+    check "the status is logged with the date" \
+      grep -qE '^1989-12-31 23:00:[0-9]{2} MAINTQZ ended with status 6;' "$work/door.log"
+    check "a halt changes no file of the game" [ "$(snapshot)" = "$before" ]
+
+    # Another node's lock (halt 26): the game is not started and the lock stays.
+    sed -i '9s/^N/Y/' "$game/QZCONFIG.DAT"
+    printf 'Krathmor is locking the door.\r\n' >"$game/QZNODE.DAT"
+    run_door node 4
+    check "the door ends with status 26 while another node holds the lock (got $door_status)" [ "$door_status" -eq 26 ]
+    check "the game was not started on halt 26" [ ! -f "$record" ]
+    check "the other node's lock is left in place" [ -f "$game/QZNODE.DAT" ]
+    check "halt 26 is logged" grep -qE '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} MAINTQZ ended with status 26;' "$work/door.log"
+    rm -f "$game/QZNODE.DAT"
+    sed -i '9s/^Y/N/' "$game/QZCONFIG.DAT"
+
+    # A run-time error (the player file is missing): logged with its status.
+    mv "$game/USERFILE.QZ" "$work/USERFILE.QZ"
+    run_door node 5
+    check "the door ends with run-time error 2 when USERFILE.QZ is missing (got $door_status)" [ "$door_status" -eq 2 ]
+    check "the game was not started on a run-time error" [ ! -f "$record" ]
+    check "run-time error 2 is logged" grep -qF "MAINTQZ ended with status 2;" "$work/door.log"
+    mv "$work/USERFILE.QZ" "$game/USERFILE.QZ"
+
+    # And once the game is whole again, the next caller gets in.
+    run_door node 6
+    check "after the halts, a complete run starts the game (got $door_status)" [ "$door_status" -eq 0 ]
+    check "the stand-in game was started after the halts" [ -f "$record" ]
+    ;;
+
+  nightly_cron)
+    cron_command || exit 1
+    # The nightly entry twice on one day, then a caller's run: the day's
+    # maintenance is done once. MAINTQZ's output of each entry's run goes to
+    # nightly.log; a daily run shows the daily heading there.
+    at_date "2027-03-05 00:05:00" sh -c "$cron_cmd"
+    check "the nightly entry's run completes (status $?)" [ $? -eq 0 ]
+    check "the nightly entry logs MAINTQZ's output to nightly.log" contains "$game/nightly.log" "Normal Exit"
+    check "the nightly run did the day's maintenance" [ "$(count_of "$game/nightly.log" "$daily")" -eq 1 ]
+    at_date "2027-03-05 00:06:00" sh -c "$cron_cmd"
+    check "a second run of the entry on the same day completes" [ "$(count_of "$game/nightly.log" "Normal Exit")" -eq 2 ]
+    check "a second run of the entry on the same day does not do it again" \
+      [ "$(count_of "$game/nightly.log" "$daily")" -eq 1 ]
+    (cd "$game" && at_date "2027-03-05 08:00:00" "$maintqz" >"$work/caller-run" 2>&1)
+    check "the first caller's run after it completes" contains "$work/caller-run" "Normal Exit"
+    check "the first caller's run after it does not do it again" [ "$(count_of "$work/caller-run" "$daily")" -eq 0 ]
+    # What the comment warns of: with a forced argument it is done twice.
+    forced=${cron_cmd/$maintqz/$maintqz X}
+    at_date "2027-03-05 08:10:00" sh -c "$forced"
+    check "a forced run would do the day's maintenance a second time" \
+      [ "$(count_of "$game/nightly.log" "$daily")" -eq 2 ]
+    # The next night does the next day's.
+    at_date "2027-03-06 00:05:00" sh -c "$cron_cmd"
+    check "the next night's run does the next day's maintenance" \
+      contains "$game/nightly.log" "Daily Maintenance for Saturday, March 6"
+    ;;
+
+  nightly_systemd)
+    service="$work/krathmor-maint.service"
+    timer="$work/krathmor-maint.timer"
+    sed -e "s#/srv/bbs/doors/krathmor#$game#g" -e "s#/usr/bin/MAINTQZ#$maintqz#g" \
+      "$examples/krathmor-maint.service" >"$service"
+    cp "$examples/krathmor-maint.timer" "$timer"
+    check "the service runs /usr/bin/MAINTQZ with no argument" \
+      [ "$(unit_value "$examples/krathmor-maint.service" ExecStart)" = "/usr/bin/MAINTQZ" ]
+    check "the timer starts at 00:05 every day" [ "$(unit_value "$timer" OnCalendar)" = "*-*-* 00:05:00" ]
+    verify_skipped=0
+    if command -v systemd-analyze >/dev/null 2>&1; then
+      # The manual page named by Documentation= is checked where it is
+      # installed (the package test); here it need not be.
+      if ! systemd-analyze verify --man=no "$service" "$timer" >"$work/verify" 2>&1; then
+        cat "$work/verify" >&2
+        fail "systemd-analyze verify accepts the service and the timer"
+      fi
+    else
+      echo "systemd-analyze is not on this machine: the units are not verified" >&2
+      verify_skipped=1
+    fi
+    # What the service runs: ExecStart in WorkingDirectory, with its umask.
+    dir=$(unit_value "$service" WorkingDirectory)
+    read -r -a exec_start <<<"$(unit_value "$service" ExecStart)"
+    (cd "$dir" && umask "$(unit_value "$service" UMask)" &&
+      at_date "2027-03-05 00:05:00" "${exec_start[@]}" >"$work/run1" 2>&1)
+    check "the service's command completes (status $?)" [ $? -eq 0 ]
+    check "the service's run did the day's maintenance" [ "$(count_of "$work/run1" "$daily")" -eq 1 ]
+    (cd "$dir" && at_date "2027-03-05 00:06:00" "${exec_start[@]}" >"$work/run2" 2>&1)
+    check "a second start of the service on the same day completes" contains "$work/run2" "Normal Exit"
+    check "a second start of the service on the same day does not do it again" \
+      [ "$(count_of "$work/run2" "$daily")" -eq 0 ]
+    if [ "$failures" -eq 0 ] && [ "$verify_skipped" = 1 ]; then exit 77; fi
+    ;;
+
+  *)
+    echo "unknown case $case_name" >&2
+    exit 1
+    ;;
+esac
+
+if [ "$failures" -gt 0 ]; then
+  echo "$case_name: $failures check(s) failed" >&2
+  exit 1
+fi
+echo "$case_name: passed"
