@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the normal build, the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of every
-# fuzz target. QZ_QUICK=1 runs the normal build's tests only.
+# Sets up, builds and runs every test: the normal build, the Debian package
+# (built, checked with lintian, installed, run and removed), the same suite
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of
+# every fuzz target. QZ_QUICK=1 runs the normal build's tests only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -39,6 +40,10 @@ bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 
 if [ "${QZ_QUICK:-0}" != 1 ]; then
+  echo "== the Debian package"
+  deb=$(bash scripts/package.sh)
+  bash scripts/check-package.sh "$deb"
+
   echo "== the tests again under AddressSanitizer and UndefinedBehaviorSanitizer"
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON -DQZ_WERROR=ON >/dev/null
   cmake --build build-asan -j "$jobs"

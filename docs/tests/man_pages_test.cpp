@@ -3,6 +3,7 @@
 // own files that QZCONFIG looks for.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "config/config_editor.h"
 #include "gamedata/config_file.h"
 #include "gamedata/game_records.h"
+#include "gamedata/player_record.h"
 #include "platform/errors.h"
 #include "platform/testing.h"
 
@@ -116,6 +118,34 @@ TEST(Pages, NameTheGamesOwnFilesQzconfigLooksFor) {
     EXPECT_NE(joinedConfig.find(f.Name), std::string::npos) << f.Name;
     EXPECT_NE(filesPage.find(f.Name), std::string::npos) << f.Name;
   }
+}
+
+// The page's and the guide's example of a script that makes a new game
+// works as they say: every data file, the sysop in slot 1 with the password.
+TEST(ConfigProgramPage, ScriptedNewGameWorksAsShown) {
+  const std::string page = ReadText(kSource + "/docs/man/QZCONFIG.1.scd");
+  const size_t at = page.find("\tprintf ");
+  ASSERT_NE(at, std::string::npos);
+  std::string command = page.substr(at + 1, page.find('\n', at) - at - 1);
+  // scdoc's escape: "\\" stands for one backslash.
+  for (size_t i = 0; (i = command.find("\\\\", i)) != std::string::npos; ++i) command.erase(i, 1);
+  EXPECT_NE(ReadText(kSource + "/docs/sysop-guide.md").find("    " + command + "\n"), std::string::npos)
+      << "the guide shows the same command: " << command;
+
+  TestPlatform tp;
+  const std::string line = "cd '" + tp.Dir() + "' && export PATH='" + std::string(QZ_BUILD_BIN) + ":'\"$PATH\" && " + command;
+  ASSERT_EQ(std::system(line.c_str()), 0) << line;
+  EXPECT_NE(tp.ReadFile("qzconfig.log").find("Configuration complete."), std::string::npos);
+  for (const DataFileLayout& layout : DataFileLayouts()) {
+    if (layout.Name == "SHIP.QZ") continue;  // made by the first maintenance run
+    EXPECT_EQ(tp.ReadFile(std::string(layout.Name)).size(), layout.FileSize()) << layout.Name;
+  }
+  const std::string users = tp.ReadFile("USERFILE.QZ");
+  ASSERT_GE(users.size(), 2u * 211);
+  const std::vector<uint8_t> slot1(users.begin() + 211, users.begin() + 2 * 211);
+  const PlayerRecord sysop = DecodePlayerRecord(slot1);
+  EXPECT_EQ(sysop.Name.Text(), GameConfig{}.SysopHandle);
+  EXPECT_EQ(sysop.Password.Text(), "SECRET");
 }
 
 }  // namespace
