@@ -23,7 +23,6 @@ if [ "${QZ_WITH_PACKAGE:-0}" = 1 ]; then
   # The Debian package: dpkg-shlibdeps computes its dependencies, lintian checks it.
   have_cmd dpkg-shlibdeps || need+=(dpkg-dev)
   have_cmd objdump || need+=(binutils)
-  have_cmd fakeroot || need+=(fakeroot)
   have_cmd lintian || need+=(lintian)
 fi
 if [ "${QZ_WITH_FUZZ:-0}" = 1 ]; then
