@@ -89,8 +89,13 @@ std::string JoinNumbers(const std::vector<int>& numbers) {
   return out;
 }
 
-bool AnyReport(const std::vector<ExitStatusRow>& rows, std::string_view program) {
-  return std::any_of(rows.begin(), rows.end(),
+// The report column holds the lines of MAINTQZ's exit report; the other
+// programs end with one line of their own, which their pages describe.
+constexpr std::string_view kReportProgram = "MAINTQZ";
+
+bool ShowsReports(const std::vector<ExitStatusRow>& rows, std::string_view program) {
+  return program == kReportProgram &&
+         std::any_of(rows.begin(), rows.end(),
                      [&](const ExitStatusRow& r) { return r.For(program) && !r.Report.empty(); });
 }
 
@@ -169,7 +174,7 @@ std::vector<int> SharedNumbers(const std::vector<ExitStatusRow>& rows, std::stri
 }
 
 std::string ScdocExitStatus(const std::vector<ExitStatusRow>& rows, std::string_view program) {
-  const bool reports = AnyReport(rows, program);
+  const bool reports = ShowsReports(rows, program);
   std::string out;
   out += "[[ *Status*\n";
   if (reports) out += ":[ *Report line*\n";

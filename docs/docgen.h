@@ -34,7 +34,8 @@ std::vector<std::string> ProgramsOf(const std::vector<ExitStatusRow>& rows);
 // and run-time error 2), in increasing order.
 std::vector<int> SharedNumbers(const std::vector<ExitStatusRow>& rows, std::string_view program);
 
-// The body of a manual page's EXIT STATUS section for one program, in scdoc.
+// The body of a manual page's EXIT STATUS section for one program, in scdoc;
+// MAINTQZ's has a column with its exit report's lines.
 std::string ScdocExitStatus(const std::vector<ExitStatusRow>& rows, std::string_view program);
 
 // A manual page's scdoc source made ready for scdoc: a comment line

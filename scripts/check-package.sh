@@ -50,8 +50,10 @@ done
 # 2. The contents: what should be there, owned by root, and nothing else.
 dpkg-deb --contents "$deb" >"$work/contents"
 awk '{ print $6 }' "$work/contents" | sed 's#^\./#/#; s#/$##' | grep -v '^$' | sort >"$work/paths"
+# The programs: one for each page in section 1.
+programs=$(for f in docs/man/*.1.scd; do f=${f##*/}; echo "${f%.1.scd}"; done)
 {
-  for p in MAINTQZ QZCONFIG QZCONV; do echo "/usr/bin/$p"; done
+  for p in $programs; do echo "/usr/bin/$p"; done
   for f in docs/man/*.scd; do
     page=${f##*/}
     page=${page%.scd}
@@ -89,7 +91,7 @@ if dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q "install ok instal
 fi
 if dpkg_locked -i "$deb"; then
   installed_here=1
-  for p in MAINTQZ QZCONFIG QZCONV; do
+  for p in $programs; do
     [ -x "/usr/bin/$p" ] || fail "/usr/bin/$p is installed"
   done
   empty="$work/empty"
@@ -104,12 +106,16 @@ if dpkg_locked -i "$deb"; then
     case "$out" in *MAINTQZ*"$version"*) ;; *) fail "MAINTQZ --version prints MAINTQZ and $version: $out" ;; esac
     [ -z "$(ls -A "$empty")" ] || fail "MAINTQZ --version left files in the current directory"
   fi
-  for page in "1 MAINTQZ" "1 QZCONFIG" "1 QZCONV" "5 QZCONFIG.DAT" "5 krathmor2"; do
-    set -- $page
-    found=$(man -w "$1" "$2" 2>/dev/null)
-    [ "$found" = "/usr/share/man/man$1/$2.$1.gz" ] || fail "man -w $1 $2 finds the installed page (got: $found)"
-    warnings=$(MANWIDTH=80 man --warnings "$1" "$2" 2>&1 >/dev/null)
-    [ -z "$warnings" ] || fail "man --warnings $1 $2 warns: $warnings"
+  for f in docs/man/*.scd; do
+    page=${f##*/}
+    page=${page%.scd}
+    section=${page##*.}
+    title=${page%.*}
+    found=$(man -w "$section" "$title" 2>/dev/null)
+    [ "$found" = "/usr/share/man/man$section/$page.gz" ] ||
+      fail "man -w $section $title finds the installed page (got: $found)"
+    warnings=$(MANWIDTH=80 man --warnings "$section" "$title" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man --warnings $section $title warns: $warnings"
   done
   # The example units as installed, with their man: link to the installed page.
   if command -v systemd-analyze >/dev/null 2>&1; then
@@ -128,7 +134,7 @@ fi
 if [ "$installed_here" = 1 ]; then
   if dpkg_locked --purge "$name"; then
     installed_here=0
-    for p in MAINTQZ QZCONFIG QZCONV; do
+    for p in $programs; do
       [ ! -e "/usr/bin/$p" ] || fail "/usr/bin/$p is removed with the package"
     done
     [ ! -e "/usr/share/doc/$name" ] || fail "/usr/share/doc/$name is removed with the package"

@@ -123,6 +123,10 @@ TEST(ExitStatusTable, SharedNumbersAreNamedInThePage) {
       << page;
   EXPECT_NE(page.find("150, 152, 154, 201 and 203 are run-time errors"), std::string::npos) << page;
   EXPECT_TRUE(SharedNumbers(Table(), "QZCONV").empty());
+  // Only MAINTQZ writes the report lines; the others' pages have no such column.
+  EXPECT_NE(page.find("*Report line*"), std::string::npos);
+  EXPECT_EQ(ScdocExitStatus(Table(), "QZCONFIG").find("Report line"), std::string::npos);
+  EXPECT_EQ(ScdocExitStatus(Table(), "QZCONV").find("File Not Found"), std::string::npos);
 }
 
 // README.md and the guide hold the table as qz-docgen makes it

@@ -124,7 +124,8 @@ for f in "$man_root"/man*/*; do
       grep -q "^$section_name" "$work/page" || fail "$page has a $section_name section"
     done
   done
-  if [ "$section" = 1 ]; then
+  # A program of the exit-status table has the whole set of sections.
+  if [ "$section" = 1 ] && cut -f2 "$source/docs/exit-status.tsv" | grep -v '^#' | tr ',' '\n' | grep -qx "$name"; then
     MANWIDTH=80 man -l "$f" 2>/dev/null >"$work/page"
     for section_name in SYNOPSIS FILES "EXIT STATUS" EXAMPLES "WHAT IT NEVER DOES"; do
       grep -q "^$section_name" "$work/page" || fail "$page has a $section_name section"
