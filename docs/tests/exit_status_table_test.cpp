@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -178,9 +179,9 @@ ProgramRun RunIn(const fs::path& dir, const std::string& command) {
   return r;
 }
 
-// The usage text ends with one line that sums up the exit statuses and
-// points to the manual page; every status it names is the program's in the
-// table, and it names 0 and every halt.
+// The usage text ends with its summary of the exit statuses, a line or two
+// from "Exit status", which points to the manual page; every status it names
+// is the program's in the table, and it names 0 and every halt.
 TEST(ExitStatusTable, UsageLinesAgreeWithTheTable) {
   char tmpl[] = "/tmp/qz-usage-XXXXXX";
   ASSERT_NE(::mkdtemp(tmpl), nullptr);
@@ -198,21 +199,34 @@ TEST(ExitStatusTable, UsageLinesAgreeWithTheTable) {
     std::istringstream in(r.Out);
     for (std::string l; std::getline(in, l);)
       if (!l.empty()) lines.push_back(l);
-    ASSERT_FALSE(lines.empty());
-    const std::string last = lines.back();
-    EXPECT_TRUE(last.find("man " + p) != std::string::npos || last.find(p + "(1)") != std::string::npos)
-        << "the last line points to the manual page: " << last;
-    const NamedStatuses named = StatusesNamedIn(last);
-    std::set<int> known;
-    for (const ExitStatusRow& row : Table())
-      if (row.For(p)) known.insert(row.Number() < 0 ? 128 : row.Number());
-    for (int n : named.Single) EXPECT_TRUE(known.contains(n)) << n << " in: " << last;
-    for (const auto& [a, b] : named.Ranges) {
-      EXPECT_TRUE(known.contains(a)) << a << " in: " << last;
-      EXPECT_TRUE(known.contains(b)) << b << " in: " << last;
+    size_t from = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+      std::string head = lines[i].substr(0, 11);
+      for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (head == "exit status") from = i;
     }
-    EXPECT_TRUE(named.Covers(0)) << last;
-    for (int halt : NumbersOf(p, "halt")) EXPECT_TRUE(named.Covers(halt)) << halt << " in: " << last;
+    ASSERT_LT(from, lines.size()) << "no line begins with \"Exit status\":\n" << r.Out;
+    std::string summary;
+    for (size_t i = from; i < lines.size(); ++i) summary += (i > from ? " " : "") + lines[i];
+    EXPECT_TRUE(summary.find("man " + p) != std::string::npos || summary.find(p + "(1)") != std::string::npos)
+        << "the summary points to the manual page: " << summary;
+    const NamedStatuses named = StatusesNamedIn(summary);
+    std::set<int> known;
+    for (const ExitStatusRow& row : Table()) {
+      if (!row.For(p)) continue;
+      if (row.Number() >= 0) {
+        known.insert(row.Number());
+      } else {
+        for (int signal = 0; signal <= 64; ++signal) known.insert(128 + signal);  // 128+N
+      }
+    }
+    for (int n : named.Single) EXPECT_TRUE(known.contains(n)) << n << " in: " << summary;
+    for (const auto& [a, b] : named.Ranges) {
+      EXPECT_TRUE(known.contains(a)) << a << " in: " << summary;
+      EXPECT_TRUE(known.contains(b)) << b << " in: " << summary;
+    }
+    EXPECT_TRUE(named.Covers(0)) << summary;
+    for (int halt : NumbersOf(p, "halt")) EXPECT_TRUE(named.Covers(halt)) << halt << " in: " << summary;
   }
   fs::remove_all(base);
   if (answered == 0) GTEST_SKIP() << "no program answers --help yet";
