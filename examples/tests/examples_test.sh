@@ -49,7 +49,7 @@ at_date() {  # at_date "YYYY-MM-DD HH:MM:SS" COMMAND...  (the clock runs on from
   local when=$1 lib pid status
   shift
   lib=$(faketime_lib) || { echo "libfaketime is not installed (scripts/setup.sh installs it)" >&2; exit 77; }
-  LD_PRELOAD="$lib${LD_PRELOAD:+:$LD_PRELOAD}" FAKETIME="@$when" FAKETIME_DONT_FAKE_MONOTONIC=1 "$@" &
+  env -u FAKETIME_SHARED LD_PRELOAD="$lib" FAKETIME="@$when" FAKETIME_DONT_FAKE_MONOTONIC=1 "$@" &
   pid=$!
   wait "$pid"
   status=$?
