@@ -98,14 +98,10 @@ if dpkg_locked -i "$deb"; then
   mkdir "$empty"
   out=$(cd "$empty" && /usr/bin/MAINTQZ --version </dev/null 2>&1)
   status=$?
-  if [ "${QZ_LENIENT_VERSION:-1}" = 1 ] && [ "$status" -ne 0 ]; then
-    # TEMPORARY until the programs answer --version: only that it runs.
-    echo "note: /usr/bin/MAINTQZ --version ended with status $status" >&2
-  else
-    [ "$status" -eq 0 ] || fail "/usr/bin/MAINTQZ --version ends with status 0 (got $status: $out)"
-    case "$out" in *MAINTQZ*"$version"*) ;; *) fail "MAINTQZ --version prints MAINTQZ and $version: $out" ;; esac
-    [ -z "$(ls -A "$empty")" ] || fail "MAINTQZ --version left files in the current directory"
-  fi
+  [ "$status" -eq 0 ] || fail "/usr/bin/MAINTQZ --version ends with status 0 (got $status: $out)"
+  case "$out" in *MAINTQZ*"$version"*) ;; *) fail "MAINTQZ --version prints MAINTQZ and $version: $out" ;; esac
+  [ -z "$(ls -A "$empty")" ] || fail "MAINTQZ --version left files in the current directory"
+  echo "-- /usr/bin/MAINTQZ --version: $out"
   for f in docs/man/*.scd; do
     page=${f##*/}
     page=${page%.scd}

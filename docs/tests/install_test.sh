@@ -93,11 +93,6 @@ for p in $programs; do
   mkdir "$empty"
   out=$(cd "$empty" && "$prefix/bin/$p" --version </dev/null 2>&1)
   status=$?
-  if [ "${QZ_LENIENT_VERSION:-1}" = 1 ] && [ "$status" -ne 0 ]; then
-    # TEMPORARY until the programs answer --version: only that it runs.
-    echo "note: installed $p --version ended with status $status" >&2
-    continue
-  fi
   [ "$status" -eq 0 ] || fail "installed $p --version ends with status 0 (got $status: $out)"
   case "$out" in *"$p"*) ;; *) fail "installed $p --version names the program: $out" ;; esac
   case "$out" in *"$version"*) ;; *) fail "installed $p --version prints the version $version: $out" ;; esac

@@ -149,6 +149,9 @@ case "$case_name" in
     check "the game was not started on halt 26" [ ! -f "$record" ]
     check "the other node's lock is left in place" [ -f "$game/QZNODE.DAT" ]
     check "halt 26 is logged" grep -qE '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} MAINTQZ ended with status 26;' "$work/door.log"
+    check "MAINTQZ's word on the lock reaches the log" \
+      grep -qF "says another node is running the game (halt 26); when no node is running it, delete QZNODE.DAT" \
+      "$work/door.log"
     rm -f "$game/QZNODE.DAT"
     sed -i '9s/^Y/N/' "$game/QZCONFIG.DAT"
 
@@ -158,6 +161,9 @@ case "$case_name" in
     check "the door ends with run-time error 2 when USERFILE.QZ is missing (got $door_status)" [ "$door_status" -eq 2 ]
     check "the game was not started on a run-time error" [ ! -f "$record" ]
     check "run-time error 2 is logged" grep -qF "MAINTQZ ended with status 2;" "$work/door.log"
+    check "MAINTQZ's line naming the missing file reaches the log" \
+      grep -qF "MAINTQZ: USERFILE.QZ: cannot open for reading and writing: No such file or directory (run-time error 2 at" \
+      "$work/door.log"
     mv "$work/USERFILE.QZ" "$game/USERFILE.QZ"
 
     # And once the game is whole again, the next caller gets in.
