@@ -272,10 +272,10 @@ std::string RefreshMarkdownSections(std::string_view document, const std::vector
     }
     out += std::string(line) + "\n";
     if (line.starts_with(kBegin) && line.ends_with("-->")) {
-      std::string spec = Trim(line.substr(kBegin.size(), line.size() - kBegin.size() - 3));
+      std::string filter = Trim(line.substr(kBegin.size(), line.size() - kBegin.size() - 3));
       std::vector<std::string> programs;
-      if (!spec.empty() && spec.front() == ':') {
-        std::istringstream words(spec.substr(1));
+      if (!filter.empty() && filter.front() == ':') {
+        std::istringstream words(filter.substr(1));
         for (std::string w; words >> w;) programs.push_back(w);
       }
       out += MarkdownExitStatus(rows, programs);
