@@ -95,8 +95,8 @@ ErrorPlace PlaceFor(std::string_view name, FileOp op, uint64_t offset = 0, uint3
   return place;
 }
 
-[[noreturn]] void RaiseErrno(int err, ErrorPlace place, std::string_view name) {
-  RaiseRunTimeError(RunTimeCodeForErrno(err), place, std::string(name));
+[[noreturn]] void RaiseKind(FailureKind kind, ErrorPlace place, std::string_view name) {
+  RaiseRunTimeError(RunTimeCodeFor(kind), place, std::string(name));
 }
 
 }  // namespace
@@ -120,7 +120,7 @@ FileHandle MemoryFiles::Open(std::string_view name, OpenMode mode, uint32_t reco
   switch (mode) {
     case OpenMode::ReadOnly:
     case OpenMode::ReadWrite:
-      if (it == files_.end()) RaiseErrno(ENOENT, PlaceFor(name, FileOp::Open), name);
+      if (it == files_.end()) RaiseKind(FailureKind::NotFound, PlaceFor(name, FileOp::Open), name);
       data = it->second.second;
       break;
     case OpenMode::CreateTruncate:
@@ -133,7 +133,7 @@ FileHandle MemoryFiles::Open(std::string_view name, OpenMode mode, uint32_t reco
       }
       break;
     case OpenMode::CreateExclusive:
-      if (it != files_.end()) RaiseErrno(EEXIST, PlaceFor(name, FileOp::CreateExclusive), name);
+      if (it != files_.end()) RaiseKind(FailureKind::Exists, PlaceFor(name, FileOp::CreateExclusive), name);
       data = std::make_shared<std::vector<uint8_t>>();
       files_[key] = {std::string(name), data};
       break;
@@ -148,7 +148,7 @@ FileHandle MemoryFiles::Open(std::string_view name, OpenMode mode, uint32_t reco
 MemoryFiles::Entry& MemoryFiles::Handle(FileHandle h, FileOp op, uint64_t offset) {
   if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size() ||
       !handles_[static_cast<size_t>(h.Id)].File) {
-    RaiseErrno(EBADF, PlaceFor({}, op, offset), "a file that is not open");
+    RaiseKind(FailureKind::Other, PlaceFor({}, op, offset), "a file that is not open");
   }
   return handles_[static_cast<size_t>(h.Id)];
 }
@@ -165,7 +165,7 @@ size_t MemoryFiles::ReadSome(FileHandle h, uint64_t offset, std::span<uint8_t> o
 void MemoryFiles::Write(FileHandle h, uint64_t offset, std::span<const uint8_t> data) {
   Entry& e = Handle(h, FileOp::Write, offset);
   if (data.empty()) return;
-  if (offset + data.size() > kDiskSize) RaiseErrno(ENOSPC, PlaceOf(h, FileOp::Write, offset), e.Name);
+  if (offset + data.size() > kDiskSize) RaiseKind(FailureKind::NoSpace, PlaceOf(h, FileOp::Write, offset), e.Name);
   std::vector<uint8_t>& d = *e.File;
   if (d.size() < offset + data.size()) d.resize(offset + data.size());
   std::memcpy(d.data() + offset, data.data(), data.size());
@@ -175,7 +175,7 @@ uint64_t MemoryFiles::Length(FileHandle h) { return Handle(h, FileOp::Length, 0)
 
 void MemoryFiles::Truncate(FileHandle h, uint64_t length) {
   Entry& e = Handle(h, FileOp::Truncate, length);
-  if (length > kDiskSize) RaiseErrno(ENOSPC, PlaceOf(h, FileOp::Truncate, length), e.Name);
+  if (length > kDiskSize) RaiseKind(FailureKind::NoSpace, PlaceOf(h, FileOp::Truncate, length), e.Name);
   e.File->resize(length);
 }
 
@@ -188,7 +188,7 @@ void MemoryFiles::Close(FileHandle h) {
 
 void MemoryFiles::Rename(std::string_view from, std::string_view to) {
   auto it = files_.find(Key(from));
-  if (it == files_.end()) RaiseErrno(ENOENT, PlaceFor(from, FileOp::Rename), from);
+  if (it == files_.end()) RaiseKind(FailureKind::NotFound, PlaceFor(from, FileOp::Rename), from);
   Data data = it->second.second;
   files_.erase(it);
   auto target = files_.find(Key(to));
@@ -199,7 +199,7 @@ void MemoryFiles::Rename(std::string_view from, std::string_view to) {
 }
 
 void MemoryFiles::Remove(std::string_view name) {
-  if (files_.erase(Key(name)) == 0) RaiseErrno(ENOENT, PlaceFor(name, FileOp::Delete), name);
+  if (files_.erase(Key(name)) == 0) RaiseKind(FailureKind::NotFound, PlaceFor(name, FileOp::Delete), name);
 }
 
 // Nothing in memory outlives the process: there is no disk to flush to.
@@ -207,8 +207,8 @@ void MemoryFiles::SyncDirectory(std::string_view name) { (void)name; }
 
 void MemoryFiles::CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) {
   (void)perms;
-  if (!Exists(from)) RaiseErrno(ENOENT, PlaceFor(from, FileOp::Permissions), from);
-  if (!Exists(to)) RaiseErrno(ENOENT, PlaceFor(to, FileOp::Permissions), to);
+  if (!Exists(from)) RaiseKind(FailureKind::NotFound, PlaceFor(from, FileOp::Permissions), from);
+  if (!Exists(to)) RaiseKind(FailureKind::NotFound, PlaceFor(to, FileOp::Permissions), to);
 }
 
 void MemoryFiles::CloseQuietly(FileHandle h) noexcept {
@@ -284,7 +284,7 @@ Env::Env() : clock_(ClockReading{9, 5, 0, 0, 1990, 3, 5, 1}) {
     dir_ = MakeDirectory();
     static DirectoryRemover remover;
     remover.dir = dir_;
-    files_ = MakePosixFiles(dir_);
+    files_ = MakeSystemFiles(dir_);
   } else {
     auto memory = std::make_unique<MemoryFiles>();
     memory_ = memory.get();

@@ -52,7 +52,7 @@ constexpr uint32_t kMapCells = uint32_t{kMapWidth} * kMapHeight;  // one level, 
 // output, no keys.
 struct ToolPlatform {
   ToolPlatform(const std::string& dir, Clock& clk)
-      : files(MakePosixFiles(dir)), random(MakeSystemRandom()), p{*files, clk, *random, screen, keys} {}
+      : files(MakeSystemFiles(dir)), random(MakeSystemRandom()), p{*files, clk, *random, screen, keys} {}
   std::unique_ptr<Files> files;
   std::unique_ptr<Random> random;
   Screen screen;

@@ -13,7 +13,6 @@
 // operation with that operation failing covers every failure point.
 #pragma once
 
-#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,10 +31,10 @@ class FaultyFiles final : public Files {
 
   explicit FaultyFiles(Files& inner) : inner_(inner) {}
 
-  // Operation n (1-based) fails with err; 0 = no operation fails.
-  void FailAt(uint64_t n, int err = ENOSPC) {
+  // Operation n (1-based) fails as `kind`; 0 = no operation fails.
+  void FailAt(uint64_t n, FailureKind kind = FailureKind::NoSpace) {
     failAt_ = n;
-    errno_ = err;
+    kind_ = kind;
   }
   uint64_t OperationCount() const { return count_; }
   const std::vector<Operation>& Log() const { return log_; }
@@ -77,7 +76,7 @@ class FaultyFiles final : public Files {
 
   Files& inner_;
   uint64_t failAt_ = 0;
-  int errno_ = ENOSPC;
+  FailureKind kind_ = FailureKind::NoSpace;
   uint64_t count_ = 0;
   bool failed_ = false;
   std::vector<Operation> log_;

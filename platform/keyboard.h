@@ -5,15 +5,12 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace qz {
-
-struct Platform;
 
 class Keyboard {
  public:
@@ -77,22 +74,5 @@ class KeyDecoder {
   std::deque<uint8_t> out_;
   bool lastWasCr_ = false;
 };
-
-// Reads keys from a file descriptor (a terminal in raw mode, or a pipe).
-// While it waits, a change of the terminal's size (TakeResizeNote) calls
-// onResize, when given.
-std::unique_ptr<Keyboard> MakeTerminalKeyboard(int fd, std::function<void()> onResize = {});
-
-// The program's key read: shows the screen (Flush), then waits for a key.
-// The pauses after it are measured afresh (Clock::StartPausesAfresh).
-// Ctrl-C (and Ctrl-Break) ends the run as SIGINT does (StopAsInterrupted).
-uint8_t ReadKey(Platform& p);
-
-// The console's line input: characters echoed at the cursor, Backspace
-// erases the last one, Enter ends the line (and, with echo, moves to the next
-// line). Extended keys are ignored. At most `max` characters are taken.
-std::string ReadLine(Platform& p, size_t max = 127);
-// The same without echo (passwords): nothing is shown at all.
-std::string ReadLineHidden(Platform& p, size_t max = 127);
 
 }  // namespace qz

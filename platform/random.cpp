@@ -3,8 +3,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/pause_schedule.h"
-#include "platform/platform.h"
 
 namespace qz {
 
@@ -100,21 +98,6 @@ uint16_t ScriptedRandom::Next(uint16_t n) {
                            std::to_string(requests_.size()) + " outside 1.." + std::to_string(top));
   }
   return static_cast<uint16_t>(v - 1);
-}
-
-void SeedFromTimeOfDay(Platform& p) {
-  const ClockReading r = p.clock.Now();
-  p.random.Seed(((uint32_t{r.Hour} * 60 + r.Minute) * 60 + r.Second) * 100 + r.Hundredths);
-}
-
-static_assert(ShortestPauseNs(kDiePauseMs) >= int64_t{kDieLeastPauseMs} * kNsPerMs,
-              "the pause schedule could bring two draws within the same hundredths");
-
-uint16_t RollDie(Platform& p, uint16_t n) {
-  SeedFromTimeOfDay(p);
-  const uint16_t result = static_cast<uint16_t>(p.random.Next(n) + 1);
-  Delay(p, kDiePauseMs);
-  return result;
 }
 
 }  // namespace qz

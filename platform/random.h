@@ -1,5 +1,5 @@
-// The random generator, and RollDie, through which the programs' random
-// choices go.
+// The random generator. The programs' random choices go through RollDie
+// (platform.h), which seeds it from the clock and pauses after a draw.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,6 @@
 #include <vector>
 
 namespace qz {
-
-struct Platform;
 
 class Random {
  public:
@@ -49,18 +47,5 @@ class ScriptedRandom : public Random {
   size_t seeds_ = 0;
   uint32_t fallback_ = 12345;
 };
-
-// Seed from the time of day: ((hour * 60 + minute) * 60 + second) * 100 + hundredths.
-void SeedFromTimeOfDay(Platform& p);
-
-// RollDie's pause after a draw, and the least it may ever last (the pause
-// schedule may shorten a pause to make good time spent before it): enough
-// that two draws in a row never read the same hundredths of a second.
-inline constexpr uint32_t kDiePauseMs = 53;
-inline constexpr uint32_t kDieLeastPauseMs = 25;
-
-// 1 to n (1 when n is 0): reseeds from the time of day, draws, then pauses
-// kDiePauseMs so that two draws in a row never see the same clock reading.
-uint16_t RollDie(Platform& p, uint16_t n);
 
 }  // namespace qz

@@ -145,7 +145,7 @@ void TestPlatform::OpenDirectoryToEveryone() const {
 
 TestPlatform::TestPlatform(ClockReading start)
     : dir_(MakeTempDir()),
-      files(MakePosixFiles(dir_)),
+      files(MakeSystemFiles(dir_)),
       clock(start),
       platform_{*files, clock, random, screen, keys} {}
 

@@ -6,7 +6,7 @@
 // is repeated from the same starting directory with operation N failing, and
 // checked:
 //   1. it ended through the program's run-time error report, with the code
-//      the errno maps to and the place of the failing operation;
+//      the failure maps to and the place of the failing operation;
 //   2. every data file is whole: exactly what the fault-free run held just
 //      before operation N, which is the old content or a complete image of
 //      the file's layout; a file the scenario replaces whole is its old or
@@ -19,7 +19,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -371,25 +370,26 @@ Outcome RunProgram(const Scenario& sc, TestPlatform& tp, Files& files, Screen& s
   return o;
 }
 
-// The errno a pass fails operation N with.
+// The kind of failure a pass fails operation N with.
 enum class Plan : uint8_t {
-  DiskFull,  // every operation, ENOSPC (101)
-  ByKind,    // every read and length as EIO (154), every open and create as
-             // EACCES (5), every rename and delete as EROFS (150), every carry
-             // of owner and mode as EPERM (5); the other kinds are left to DiskFull
+  DiskFull,  // every operation, a full disk (101)
+  ByKind,    // every read and length as an I/O error (154), every open and
+             // create as access denied (5), every rename and delete as a
+             // read-only disk (150), every carry of owner and mode as access
+             // denied (5); the other kinds are left to DiskFull
 };
 
-std::optional<int> ErrnoFor(Plan plan, FileOp kind) {
-  if (plan == Plan::DiskFull) return ENOSPC;
+std::optional<FailureKind> FailureFor(Plan plan, FileOp kind) {
+  if (plan == Plan::DiskFull) return FailureKind::NoSpace;
   switch (kind) {
     case FileOp::Read:
-    case FileOp::Length: return EIO;
+    case FileOp::Length: return FailureKind::IoError;
     case FileOp::Open:
     case FileOp::Create:
-    case FileOp::CreateExclusive: return EACCES;
+    case FileOp::CreateExclusive: return FailureKind::AccessDenied;
     case FileOp::Rename:
-    case FileOp::Delete: return EROFS;
-    case FileOp::Permissions: return EPERM;
+    case FileOp::Delete: return FailureKind::ReadOnly;
+    case FileOp::Permissions: return FailureKind::AccessDenied;
     default: return std::nullopt;
   }
 }
@@ -400,7 +400,7 @@ struct Case {
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.Sc.Name << (c.How == Plan::DiskFull ? " (disk full)" : " (errno by kind)");
+  *os << c.Sc.Name << (c.How == Plan::DiskFull ? " (disk full)" : " (failure by kind)");
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
@@ -608,9 +608,9 @@ void FaultRuns::Exercise(const Case& c) {
       }
     }
     const FaultyFiles::Operation& op = log[n - 1];
-    const std::optional<int> err = ErrnoFor(plan, op.Kind);
+    const std::optional<FailureKind> err = FailureFor(plan, op.Kind);
     if (!err) continue;
-    const uint16_t code = RunTimeCodeForErrno(*err);
+    const uint16_t code = RunTimeCodeFor(*err);
     kindsFailed.insert(op.Kind);
 
     TestPlatform tp2;
@@ -620,7 +620,7 @@ void FaultRuns::Exercise(const Case& c) {
     faulty.FailAt(n, *err);
     const Outcome o = RunProgram(sc, tp2, faulty, tp2.screen, sc.Dice);
     ++failedRuns;
-    const std::string where = sc.Name + ", operation " + faulty.Describe(n) + ", errno " + std::to_string(*err);
+    const std::string where = sc.Name + ", operation " + faulty.Describe(n) + ", failure kind " + std::to_string(static_cast<int>(*err));
     const DirState after = ReadDir(tp2.Dir());
     ASSERT_TRUE(faulty.Failed()) << where << ": the operation was not reached";
 

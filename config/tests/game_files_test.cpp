@@ -315,7 +315,7 @@ TEST_F(GameFilesTest, WriteFailureHalfWayKeepsTheOldFileAndReportsTheError) {
 
   PlantOldGame();
   FaultyFiles faulty(*tp.files);
-  faulty.FailAt(itemsWrite + 5, ENOSPC);  // record 5 of the new ITEMS.QZ
+  faulty.FailAt(itemsWrite + 5, FailureKind::NoSpace);  // record 5 of the new ITEMS.QZ
   Platform p{faulty, tp.clock, tp.random, tp.screen, tp.keys};
   auto end = RunProgramOn(p, GoToRow(10) + "\r" + Keys(kEsc) + "\rY" + "pw\rpw\r");
   ASSERT_TRUE(end.has_value());

@@ -57,7 +57,7 @@ TEST(InterruptedRun, AnyFailedOperationLeavesWholeFilesAndARerunFinishes) {
     WriteGame996(tp);
     const auto original = Snapshot(tp);
     FaultyFiles faulty(*tp.files);
-    faulty.FailAt(k, ENOSPC);
+    faulty.FailAt(k, FailureKind::NoSpace);
 
     const auto end = RunOn(tp, faulty);
     const std::string where = faulty.Describe(k);

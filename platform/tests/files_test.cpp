@@ -297,7 +297,7 @@ TEST_F(FilesTest, FailuresRaiseTheirCodeAndPlace) {
 TEST_F(FilesTest, FailuresSayWhatCouldNotBeDoneAndTheSystemsReason) {
   tp.WriteFile("items.qz", std::string(50, 'i'));
   FaultyFiles full(files);
-  full.FailAt(4, ENOSPC);  // the append's write, after its open, length and read
+  full.FailAt(4, FailureKind::NoSpace);  // the append's write, after its open, length and read
   struct Case {
     const char* What;
     std::function<void()> Run;

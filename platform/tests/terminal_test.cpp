@@ -1,13 +1,7 @@
 #include "platform/terminal.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/mman.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -16,26 +10,19 @@
 namespace qz {
 namespace {
 
-// An in-memory file to render into.
-class Capture {
+// Everything the sink writes, kept in memory.
+class Capture final : public ByteOutput {
  public:
-  Capture() : fd_(memfd_create("qz-terminal-test", 0)) {}
-  ~Capture() { close(fd_); }
-  int Fd() const { return fd_; }
+  void Write(std::string_view bytes) override { text_ += bytes; }
   // Everything written since the last Take.
   std::string Take() {
-    off_t end = lseek(fd_, 0, SEEK_CUR);
-    std::string out(static_cast<size_t>(end) - taken_, '\0');
-    if (!out.empty()) {
-      ssize_t n = pread(fd_, out.data(), out.size(), static_cast<off_t>(taken_));
-      out.resize(n < 0 ? 0 : static_cast<size_t>(n));
-    }
-    taken_ = static_cast<size_t>(end);
+    std::string out = text_.substr(taken_);
+    taken_ = text_.size();
     return out;
   }
 
  private:
-  int fd_;
+  std::string text_;
   size_t taken_ = 0;
 };
 
@@ -162,7 +149,7 @@ class MiniTerminal {
 class TerminalMode : public ::testing::Test {
  protected:
   void Attach(int cols, int rows) {
-    sink = MakeTerminalSink(out.Fd(), true, cols, rows);
+    sink = MakeTerminalSink(out, true, cols, rows);
     s.AttachSink(sink.get());
   }
   Capture out;
@@ -224,7 +211,7 @@ TEST_F(TerminalMode, ColoursMapOntoTheAnsiOrderAndBlinkIsSgr5) {
   for (const Case& c : cases) {
     Capture o;
     Screen sc;
-    auto k = MakeTerminalSink(o.Fd(), true, 80, 25);
+    auto k = MakeTerminalSink(o, true, 80, 25);
     sc.AttachSink(k.get());
     sc.ClrScr();
     sc.Flush();
@@ -313,7 +300,7 @@ TEST_F(TerminalMode, FinishPutsTheCursorBelowEverythingTheScreenShows) {
     SCOPED_TRACE(bottom);
     Capture capture;
     Screen screen;
-    auto terminal = MakeTerminalSink(capture.Fd(), true, 80, 25);
+    auto terminal = MakeTerminalSink(capture, true, 80, 25);
     screen.AttachSink(terminal.get());
     screen.TextBackground(1);
     screen.ClrScr();
@@ -367,29 +354,12 @@ TEST_F(TerminalMode, FinishOnTheStreamEndsTheOpenLine) {
   EXPECT_EQ(out.Take(), "\x1b[0;39;49mno line end\x1b[0m\x1b[?7h\x1b[?25h\r\n");
 }
 
-TEST(TerminalSink, AClosedReaderIsNoFailure) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  close(fds[0]);
-  Screen s;
-  auto sink = MakeTerminalSink(fds[1], true, 80, 25);
-  s.AttachSink(sink.get());
-  s.ClrScr();
-  s.WriteLn("nobody reads this");
-  EXPECT_NO_THROW(s.Flush());  // and SIGPIPE did not end the test program
-  EXPECT_NO_THROW(s.Finish());
-  sigset_t pending;
-  sigpending(&pending);
-  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
-  close(fds[1]);
-}
-
 // ---------------------------------------------------------------------------
 // Log mode
 
 class LogMode : public ::testing::Test {
  protected:
-  LogMode() : sink(MakeTerminalSink(out.Fd(), false)) { s.AttachSink(sink.get()); }
+  LogMode() : sink(MakeTerminalSink(out, false)) { s.AttachSink(sink.get()); }
 
   std::vector<std::string> Lines() {
     std::string all = out.Take();
@@ -578,85 +548,6 @@ TEST_F(LogMode, ClearingOnlyBlanksKeepsTheRowOpen) {
   s.Write("value");
   s.Finish();
   EXPECT_EQ(Lines(), (std::vector<std::string>{"Label: value"}));
-}
-
-}  // namespace
-}  // namespace qz
-
-namespace qz {
-namespace {
-
-class Pty : public ::testing::Test {
- protected:
-  void SetUp() override {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master_, 0);
-    ASSERT_EQ(grantpt(master_), 0);
-    ASSERT_EQ(unlockpt(master_), 0);
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave_, 0);
-    termios t{};
-    tcgetattr(slave_, &t);
-    t.c_lflag |= ICANON | ECHO | ISIG;
-    t.c_cc[VMIN] = 4;
-    tcsetattr(slave_, TCSANOW, &t);
-  }
-  void TearDown() override {
-    close(slave_);
-    close(master_);
-  }
-  std::string FromTerminal() {
-    std::string got;
-    pollfd pfd{master_, POLLIN, 0};
-    char buf[256];
-    while (poll(&pfd, 1, 0) > 0) {
-      ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) break;
-      got.append(buf, static_cast<size_t>(n));
-    }
-    return got;
-  }
-  termios Modes() const {
-    termios t{};
-    tcgetattr(slave_, &t);
-    return t;
-  }
-  int master_ = -1, slave_ = -1;
-};
-
-TEST_F(Pty, RawInputWhileRunningAndTheModesBackAfterwards) {
-  {
-    TerminalModes modes(slave_, slave_);
-    termios raw = Modes();
-    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
-    EXPECT_EQ(raw.c_cc[VMIN], 1);
-    EXPECT_EQ(raw.c_cc[VTIME], 0);
-    modes.Restore();
-    termios back = Modes();
-    EXPECT_EQ(back.c_lflag & (ICANON | ECHO | ISIG), tcflag_t(ICANON | ECHO | ISIG));
-    EXPECT_EQ(back.c_cc[VMIN], 4);
-    EXPECT_EQ(FromTerminal(), "\x1b[0m\x1b[?7h\x1b[?25h");
-  }
-  EXPECT_EQ(FromTerminal(), "");  // restored once only
-}
-
-TEST_F(Pty, TheSignalPathRestoresToo) {
-  TerminalModes modes(slave_, slave_);
-  RestoreTerminalNow();
-  EXPECT_EQ(Modes().c_lflag & ICANON, tcflag_t(ICANON));
-  EXPECT_EQ(FromTerminal(), "\x1b[0m\x1b[?7h\x1b[?25h");
-}
-
-TEST(TerminalModesOnAPipe, ChangeAndWriteNothing) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  {
-    TerminalModes modes(fds[0], fds[1]);
-  }
-  pollfd pfd{fds[0], POLLIN, 0};
-  EXPECT_EQ(poll(&pfd, 1, 0), 0);
-  close(fds[0]);
-  close(fds[1]);
 }
 
 }  // namespace
