@@ -39,6 +39,7 @@
 #include "gamedata/world_records.h"
 #include "maint/driver.h"
 #include "platform/platform.h"
+#include "platform/testing/scripted.h"
 
 namespace qz {
 namespace {

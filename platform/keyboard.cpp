@@ -1,30 +1,9 @@
-// Keys: the scripted keyboard of the tests and the decoder that turns
-// terminal bytes into DOS key codes.
+// Keys: the decoder that turns terminal bytes into DOS key codes.
 #include "platform/keyboard.h"
 
-#include "platform/run_end.h"
 #include "platform/screen.h"
 
 namespace qz {
-
-// ---------------------------------------------------------------------------
-// ScriptedKeyboard
-
-void ScriptedKeyboard::Push(std::string_view keys) {
-  for (char c : keys) keys_.push_back(static_cast<uint8_t>(c));
-}
-
-uint8_t ScriptedKeyboard::ReadKey() {
-  if (keys_.empty()) {
-    RunEnd end;
-    end.Kind = EndKind::InputEnded;
-    end.Detail = "the scripted keys ran out";
-    throw end;
-  }
-  uint8_t k = keys_.front();
-  keys_.pop_front();
-  return k;
-}
 
 // ---------------------------------------------------------------------------
 // KeyDecoder

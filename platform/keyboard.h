@@ -20,20 +20,6 @@ class Keyboard {
   virtual uint8_t ReadKey() = 0;
 };
 
-// Keys for tests: the script's bytes are the key codes, in order (use "\0H"
-// for the Up arrow and "\0P" for Down; kUp and kDown spell them).
-class ScriptedKeyboard : public Keyboard {
- public:
-  ScriptedKeyboard() = default;
-  explicit ScriptedKeyboard(std::string_view keys) { Push(keys); }
-  void Push(std::string_view keys);
-  uint8_t ReadKey() override;
-  size_t Remaining() const { return keys_.size(); }
-
- private:
-  std::deque<uint8_t> keys_;
-};
-
 // The key codes the programs act on. An extended key is kKeyExtended followed
 // by its scan code; the menus look only at the code after it, so a plain 'H'
 // or 'P' moves them as the arrows do.

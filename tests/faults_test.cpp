@@ -16,7 +16,6 @@
 // Dice, keys and the clock are scripted, so every run is the same run up to
 // its failing operation.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +30,7 @@
 
 #include "config/config_editor.h"
 #include "convert/convert_game.h"
+#include "convert/testing/game996.h"
 #include "gamedata/exit_report.h"
 #include "gamedata/game_records.h"
 #include "gamedata/names.h"
@@ -38,12 +38,12 @@
 #include "gamedata/world_records.h"
 #include "maint/driver.h"
 #include "maint/tests/maint_fixture.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_injection.h"
+#include "platform/testing/forwarding_files.h"
 #include "platform/keyboard.h"
-#include "platform/testing.h"
+#include "platform/testing/temp_dir.h"
+#include "platform/testing/test_platform.h"
 
-// The .996 game the converter's own tests use, and its helpers.
-#include "convert/tests/game996.cpp"  // NOLINT: shared test fixture, built into this binary only
 
 namespace qz {
 namespace {
@@ -52,11 +52,7 @@ using testing_maint::MaintFixture;
 
 // Thousands of whole runs, each replace flushing its file and directory to
 // disk: the game directories go to memory when the machine has a tmpfs.
-const bool kDirectoriesInMemory = [] {
-  if (::access("/dev/shm", W_OK) != 0) return false;
-  ::setenv("TMPDIR", "/dev/shm", 1);
-  return true;
-}();
+const bool kDirectoriesInMemory = PutTemporaryDirectoriesInMemory();
 
 // ------------------------------------------------------------ directories
 
@@ -149,10 +145,10 @@ using History = std::map<std::string, std::vector<Version>>;
 // Passes everything on to the real directory, keeps the open handles, and
 // (when given a history) records each lasting file's content after every
 // operation that may change it.
-class WatchedFiles final : public Files {
+class WatchedFiles final : public ForwardingFiles {
  public:
   WatchedFiles(Files& inner, std::string dir, History* history = nullptr)
-      : inner_(inner), dir_(std::move(dir)), history_(history) {}
+      : ForwardingFiles(inner), dir_(std::move(dir)), history_(history) {}
 
   size_t OpenHandles() const { return open_.size(); }
   std::string OpenNames() const {
@@ -161,7 +157,6 @@ class WatchedFiles final : public Files {
     return out;
   }
 
-  bool Exists(std::string_view name) override { return inner_.Exists(name); }
   FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize,
                   Permissions perms) override {
     ++ops_;
@@ -224,12 +219,9 @@ class WatchedFiles final : public Files {
     open_.erase(h.Id);
     inner_.CloseQuietly(h);
   }
-  ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override {
-    return inner_.PlaceOf(h, op, offset);
-  }
 
  private:
-  std::string NameOf(FileHandle h) const {
+  std::string NameOf(FileHandle h) const override {
     const auto it = open_.find(h.Id);
     return it == open_.end() ? std::string() : it->second;
   }
@@ -240,7 +232,6 @@ class WatchedFiles final : public Files {
     (*history_)[key].push_back(Version{ops_, ReadNamed(dir_, name)});
   }
 
-  Files& inner_;
   std::string dir_;
   History* history_;
   uint64_t ops_ = 0;

@@ -6,7 +6,7 @@
 
 #include "config/tests/config_test_support.h"
 #include "console/toolkit.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_injection.h"
 
 namespace qz {
 namespace {

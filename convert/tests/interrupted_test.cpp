@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "convert/convert_game.h"
-#include "game996.h"
-#include "platform/fault_injection.h"
+#include "convert/testing/game996.h"
+#include "platform/testing/fault_injection.h"
 
 namespace qz {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "convert/convert_game.h"
-#include "game996.h"
+#include "convert/testing/game996.h"
 
 namespace qz {
 namespace {

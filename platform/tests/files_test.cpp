@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_injection.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/testing.h"
+#include "platform/testing/test_platform.h"
 
 namespace qz {
 namespace {
