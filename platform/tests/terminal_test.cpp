@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "platform/testing/terminal_emulator.h"
 
 namespace qz {
 namespace {
@@ -26,124 +27,13 @@ class Capture final : public ByteOutput {
   size_t taken_ = 0;
 };
 
-// Just enough of a terminal to replay what the sink sends: cursor
-// positioning, relative moves, clearing, SGR, cursor visibility, auto-wrap
-// and UTF-8 text.
-class MiniTerminal {
+// The testing library's terminal; a sequence it does not know fails the test.
+class MiniTerminal : public TerminalEmulator {
  public:
-  struct Glyph {
-    std::string Text = " ";
-    std::string Sgr;
-  };
-
-  MiniTerminal(int cols, int rows) : cols_(cols), rows_(rows), grid_(cols * rows) {}
-
-  void Feed(const std::string& s) {
-    size_t i = 0;
-    while (i < s.size()) {
-      unsigned char c = static_cast<unsigned char>(s[i]);
-      if (c == 0x1b && i + 1 < s.size() && s[i + 1] == '[') {
-        size_t j = i + 2;
-        std::string params;
-        while (j < s.size() && (static_cast<unsigned char>(s[j]) < 0x40)) params += s[j++];
-        Csi(params, s[j]);
-        i = j + 1;
-      } else if (c == '\r') {
-        x_ = 1;
-        ++i;
-      } else if (c == '\n') {
-        LineFeed();
-        ++i;
-      } else {
-        size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        Put(s.substr(i, len));
-        i += len;
-      }
-    }
+  MiniTerminal(int cols, int rows) : TerminalEmulator(cols, rows) {}
+  ~MiniTerminal() {
+    for (const std::string& sequence : Unknown()) ADD_FAILURE() << "unexpected sequence " << sequence;
   }
-
-  const Glyph& At(int x, int y) const { return grid_[(y - 1) * cols_ + (x - 1)]; }
-  std::string Row(int y) const {
-    std::string r;
-    for (int x = 1; x <= cols_; ++x) r += At(x, y).Text;
-    return r;
-  }
-  int Scrolls() const { return scrolls_; }
-  int X() const { return x_; }
-  int Y() const { return y_; }
-  bool CursorVisible() const { return cursorVisible_; }
-  bool AutoWrap() const { return autoWrap_; }
-
- private:
-  void Csi(const std::string& params, char final) {
-    auto num = [&](size_t k, int def) {
-      std::vector<int> v;
-      std::string cur;
-      for (char ch : params + ";") {
-        if (ch == ';') {
-          v.push_back(cur.empty() ? def : std::stoi(cur));
-          cur.clear();
-        } else if (ch != '?') {
-          cur += ch;
-        }
-      }
-      return k < v.size() ? v[k] : def;
-    };
-    switch (final) {
-      case 'H':
-        y_ = num(0, 1);
-        x_ = num(1, 1);
-        break;
-      case 'A': y_ -= num(0, 1); break;
-      case 'B': y_ += num(0, 1); break;
-      case 'C': x_ += num(0, 1); break;
-      case 'D': x_ -= num(0, 1); break;
-      case 'J':
-        if (num(0, 0) == 2) {
-          for (auto& g : grid_) g = Glyph{};
-        } else {  // from the cursor to the end of the screen
-          for (size_t i = static_cast<size_t>((y_ - 1) * cols_ + (x_ - 1)); i < grid_.size(); ++i) grid_[i] = Glyph{};
-        }
-        break;
-      case 'm': sgr_ = params; break;
-      case 'l':
-      case 'h':
-        if (params == "?25") cursorVisible_ = final == 'h';
-        if (params == "?7") autoWrap_ = final == 'h';
-        break;
-      default:
-        ADD_FAILURE() << "unexpected sequence " << params << final;
-    }
-  }
-  void LineFeed() {
-    if (y_ < rows_) {
-      ++y_;
-    } else {
-      ++scrolls_;
-      grid_.erase(grid_.begin(), grid_.begin() + cols_);
-      grid_.resize(cols_ * rows_);
-    }
-  }
-  void Put(const std::string& glyph) {
-    if (x_ > cols_) {
-      if (!autoWrap_) {
-        x_ = cols_;
-      } else {
-        x_ = 1;
-        LineFeed();
-      }
-    }
-    if (x_ >= 1 && y_ >= 1 && y_ <= rows_) grid_[(y_ - 1) * cols_ + (x_ - 1)] = {glyph, sgr_};
-    if (x_ < cols_ || autoWrap_) ++x_;
-  }
-
-  int cols_, rows_;
-  std::vector<Glyph> grid_;
-  int x_ = 1, y_ = 1;
-  std::string sgr_;
-  int scrolls_ = 0;
-  bool cursorVisible_ = true;
-  bool autoWrap_ = true;
 };
 
 class TerminalMode : public ::testing::Test {
