@@ -1,13 +1,12 @@
 #include "gamedata/map_level.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/testing/file_modes.h"
 #include "platform/testing/forwarding_files.h"
 #include "platform/testing/test_platform.h"
 
@@ -120,7 +119,7 @@ TEST_F(MapLevelTest, ReadsThroughAThousandByteBufferUntilNothingComes) {
 
 TEST_F(MapLevelTest, AReadOnlyLevelFileCanBeLoaded) {
   Write("RO.MP5", std::string(750, '\x04'));
-  ASSERT_EQ(chmod(tp.PathOf("RO.MP5").c_str(), 0444), 0);
+  ASSERT_TRUE(SetPermissions(tp.PathOf("RO.MP5"), 0444));
   LoadMapLevel(P(), grid, "RO.MP5");
   EXPECT_EQ(grid.At(13, 15), 4);
 }
@@ -215,7 +214,7 @@ TEST_F(MapLevelTest, BlockCountOpensTheFileForReadingAndWriting) {
 
 TEST_F(MapLevelTest, BlockCountOfAReadOnlyFileIsRunTimeError5) {
   Write("RO.MP1", std::string(750, '\x01'));
-  ASSERT_EQ(chmod(tp.PathOf("RO.MP1").c_str(), 0444), 0);
+  ASSERT_TRUE(SetPermissions(tp.PathOf("RO.MP1"), 0444));
   tp.OpenDirectoryToEveryone();
   // Root may write a read-only file: the check runs as an ordinary user.
   std::optional<RunEnd> end = EndInChild([&] {
