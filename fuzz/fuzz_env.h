@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -14,6 +13,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/testing/memory_files.h"
+#include "platform/testing/scripted.h"
+#include "platform/testing/temp_dir.h"
 
 namespace qz::fuzz {
 
@@ -24,51 +26,6 @@ namespace qz::fuzz {
   do {                                                                 \
     if (!(cond)) ::qz::fuzz::Fail(__FILE__, __LINE__, std::string(#cond) + ": " + (what)); \
   } while (0)
-
-// A directory of files held in memory. Names are matched without regard to
-// letter case. Failures raise the same run-time errors as the real directory
-// (2 for a missing file, 5 for an existing one in an exclusive create, 101
-// past a size cap that stands in for a full disk).
-class MemoryFiles final : public Files {
- public:
-  static constexpr uint64_t kDiskSize = 64ull << 20;
-
-  bool Exists(std::string_view name) override;
-  FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize = 1,
-                  Permissions perms = Permissions::Shared) override;
-  size_t ReadSome(FileHandle h, uint64_t offset, std::span<uint8_t> out) override;
-  void Write(FileHandle h, uint64_t offset, std::span<const uint8_t> data) override;
-  uint64_t Length(FileHandle h) override;
-  void Truncate(FileHandle h, uint64_t length) override;
-  void Sync(FileHandle h) override;
-  void Close(FileHandle h) override;
-  void Rename(std::string_view from, std::string_view to) override;
-  void Remove(std::string_view name) override;
-  void SyncDirectory(std::string_view name) override;
-  void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) override;
-  void CloseQuietly(FileHandle h) noexcept override;
-  ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override;
-
-  // Direct access for the harness, bypassing the checks.
-  void Put(std::string_view name, std::string_view bytes);
-  std::optional<std::string> Get(std::string_view name) const;
-  std::vector<std::string> Names() const;
-  void Clear();
-  size_t OpenHandles() const;
-
- private:
-  using Data = std::shared_ptr<std::vector<uint8_t>>;
-  struct Entry {
-    Data File;  // null when the slot is free
-    std::string Name;
-    uint32_t RecordSize = 1;
-  };
-  static std::string Key(std::string_view name);
-  Entry& Handle(FileHandle h, FileOp op, uint64_t offset);
-
-  std::map<std::string, std::pair<std::string, Data>> files_;  // key -> (name as spelled, data)
-  std::vector<Entry> handles_;
-};
 
 // One game directory and platform for the whole process.
 class Env {
@@ -88,7 +45,8 @@ class Env {
 
  private:
   Env();
-  std::string dir_;  // the disk directory, empty in memory
+  std::unique_ptr<TemporaryDirectory> temp_;  // the disk directory; none in memory
+  std::string dir_;                           // its path, empty in memory
   MemoryFiles* memory_ = nullptr;
   std::unique_ptr<Files> files_;
   VirtualClock clock_;

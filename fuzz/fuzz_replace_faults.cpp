@@ -8,7 +8,6 @@
 // how often the text is repeated (bits 1 to 7), byte 1 the operation that
 // fails (counted among those the run makes), byte 2 the error, the rest the
 // text of the file.
-#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,14 +16,18 @@
 #include "gamedata/config_file.h"
 #include "gamedata/frontier_log.h"
 #include "gamedata/names.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_injection.h"
 
 namespace {
 
 using qz::fuzz::Env;
 using qz::fuzz::Hex;
 
-const int kErrors[] = {ENOSPC, EIO, EACCES, EROFS, ENOENT, EDQUOT, EMFILE, ENOMEM};
+using qz::FailureKind;
+// A full disk twice: the disk itself, and a quota that is used up.
+const FailureKind kErrors[] = {FailureKind::NoSpace,  FailureKind::IoError,  FailureKind::AccessDenied,
+                               FailureKind::ReadOnly, FailureKind::NotFound, FailureKind::NoSpace,
+                               FailureKind::TooManyOpen, FailureKind::NoMemory};
 
 // Runs `step` on the directory through a FaultyFiles failing operation n
 // (0: none); gives the count of operations, and whether it ended with a RunEnd.
@@ -36,7 +39,7 @@ struct Outcome {
   std::string Log;
 };
 
-Outcome Run(Env& env, uint64_t n, int err, const std::function<void(qz::Platform&)>& step) {
+Outcome Run(Env& env, uint64_t n, FailureKind err, const std::function<void(qz::Platform&)>& step) {
   qz::Platform& base = env.P();
   qz::FaultyFiles faulty(base.files);
   faulty.FailAt(n, err);
@@ -60,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return -1;
   const bool frontier = data[0] & 1;
   const size_t repeat = 1 + (data[0] >> 1);
-  const int err = kErrors[data[2] % (sizeof kErrors / sizeof kErrors[0])];
+  const FailureKind err = kErrors[data[2] % (sizeof kErrors / sizeof kErrors[0])];
   const std::string text(reinterpret_cast<const char*>(data + 3), size - 3);
   std::string old;
   for (size_t i = 0; i < repeat; ++i) old += text;
@@ -90,11 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   env.Clear();
   env.Put(name, old);
   const Outcome o = Run(env, n, err, step);
-  const std::string what = "with operation " + std::to_string(n) + " of\n" + clean.Log + "failing (errno " +
-                           std::to_string(err) + ") on " + Hex(old);
+  const std::string what = "with operation " + std::to_string(n) + " of\n" + clean.Log + "failing (kind " +
+                           std::to_string(static_cast<int>(err)) + ") on " + Hex(old);
   QZ_FUZZ_CHECK(o.Failed, "the failure was not met " + what);
   QZ_FUZZ_CHECK(o.Ended, "the run went on after a failure " + what);
-  QZ_FUZZ_CHECK(o.End.Kind == qz::EndKind::RunTimeError && o.End.Code == qz::RunTimeCodeForErrno(err),
+  QZ_FUZZ_CHECK(o.End.Kind == qz::EndKind::RunTimeError && o.End.Code == qz::RunTimeCodeFor(err),
                 "the run ended with " + qz::fuzz::Describe(o.End) + " " + what);
   const auto now = env.Read(name);
   QZ_FUZZ_CHECK(now == old || now == fresh,

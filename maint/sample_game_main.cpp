@@ -18,7 +18,6 @@
 // file with its new-game content (no SHIP.QZ, as after a new game), and
 // PLAYERS players (default 5, at most 100) in varied states, a few thumpers
 // and a short news log.
-#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -39,6 +38,8 @@
 #include "gamedata/world_records.h"
 #include "maint/driver.h"
 #include "platform/platform.h"
+#include "platform/testing/scripted.h"
+#include "platform/testing/temp_dir.h"
 
 namespace qz {
 namespace {
@@ -52,7 +53,7 @@ constexpr uint32_t kMapCells = uint32_t{kMapWidth} * kMapHeight;  // one level, 
 // output, no keys.
 struct ToolPlatform {
   ToolPlatform(const std::string& dir, Clock& clk)
-      : files(MakePosixFiles(dir)), random(MakeSystemRandom()), p{*files, clk, *random, screen, keys} {}
+      : files(MakeSystemFiles(dir)), random(MakeSystemRandom()), p{*files, clk, *random, screen, keys} {}
   std::unique_ptr<Files> files;
   std::unique_ptr<Random> random;
   Screen screen;
@@ -211,12 +212,14 @@ void WriteSampleGame(const std::string& dir, uint32_t players) {
 // The pauses a run prescribes: the run on a copy of the game, on a virtual
 // clock set to now, with the real generator.
 int MeasurePauses(const std::string& dir, const std::vector<std::string>& args) {
-  std::string tmpl = fs::temp_directory_path() / "qz-pauses-XXXXXX";
-  if (!mkdtemp(tmpl.data())) {
-    std::perror("mkdtemp");
+  std::unique_ptr<TemporaryDirectory> temp;  // removed, with the copy, on the way out
+  try {
+    temp = std::make_unique<TemporaryDirectory>("qz-pauses");
+  } catch (const std::exception& e) {
+    std::cerr << "qz-sample-game: " << e.what() << "\n";
     return 2;
   }
-  const fs::path copy = tmpl;
+  const fs::path copy = temp->Path();
   fs::copy(dir, copy, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 
   std::unique_ptr<Clock> real = MakeSystemClock();
@@ -231,8 +234,6 @@ int MeasurePauses(const std::string& dir, const std::vector<std::string>& args) 
     end = e;
   }
   run.Players.reset();
-  std::error_code ec;
-  fs::remove_all(copy, ec);
   if (!(end.Kind == EndKind::Halt && end.Code == 0)) {
     std::cerr << "qz-sample-game: the run did not complete (exit status " << ExitStatusOf(end) << ")\n";
     return 1;

@@ -29,25 +29,6 @@ class Clock {
 // that the wake-up latency of one pause is made good by the next.
 std::unique_ptr<Clock> MakeSystemClock();
 
-// A clock for tests: time stands still except when the program pauses, and a
-// pause returns at once, moving the time on by exactly its length (there is
-// no schedule to keep). Dates roll over with the real calendar.
-class VirtualClock : public Clock {
- public:
-  explicit VirtualClock(ClockReading start);
-  ClockReading Now() override;
-  void Pause(uint32_t ms) override;
-  void Set(ClockReading at);
-  void Advance(uint64_t ms);          // time passing outside the program
-  uint64_t TotalPausedMs() const { return paused_; }
-  uint64_t PauseCount() const { return pauses_; }
-
- private:
-  int64_t millis_ = 0;  // since 1970-01-01 00:00 in local time
-  uint64_t paused_ = 0;
-  uint64_t pauses_ = 0;
-};
-
 // Weekday (0 = Sunday) of a date of the proleptic Gregorian calendar.
 uint16_t CalendarWeekday(int year, unsigned month, unsigned day);
 

@@ -1,7 +1,5 @@
 #include "platform/errors.h"
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 namespace qz {
@@ -24,41 +22,38 @@ std::string_view FileOpAction(FileOp op) {
   return "cannot use";
 }
 
-std::string ReasonForErrno(int err) { return std::strerror(err); }
-
-uint16_t RunTimeCodeForErrno(int err) {
-  switch (err) {
-    case ENOENT:
-    case ENOTDIR:
-      return kErrFileNotFound;
-    case ENAMETOOLONG:
-      return kErrPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kErrTooManyFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EEXIST:
-      return kErrAccessDenied;
-    case ENOSPC:
-    case EFBIG:
-#if defined(EDQUOT)
-    case EDQUOT:
-#endif
-      return kErrDiskWrite;
-    case EROFS:
-      return kErrWriteProtected;
-    case ENXIO:
-    case ENODEV:
-      return kErrDriveNotReady;
-    case EIO:
-      return kErrDeviceIo;
-    case ENOMEM:
-      return kErrHeapOverflow;
-    default:
-      return kErrAccessDenied;
+uint16_t RunTimeCodeFor(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::NotFound: return kErrFileNotFound;
+    case FailureKind::NameTooLong: return kErrPathNotFound;
+    case FailureKind::TooManyOpen: return kErrTooManyFiles;
+    case FailureKind::AccessDenied:
+    case FailureKind::Exists: return kErrAccessDenied;
+    case FailureKind::NoSpace: return kErrDiskWrite;
+    case FailureKind::ReadOnly: return kErrWriteProtected;
+    case FailureKind::NotReady: return kErrDriveNotReady;
+    case FailureKind::IoError: return kErrDeviceIo;
+    case FailureKind::NoMemory: return kErrHeapOverflow;
+    case FailureKind::Other: return kErrAccessDenied;
   }
+  return kErrAccessDenied;
+}
+
+std::string_view ReasonFor(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::NotFound: return "No such file or directory";
+    case FailureKind::AccessDenied: return "Permission denied";
+    case FailureKind::Exists: return "File exists";
+    case FailureKind::NoSpace: return "No space left on device";
+    case FailureKind::ReadOnly: return "Read-only file system";
+    case FailureKind::NotReady: return "No such device or address";
+    case FailureKind::IoError: return "Input/output error";
+    case FailureKind::TooManyOpen: return "Too many open files";
+    case FailureKind::NameTooLong: return "File name too long";
+    case FailureKind::NoMemory: return "Cannot allocate memory";
+    case FailureKind::Other: return "Operation failed";
+  }
+  return "Operation failed";
 }
 
 namespace {

@@ -1,21 +1,24 @@
 // Run-time error numbers and how the operating system's failures map onto them.
 //
-// This is the one place where the mapping is made. Every file operation of the
+// A backend names each failure of the system by a FailureKind (the POSIX
+// backend maps errno in platform/posix/errno_kind.cpp); this is the one place
+// where a kind becomes a run-time error code. Every file operation of the
 // platform layer that fails raises a run-time error with:
 //
-//   code     errno                          DOS meaning
-//   2        ENOENT, ENOTDIR                file not found
-//   3        ENAMETOOLONG                   path not found
-//   4        EMFILE, ENFILE                 too many open files
-//   5        EACCES, EPERM, EISDIR, EEXIST  file access denied
-//   100      (short read)                   read past the end of a file
-//   101      ENOSPC, EFBIG, EDQUOT          disk write error (disk full, file-size limit)
-//   150      EROFS                          disk is write protected
-//   152      ENXIO, ENODEV                  drive not ready
-//   154      EIO                            CRC error in data (an I/O error of the device)
-//   203      ENOMEM                         heap overflow
+//   code     FailureKind    (POSIX errno)                  DOS meaning
+//   2        NotFound       ENOENT, ENOTDIR                file not found
+//   3        NameTooLong    ENAMETOOLONG                   path not found
+//   4        TooManyOpen    EMFILE, ENFILE                 too many open files
+//   5        AccessDenied   EACCES, EPERM, EISDIR          file access denied
+//   5        Exists         EEXIST                         file access denied
+//   100      (short read)                                  read past the end of a file
+//   101      NoSpace        ENOSPC, EFBIG, EDQUOT          disk write error (disk full, file-size limit)
+//   150      ReadOnly       EROFS                          disk is write protected
+//   152      NotReady       ENXIO, ENODEV                  drive not ready
+//   154      IoError        EIO                            CRC error in data (an I/O error of the device)
+//   203      NoMemory       ENOMEM                         heap overflow
 //   106      (malformed number on a text read; raised by the readers, not here)
-//   any other errno                         5
+//   5        Other          any other errno
 //
 // The error place (two 16-bit numbers printed as Segment:Offset) says which
 // operation failed:
@@ -41,6 +44,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace qz {
@@ -74,16 +78,34 @@ inline constexpr uint16_t kErrDeviceIo = 154;
 inline constexpr uint16_t kErrRange = 201;
 inline constexpr uint16_t kErrHeapOverflow = 203;
 
-// errno -> run-time error code, as in the table above.
-uint16_t RunTimeCodeForErrno(int err);
+// What went wrong, in words every backend can map its own codes onto.
+enum class FailureKind : uint8_t {
+  NotFound,
+  AccessDenied,
+  Exists,
+  NoSpace,
+  ReadOnly,
+  NotReady,
+  IoError,
+  TooManyOpen,
+  NameTooLong,
+  NoMemory,
+  Other,
+};
+
+// FailureKind -> run-time error code, as in the table above.
+uint16_t RunTimeCodeFor(FailureKind kind);
+
+// Plain words for a kind ("No space left on device"), for a failure that
+// was not the system's own (a test's double); the backends give the
+// system's own words for their failures.
+std::string_view ReasonFor(FailureKind kind);
+
 
 // What a failed operation could not do, for the sysop's error line:
 // "cannot read", "cannot create", ... (an open says "cannot open"; the
 // platform names the open's mode where it knows it).
 std::string_view FileOpAction(FileOp op);
-
-// The system's own words for an errno ("Permission denied").
-std::string ReasonForErrno(int err);
 
 // File code of a name (upper-cased comparison), as in the table above.
 uint8_t FileCodeOf(std::string_view name);

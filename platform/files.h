@@ -109,11 +109,12 @@ class Files {
 };
 
 // The real game directory (the current directory of the programs, or a
-// test's temporary directory). A file it creates where none was, when the
+// test's temporary directory), on the machine's own file system: each
+// backend (platform/posix/, ...) gives its own. A file it creates where none was, when the
 // program runs as root, is given the owner and group of the directory, so
 // that a sysop who ran a program as root has not locked the board's own
 // user out of the game.
-std::unique_ptr<Files> MakePosixFiles(std::string rootDirectory);
+std::unique_ptr<Files> MakeSystemFiles(std::string rootDirectory);
 
 // A file of fixed-size records, record n at byte n * size. Closes itself
 // quietly when destroyed while still open (a failure is unwinding).

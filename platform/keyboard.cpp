@@ -1,39 +1,9 @@
-// Keys: the scripted keyboard of the tests, the decoder that turns terminal
-// bytes into DOS key codes, the keyboard on a file descriptor, and the
-// console's key read and line input.
+// Keys: the decoder that turns terminal bytes into DOS key codes.
 #include "platform/keyboard.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include "platform/platform.h"
-#include "platform/process.h"
-#include "platform/run_end.h"
 #include "platform/screen.h"
 
 namespace qz {
-
-// ---------------------------------------------------------------------------
-// ScriptedKeyboard
-
-void ScriptedKeyboard::Push(std::string_view keys) {
-  for (char c : keys) keys_.push_back(static_cast<uint8_t>(c));
-}
-
-uint8_t ScriptedKeyboard::ReadKey() {
-  if (keys_.empty()) {
-    RunEnd end;
-    end.Kind = EndKind::InputEnded;
-    end.Detail = "the scripted keys ran out";
-    throw end;
-  }
-  uint8_t k = keys_.front();
-  keys_.pop_front();
-  return k;
-}
 
 // ---------------------------------------------------------------------------
 // KeyDecoder
@@ -185,118 +155,5 @@ std::optional<uint8_t> KeyDecoder::Next() {
 bool KeyDecoder::WantsMore() const {
   return !pending_.empty() && (pending_.front() == kKeyEsc || Utf8Length(pending_.front()) != 0);
 }
-
-// ---------------------------------------------------------------------------
-// The keyboard on a file descriptor
-
-namespace {
-
-constexpr int kEscapeWaitMs = 50;
-
-[[noreturn]] void RaiseInputEnded(std::string detail) {
-  RunEnd end;
-  end.Kind = EndKind::InputEnded;
-  end.Detail = std::move(detail);
-  throw end;
-}
-
-class FdKeyboard : public Keyboard {
- public:
-  FdKeyboard(int fd, std::function<void()> onResize) : fd_(fd), onResize_(std::move(onResize)) {}
-
-  uint8_t ReadKey() override {
-    for (;;) {
-      if (auto k = decoder_.Next()) return *k;
-      if (ended_) RaiseInputEnded("keyboard input ended");
-      CheckForStopSignal();
-      if (TakeResizeNote() && onResize_) onResize_();
-      bool escapeWait = decoder_.WantsMore();
-      pollfd pfd{fd_, POLLIN, 0};
-      int ready = poll(&pfd, 1, escapeWait ? kEscapeWaitMs : -1);
-      if (ready < 0) {
-        if (errno == EINTR || errno == EAGAIN) continue;  // the signal check comes first
-        Fail(errno);
-      }
-      if (ready == 0) {
-        decoder_.TimedOut();
-        continue;
-      }
-      uint8_t buf[64];
-      ssize_t n = read(fd_, buf, sizeof buf);
-      if (n < 0) {
-        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-        Fail(errno);
-      }
-      if (n == 0) {
-        decoder_.EndOfInput();
-        ended_ = true;
-        continue;
-      }
-      for (ssize_t i = 0; i < n; ++i) decoder_.Feed(buf[i]);
-    }
-  }
-
- private:
-  [[noreturn]] void Fail(int err) {
-    ended_ = true;
-    RaiseInputEnded(std::string("keyboard input failed: ") + std::strerror(err));
-  }
-
-  int fd_;
-  std::function<void()> onResize_;
-  KeyDecoder decoder_;
-  bool ended_ = false;
-};
-
-}  // namespace
-
-std::unique_ptr<Keyboard> MakeTerminalKeyboard(int fd, std::function<void()> onResize) {
-  return std::make_unique<FdKeyboard>(fd, std::move(onResize));
-}
-
-// ---------------------------------------------------------------------------
-// Key read and line input
-
-uint8_t ReadKey(Platform& p) {
-  p.screen.Flush();
-  const uint8_t key = p.keys.ReadKey();
-  p.clock.StartPausesAfresh();  // the wait for the key is no part of the pauses' schedule
-  if (key == kCtrlC) StopAsInterrupted();
-  return key;
-}
-
-namespace {
-
-std::string ReadLineWith(Platform& p, size_t max, bool echo) {
-  std::string line;
-  for (;;) {
-    uint8_t k = ReadKey(p);
-    if (k == kKeyExtended) {  // an extended key: its code is read and ignored
-      ReadKey(p);
-      continue;
-    }
-    if (k == kKeyEnter) {
-      if (echo) p.screen.WriteLn();
-      return line;
-    }
-    if (k == kKeyBackspace) {
-      if (!line.empty()) {
-        line.pop_back();
-        if (echo) p.screen.Write("\b \b");
-      }
-      continue;
-    }
-    if (k < 32) continue;  // other control keys take no part in a line
-    if (line.size() >= max) continue;
-    line.push_back(static_cast<char>(k));
-    if (echo) p.screen.WriteChar(k);
-  }
-}
-
-}  // namespace
-
-std::string ReadLine(Platform& p, size_t max) { return ReadLineWith(p, max, true); }
-
-std::string ReadLineHidden(Platform& p, size_t max) { return ReadLineWith(p, max, false); }
 
 }  // namespace qz

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,28 +12,12 @@
 
 namespace qz {
 
-struct Platform;
-
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
   // Waits for the next key code. When the input has ended (a closed pipe, an
   // empty script) raises a RunEnd of kind InputEnded.
   virtual uint8_t ReadKey() = 0;
-};
-
-// Keys for tests: the script's bytes are the key codes, in order (use "\0H"
-// for the Up arrow and "\0P" for Down; kUp and kDown spell them).
-class ScriptedKeyboard : public Keyboard {
- public:
-  ScriptedKeyboard() = default;
-  explicit ScriptedKeyboard(std::string_view keys) { Push(keys); }
-  void Push(std::string_view keys);
-  uint8_t ReadKey() override;
-  size_t Remaining() const { return keys_.size(); }
-
- private:
-  std::deque<uint8_t> keys_;
 };
 
 // The key codes the programs act on. An extended key is kKeyExtended followed
@@ -77,22 +60,5 @@ class KeyDecoder {
   std::deque<uint8_t> out_;
   bool lastWasCr_ = false;
 };
-
-// Reads keys from a file descriptor (a terminal in raw mode, or a pipe).
-// While it waits, a change of the terminal's size (TakeResizeNote) calls
-// onResize, when given.
-std::unique_ptr<Keyboard> MakeTerminalKeyboard(int fd, std::function<void()> onResize = {});
-
-// The program's key read: shows the screen (Flush), then waits for a key.
-// The pauses after it are measured afresh (Clock::StartPausesAfresh).
-// Ctrl-C (and Ctrl-Break) ends the run as SIGINT does (StopAsInterrupted).
-uint8_t ReadKey(Platform& p);
-
-// The console's line input: characters echoed at the cursor, Backspace
-// erases the last one, Enter ends the line (and, with echo, moves to the next
-// line). Extended keys are ignored. At most `max` characters are taken.
-std::string ReadLine(Platform& p, size_t max = 127);
-// The same without echo (passwords): nothing is shown at all.
-std::string ReadLineHidden(Platform& p, size_t max = 127);
 
 }  // namespace qz

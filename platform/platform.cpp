@@ -1,58 +1,72 @@
+// What the programs do with the parts of the platform together: pauses that
+// show the screen, key reads and line input, and the dice.
 #include "platform/platform.h"
 
-#include <sys/prctl.h>
-#include <unistd.h>
-
-#include <optional>
-
+#include "platform/pause_schedule.h"
 #include "platform/process.h"
-#include "platform/terminal.h"
 
 namespace qz {
 
-struct RealPlatform::Parts {
-  std::unique_ptr<Files> files;
-  std::unique_ptr<Clock> clock;
-  std::unique_ptr<Random> random;
-  Screen screen;
-  std::unique_ptr<ScreenSink> sink;
-  std::optional<TerminalModes> modes;
-  std::unique_ptr<Keyboard> keys;
-};
-
-RealPlatform::RealPlatform(bool ignoreInterruptKeys) : parts_(std::make_unique<Parts>()) {
-  SignalPolicy policy;
-  policy.IgnoreInterruptKeys = ignoreInterruptKeys;
-  policy.NoteResizes = isatty(1) == 1;
-  policy.OnFatalSignal = &RestoreTerminalNow;
-  InstallSignalHandling(policy);
-
-  // The least timer slack the kernel allows: a pause's wake-up is not put
-  // off to be batched with others. It costs nothing; should it fail, the
-  // pauses only wake a little later, so the result is not checked.
-  (void)prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-
-  Parts& p = *parts_;
-  p.files = MakePosixFiles(".");
-  p.clock = MakeSystemClock();
-  p.random = MakeSystemRandom();
-  p.sink = MakeTerminalSink(1, isatty(1) == 1);
-  p.screen.AttachSink(p.sink.get());
-  if (isatty(0) == 1) p.modes.emplace(0, 1);
-  Screen* screen = &p.screen;
-  p.keys = MakeTerminalKeyboard(0, [screen] { screen->Redraw(); });
-  platform_ = std::make_unique<Platform>(
-      Platform{*p.files, *p.clock, *p.random, p.screen, *p.keys});
+void Delay(Platform& p, uint32_t ms) {
+  p.screen.Flush();
+  p.clock.Pause(ms);
 }
 
-RealPlatform::~RealPlatform() {
-  try {
-    parts_->screen.Finish();
-  } catch (...) {
-    // The run has already ended; a terminal that cannot be written to
-    // must not keep the terminal from being put back.
+uint8_t ReadKey(Platform& p) {
+  p.screen.Flush();
+  const uint8_t key = p.keys.ReadKey();
+  p.clock.StartPausesAfresh();  // the wait for the key is no part of the pauses' schedule
+  if (key == kCtrlC) StopAsInterrupted();
+  return key;
+}
+
+namespace {
+
+std::string ReadLineWith(Platform& p, size_t max, bool echo) {
+  std::string line;
+  for (;;) {
+    uint8_t k = ReadKey(p);
+    if (k == kKeyExtended) {  // an extended key: its code is read and ignored
+      ReadKey(p);
+      continue;
+    }
+    if (k == kKeyEnter) {
+      if (echo) p.screen.WriteLn();
+      return line;
+    }
+    if (k == kKeyBackspace) {
+      if (!line.empty()) {
+        line.pop_back();
+        if (echo) p.screen.Write("\b \b");
+      }
+      continue;
+    }
+    if (k < 32) continue;  // other control keys take no part in a line
+    if (line.size() >= max) continue;
+    line.push_back(static_cast<char>(k));
+    if (echo) p.screen.WriteChar(k);
   }
-  if (parts_->modes) parts_->modes->Restore();
+}
+
+}  // namespace
+
+std::string ReadLine(Platform& p, size_t max) { return ReadLineWith(p, max, true); }
+
+std::string ReadLineHidden(Platform& p, size_t max) { return ReadLineWith(p, max, false); }
+
+void SeedFromTimeOfDay(Platform& p) {
+  const ClockReading r = p.clock.Now();
+  p.random.Seed(((uint32_t{r.Hour} * 60 + r.Minute) * 60 + r.Second) * 100 + r.Hundredths);
+}
+
+static_assert(ShortestPauseNs(kDiePauseMs) >= int64_t{kDieLeastPauseMs} * kNsPerMs,
+              "the pause schedule could bring two draws within the same hundredths");
+
+uint16_t RollDie(Platform& p, uint16_t n) {
+  SeedFromTimeOfDay(p);
+  const uint16_t result = static_cast<uint16_t>(p.random.Next(n) + 1);
+  Delay(p, kDiePauseMs);
+  return result;
 }
 
 }  // namespace qz

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/errors.h"
@@ -27,12 +28,42 @@ struct Platform {
   Keyboard& keys;
 };
 
+// What the programs do with the parts together.
+
 // A pause of the program: shows the screen, then waits.
 void Delay(Platform& p, uint32_t ms);
 
+// The program's key read: shows the screen (Flush), then waits for a key.
+// The pauses after it are measured afresh (Clock::StartPausesAfresh).
+// Ctrl-C (and Ctrl-Break) ends the run as SIGINT does (StopAsInterrupted).
+uint8_t ReadKey(Platform& p);
+
+// The console's line input: characters echoed at the cursor, Backspace
+// erases the last one, Enter ends the line (and, with echo, moves to the next
+// line). Extended keys are ignored. At most `max` characters are taken.
+std::string ReadLine(Platform& p, size_t max = 127);
+// The same without echo (passwords): nothing is shown at all.
+std::string ReadLineHidden(Platform& p, size_t max = 127);
+
+
+// Seed from the time of day: ((hour * 60 + minute) * 60 + second) * 100 + hundredths.
+void SeedFromTimeOfDay(Platform& p);
+
+// RollDie's pause after a draw, and the least it may ever last (the pause
+// schedule may shorten a pause to make good time spent before it): enough
+// that two draws in a row never read the same hundredths of a second.
+inline constexpr uint32_t kDiePauseMs = 53;
+inline constexpr uint32_t kDieLeastPauseMs = 25;
+
+// 1 to n (1 when n is 0): reseeds from the time of day, draws, then pauses
+// kDiePauseMs so that two draws in a row never see the same clock reading.
+uint16_t RollDie(Platform& p, uint16_t n);
+
+
 // The real machine: the current directory, the system clock, the terminal on
 // standard input and output. Sets up the terminal and the signals; restores
-// the terminal when destroyed.
+// the terminal when destroyed. Each backend (platform/posix/, ...) builds
+// its own.
 class RealPlatform {
  public:
   explicit RealPlatform(bool ignoreInterruptKeys);

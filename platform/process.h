@@ -1,7 +1,14 @@
-// The process: signals and the end of a run.
+// The process: signals and the end of a run. The notes and the RunEnd they
+// raise are portable (process.cpp); each backend installs its own handlers.
 #pragma once
 
 namespace qz {
+
+// The numbers of the stop signals, as the exit status reports them (128 +
+// number) on every platform.
+inline constexpr int kSignalHangUp = 1;
+inline constexpr int kSignalInterrupt = 2;
+inline constexpr int kSignalTerminate = 15;
 
 struct SignalPolicy {
   bool IgnoreInterruptKeys = false;  // SIGINT and SIGQUIT do nothing (the maintenance program)
@@ -38,5 +45,7 @@ void NoteStopSignal(int signo) noexcept;
 
 // True once after the terminal changed size (SIGWINCH, with NoteResizes).
 bool TakeResizeNote() noexcept;
+// Notes a change of the terminal's size, as the handler does.
+void NoteResize() noexcept;
 
 }  // namespace qz

@@ -1,63 +1,15 @@
 // Showing the console model: ANSI drawing on a terminal, plain text lines in
-// a log; and the terminal's input modes.
+// a log, both written to a ByteOutput.
 #include "platform/terminal.h"
-
-#include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <csignal>
 #include <string>
 #include <vector>
 
 namespace qz {
 
 namespace {
-
-// Writes everything it can and ignores failures: a closed terminal or a
-// broken pipe must not end the program, so SIGPIPE is held back (and any
-// SIGPIPE this write causes is taken off) while writing.
-void WriteQuietly(int fd, const std::string& data) {
-  if (data.empty() || fd < 0) return;
-  sigset_t pipeOnly, old, pending;
-  sigemptyset(&pipeOnly);
-  sigaddset(&pipeOnly, SIGPIPE);
-  sigprocmask(SIG_BLOCK, &pipeOnly, &old);
-  sigemptyset(&pending);
-  sigpending(&pending);
-  bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd pfd{fd, POLLOUT, 0};
-      if (poll(&pfd, 1, 1000) > 0) continue;
-    }
-    break;
-  }
-
-  if (!wasPending) {
-    sigemptyset(&pending);
-    sigpending(&pending);
-    if (sigismember(&pending, SIGPIPE) == 1) {
-      timespec zero{0, 0};
-      sigtimedwait(&pipeOnly, nullptr, &zero);
-    }
-  }
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-}
 
 void AppendUtf8Of(std::string& out, uint8_t c) {
   char ch = static_cast<char>(c);
@@ -108,7 +60,7 @@ int LastRowWithText(const Screen& s) {
 
 class TerminalSink : public ScreenSink {
  public:
-  TerminalSink(int fd, int columns, int rows) : fd_(fd), fixedCols_(columns), fixedRows_(rows) {}
+  TerminalSink(ByteOutput& out, int columns, int rows) : sinkOut_(out), fixedCols_(columns), fixedRows_(rows) {}
 
   void CellChanged(const Screen& s, int x, int y) override {
     if (screenMode_) return;  // drawn by differences at Flush
@@ -151,7 +103,7 @@ class TerminalSink : public ScreenSink {
       cursorShown_ = s.CursorVisible();
       out_ += s.CursorVisible() ? "\x1b[?25h" : "\x1b[?25l";
     }
-    WriteQuietly(fd_, out_);
+    sinkOut_.Write(out_);
     out_.clear();
   }
 
@@ -186,7 +138,7 @@ class TerminalSink : public ScreenSink {
     } else if (streamX_ > 1) {
       out_ += "\r\n";
     }
-    WriteQuietly(fd_, out_);
+    sinkOut_.Write(out_);
     out_.clear();
   }
 
@@ -214,10 +166,10 @@ class TerminalSink : public ScreenSink {
     cols = fixedCols_;
     rows = fixedRows_;
     if (cols <= 0 || rows <= 0) {
-      winsize ws{};
-      if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-        if (cols <= 0) cols = ws.ws_col;
-        if (rows <= 0) rows = ws.ws_row;
+      int askedCols = 0, askedRows = 0;
+      if (sinkOut_.TerminalSize(askedCols, askedRows) && askedCols > 0 && askedRows > 0) {
+        if (cols <= 0) cols = askedCols;
+        if (rows <= 0) rows = askedRows;
       }
       if (cols <= 0) cols = Screen::kColumns;
       if (rows <= 0) rows = Screen::kRows;
@@ -270,7 +222,7 @@ class TerminalSink : public ScreenSink {
     }
   }
 
-  int fd_;
+  ByteOutput& sinkOut_;
   int fixedCols_, fixedRows_;
   std::string out_;
   bool screenMode_ = false;
@@ -295,7 +247,7 @@ bool IsLogText(uint8_t c) { return c != ' ' && c != 0 && !(c >= 179 && c <= 219)
 
 class LogSink : public ScreenSink {
  public:
-  explicit LogSink(int fd) : fd_(fd) {
+  explicit LogSink(ByteOutput& out) : sinkOut_(out) {
     for (auto& row : shadow_) row.fill(' ');
     arrival_.fill(' ');
   }
@@ -373,7 +325,7 @@ class LogSink : public ScreenSink {
 
   void Flush(const Screen& s) override {
     (void)s;
-    WriteQuietly(fd_, out_);
+    sinkOut_.Write(out_);
     out_.clear();
   }
 
@@ -438,7 +390,7 @@ class LogSink : public ScreenSink {
     r = RowState{};
   }
 
-  int fd_;
+  ByteOutput& sinkOut_;
   std::string out_;
   std::array<std::array<uint8_t, Screen::kColumns>, Screen::kRows> shadow_{};
   std::array<RowState, Screen::kRows> rows_{};
@@ -448,58 +400,11 @@ class LogSink : public ScreenSink {
   uint64_t nextSeq_ = 1;
 };
 
-// ---------------------------------------------------------------------------
-// Terminal modes: one saved state for the process, reachable from a signal
-// handler.
-
-termios gSavedModes{};
-volatile sig_atomic_t gModesSaved = 0;
-volatile sig_atomic_t gInFd = -1;
-volatile sig_atomic_t gOutFd = -1;
-volatile sig_atomic_t gOutIsTerminal = 0;
-
 }  // namespace
 
-std::unique_ptr<ScreenSink> MakeTerminalSink(int fd, bool isTerminal) {
-  return MakeTerminalSink(fd, isTerminal, 0, 0);
-}
-
-std::unique_ptr<ScreenSink> MakeTerminalSink(int fd, bool isTerminal, int columns, int rows) {
-  if (isTerminal) return std::make_unique<TerminalSink>(fd, columns, rows);
-  return std::make_unique<LogSink>(fd);
-}
-
-TerminalModes::TerminalModes(int inFd, int outFd) {
-  gOutFd = outFd;
-  gOutIsTerminal = isatty(outFd) ? 1 : 0;
-  termios modes{};
-  if (isatty(inFd) && tcgetattr(inFd, &modes) == 0) {
-    gSavedModes = modes;
-    gInFd = inFd;
-    gModesSaved = 1;
-    modes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
-    modes.c_cc[VMIN] = 1;
-    modes.c_cc[VTIME] = 0;
-    tcsetattr(inFd, TCSANOW, &modes);
-  }
-}
-
-TerminalModes::~TerminalModes() { Restore(); }
-
-void TerminalModes::Restore() { RestoreTerminalNow(); }
-
-void RestoreTerminalNow() noexcept {
-  // Only async-signal-safe calls: tcsetattr and write.
-  if (gModesSaved) {
-    tcsetattr(gInFd, TCSANOW, &gSavedModes);
-    gModesSaved = 0;
-  }
-  if (gOutIsTerminal && gOutFd >= 0) {
-    static constexpr char kSeq[] = "\x1b[0m\x1b[?7h\x1b[?25h";
-    ssize_t ignored = write(gOutFd, kSeq, sizeof kSeq - 1);
-    (void)ignored;
-    gOutIsTerminal = 0;
-  }
+std::unique_ptr<ScreenSink> MakeTerminalSink(ByteOutput& out, bool isTerminal, int columns, int rows) {
+  if (isTerminal) return std::make_unique<TerminalSink>(out, columns, rows);
+  return std::make_unique<LogSink>(out);
 }
 
 }  // namespace qz

@@ -1,9 +1,10 @@
 // Showing the console model on a real terminal, or as plain text when the
-// output is not a terminal.
+// output is not a terminal. Portable: the bytes go to a ByteOutput.
 #pragma once
 
 #include <memory>
 
+#include "platform/byte_output.h"
 #include "platform/screen.h"
 
 namespace qz {
@@ -23,22 +24,11 @@ namespace qz {
 // Log mode (not a tty): no escape sequences; plain UTF-8 lines, each piece of
 // text once, in the order written, right-trimmed; frame drawing characters
 // are left out.
-std::unique_ptr<ScreenSink> MakeTerminalSink(int fd, bool isTerminal);
-// The same with the terminal's size given (columns, rows) instead of asked
-// of the terminal; 0 for either asks the terminal. Log mode ignores the size.
-std::unique_ptr<ScreenSink> MakeTerminalSink(int fd, bool isTerminal, int columns, int rows);
-
-// Puts the terminal into raw input mode (no echo, no line buffering, no
-// signals from the interrupt keys) and hides nothing; restores it, the
-// colours and the cursor on Restore(), at normal exit, and on a fatal signal.
-class TerminalModes {
- public:
-  explicit TerminalModes(int inFd, int outFd);
-  ~TerminalModes();
-  void Restore();
-};
-
-// Restores the terminal from anywhere (async-signal-safe).
-void RestoreTerminalNow() noexcept;
+//
+// The sink writes to `out`, which must outlive it. The terminal's size
+// (columns, rows) is asked of `out` at every Flush unless given here; 0 for
+// either asks `out`. Log mode ignores the size.
+std::unique_ptr<ScreenSink> MakeTerminalSink(ByteOutput& out, bool isTerminal, int columns = 0,
+                                             int rows = 0);
 
 }  // namespace qz

@@ -20,7 +20,6 @@
 // its cut. Images that differ only in what temporary files hold (every run
 // truncates a temporary file before it writes one) are run again only once.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,6 +35,7 @@
 
 #include "config/config_editor.h"
 #include "convert/convert_game.h"
+#include "convert/testing/game996.h"
 #include "gamedata/exit_report.h"
 #include "gamedata/game_records.h"
 #include "gamedata/names.h"
@@ -43,12 +43,11 @@
 #include "gamedata/world_records.h"
 #include "maint/driver.h"
 #include "maint/tests/maint_fixture.h"
-#include "platform/crash_files.h"
+#include "platform/testing/crash_files.h"
 #include "platform/keyboard.h"
-#include "platform/testing.h"
+#include "platform/testing/temp_dir.h"
+#include "platform/testing/test_platform.h"
 
-// The .996 game the converter's own tests use, and its helpers.
-#include "convert/tests/game996.cpp"  // NOLINT: shared test fixture, built into this binary only
 
 namespace qz {
 namespace {
@@ -56,11 +55,7 @@ namespace {
 using testing_maint::MaintFixture;
 
 // Thousands of small game directories: in memory when the machine has a tmpfs.
-const bool kDirectoriesInMemory = [] {
-  if (::access("/dev/shm", W_OK) != 0) return false;
-  ::setenv("TMPDIR", "/dev/shm", 1);
-  return true;
-}();
+const bool kDirectoriesInMemory = PutTemporaryDirectoriesInMemory();
 
 // Pending changes that combine in at most this many ways are enumerated;
 // beyond it, this many images are drawn at each crash point.

@@ -6,7 +6,7 @@
 // is repeated from the same starting directory with operation N failing, and
 // checked:
 //   1. it ended through the program's run-time error report, with the code
-//      the errno maps to and the place of the failing operation;
+//      the failure maps to and the place of the failing operation;
 //   2. every data file is whole: exactly what the fault-free run held just
 //      before operation N, which is the old content or a complete image of
 //      the file's layout; a file the scenario replaces whole is its old or
@@ -16,10 +16,8 @@
 // Dice, keys and the clock are scripted, so every run is the same run up to
 // its failing operation.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -32,6 +30,7 @@
 
 #include "config/config_editor.h"
 #include "convert/convert_game.h"
+#include "convert/testing/game996.h"
 #include "gamedata/exit_report.h"
 #include "gamedata/game_records.h"
 #include "gamedata/names.h"
@@ -39,12 +38,12 @@
 #include "gamedata/world_records.h"
 #include "maint/driver.h"
 #include "maint/tests/maint_fixture.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_injection.h"
+#include "platform/testing/forwarding_files.h"
 #include "platform/keyboard.h"
-#include "platform/testing.h"
+#include "platform/testing/temp_dir.h"
+#include "platform/testing/test_platform.h"
 
-// The .996 game the converter's own tests use, and its helpers.
-#include "convert/tests/game996.cpp"  // NOLINT: shared test fixture, built into this binary only
 
 namespace qz {
 namespace {
@@ -53,11 +52,7 @@ using testing_maint::MaintFixture;
 
 // Thousands of whole runs, each replace flushing its file and directory to
 // disk: the game directories go to memory when the machine has a tmpfs.
-const bool kDirectoriesInMemory = [] {
-  if (::access("/dev/shm", W_OK) != 0) return false;
-  ::setenv("TMPDIR", "/dev/shm", 1);
-  return true;
-}();
+const bool kDirectoriesInMemory = PutTemporaryDirectoriesInMemory();
 
 // ------------------------------------------------------------ directories
 
@@ -150,10 +145,10 @@ using History = std::map<std::string, std::vector<Version>>;
 // Passes everything on to the real directory, keeps the open handles, and
 // (when given a history) records each lasting file's content after every
 // operation that may change it.
-class WatchedFiles final : public Files {
+class WatchedFiles final : public ForwardingFiles {
  public:
   WatchedFiles(Files& inner, std::string dir, History* history = nullptr)
-      : inner_(inner), dir_(std::move(dir)), history_(history) {}
+      : ForwardingFiles(inner), dir_(std::move(dir)), history_(history) {}
 
   size_t OpenHandles() const { return open_.size(); }
   std::string OpenNames() const {
@@ -162,7 +157,6 @@ class WatchedFiles final : public Files {
     return out;
   }
 
-  bool Exists(std::string_view name) override { return inner_.Exists(name); }
   FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize,
                   Permissions perms) override {
     ++ops_;
@@ -225,12 +219,9 @@ class WatchedFiles final : public Files {
     open_.erase(h.Id);
     inner_.CloseQuietly(h);
   }
-  ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override {
-    return inner_.PlaceOf(h, op, offset);
-  }
 
  private:
-  std::string NameOf(FileHandle h) const {
+  std::string NameOf(FileHandle h) const override {
     const auto it = open_.find(h.Id);
     return it == open_.end() ? std::string() : it->second;
   }
@@ -241,7 +232,6 @@ class WatchedFiles final : public Files {
     (*history_)[key].push_back(Version{ops_, ReadNamed(dir_, name)});
   }
 
-  Files& inner_;
   std::string dir_;
   History* history_;
   uint64_t ops_ = 0;
@@ -371,25 +361,26 @@ Outcome RunProgram(const Scenario& sc, TestPlatform& tp, Files& files, Screen& s
   return o;
 }
 
-// The errno a pass fails operation N with.
+// The kind of failure a pass fails operation N with.
 enum class Plan : uint8_t {
-  DiskFull,  // every operation, ENOSPC (101)
-  ByKind,    // every read and length as EIO (154), every open and create as
-             // EACCES (5), every rename and delete as EROFS (150), every carry
-             // of owner and mode as EPERM (5); the other kinds are left to DiskFull
+  DiskFull,  // every operation, a full disk (101)
+  ByKind,    // every read and length as an I/O error (154), every open and
+             // create as access denied (5), every rename and delete as a
+             // read-only disk (150), every carry of owner and mode as access
+             // denied (5); the other kinds are left to DiskFull
 };
 
-std::optional<int> ErrnoFor(Plan plan, FileOp kind) {
-  if (plan == Plan::DiskFull) return ENOSPC;
+std::optional<FailureKind> FailureFor(Plan plan, FileOp kind) {
+  if (plan == Plan::DiskFull) return FailureKind::NoSpace;
   switch (kind) {
     case FileOp::Read:
-    case FileOp::Length: return EIO;
+    case FileOp::Length: return FailureKind::IoError;
     case FileOp::Open:
     case FileOp::Create:
-    case FileOp::CreateExclusive: return EACCES;
+    case FileOp::CreateExclusive: return FailureKind::AccessDenied;
     case FileOp::Rename:
-    case FileOp::Delete: return EROFS;
-    case FileOp::Permissions: return EPERM;
+    case FileOp::Delete: return FailureKind::ReadOnly;
+    case FileOp::Permissions: return FailureKind::AccessDenied;
     default: return std::nullopt;
   }
 }
@@ -400,7 +391,7 @@ struct Case {
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.Sc.Name << (c.How == Plan::DiskFull ? " (disk full)" : " (errno by kind)");
+  *os << c.Sc.Name << (c.How == Plan::DiskFull ? " (disk full)" : " (failure by kind)");
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
@@ -608,9 +599,9 @@ void FaultRuns::Exercise(const Case& c) {
       }
     }
     const FaultyFiles::Operation& op = log[n - 1];
-    const std::optional<int> err = ErrnoFor(plan, op.Kind);
+    const std::optional<FailureKind> err = FailureFor(plan, op.Kind);
     if (!err) continue;
-    const uint16_t code = RunTimeCodeForErrno(*err);
+    const uint16_t code = RunTimeCodeFor(*err);
     kindsFailed.insert(op.Kind);
 
     TestPlatform tp2;
@@ -620,7 +611,7 @@ void FaultRuns::Exercise(const Case& c) {
     faulty.FailAt(n, *err);
     const Outcome o = RunProgram(sc, tp2, faulty, tp2.screen, sc.Dice);
     ++failedRuns;
-    const std::string where = sc.Name + ", operation " + faulty.Describe(n) + ", errno " + std::to_string(*err);
+    const std::string where = sc.Name + ", operation " + faulty.Describe(n) + ", failure kind " + std::to_string(static_cast<int>(*err));
     const DirState after = ReadDir(tp2.Dir());
     ASSERT_TRUE(faulty.Failed()) << where << ": the operation was not reached";
 

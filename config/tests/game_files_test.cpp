@@ -1,12 +1,12 @@
 // The data files a save creates: their bytes, the armed reset, the sysop's
 // password, the screen lines, a failure half-way, and the closing check.
-#include <sys/stat.h>
 
 #include <map>
 
 #include "config/tests/config_test_support.h"
 #include "console/toolkit.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_injection.h"
+#include "platform/testing/file_modes.h"
 
 namespace qz {
 namespace {
@@ -96,16 +96,10 @@ const char* const kAllFiles[] = {"MESSAGES.QZ", "EMAIL1.QZ", "EMAIL2.QZ", "FRONT
                                  "TEAMS.QZ",    "KRATHMOR.QZ", "USERFILE.QZ"};
 
 // The umask of the process, which a new file's mode is made under.
-unsigned CurrentUmask() {
-  const mode_t m = ::umask(022);
-  ::umask(m);
-  return m;
-}
+unsigned CurrentUmask() { return CreationMask(); }
 
 unsigned ModeOf(const TestPlatform& tp, const std::string& name) {
-  struct stat st {};
-  if (::stat(tp.PathOf(name).c_str(), &st) != 0) return 0;
-  return st.st_mode & 0777;
+  return PermissionsOf(tp.PathOf(name));
 }
 
 class GameFilesTest : public ConfigRunFixture {
@@ -155,7 +149,7 @@ class GameFilesTest : public ConfigRunFixture {
 TEST_F(GameFilesTest, FirstSaveInAnEmptyDirectoryCreatesEveryFileExactly) {
   // A game directory shared by the board's group: the players' file is for
   // the owner and the group, never for others.
-  const mode_t oldUmask = ::umask(002);
+  const unsigned oldUmask = SetCreationMask(002);
   tp.random.Push({5, 17, 3});  // Nukem: X 5, Y 17, level 3
   const std::string keys = GoToRow(3) + "\rcaptain zed\r" + Keys(kEsc) + "\rY" + "secret\rsecret\r";
   auto end = RunProgram(keys);
@@ -171,7 +165,7 @@ TEST_F(GameFilesTest, FirstSaveInAnEmptyDirectoryCreatesEveryFileExactly) {
   EXPECT_FALSE(tp.Has("USERFILE.$$$"));
   EXPECT_EQ(ModeOf(tp, "USERFILE.QZ"), 0660u);
   EXPECT_EQ(ModeOf(tp, "TEAMS.QZ"), 0664u);
-  ::umask(oldUmask);
+  SetCreationMask(oldUmask);
   // Nukem drew from the ranges 1..24, 1..29, 1..4, seeded from the clock.
   EXPECT_EQ(tp.random.Requests(), (std::vector<uint16_t>{24, 29, 4}));
   EXPECT_GE(tp.random.SeedCount(), 1u);
@@ -192,7 +186,7 @@ TEST_F(GameFilesTest, FirstSaveInAnEmptyDirectoryCreatesEveryFileExactly) {
 
 TEST_F(GameFilesTest, ArmedResetOverAnOldGameRecreatesEverything) {
   PlantOldGame();
-  ::chmod(tp.PathOf("USERFILE.QZ").c_str(), 0644);
+  SetPermissions(tp.PathOf("USERFILE.QZ"), 0644);
   tp.random.Push({24, 29, 4});
   const std::string keys = GoToRow(10) + "\r" + Keys(kEsc) + "\ry" + "Pass\rpass\r";
   auto end = RunProgram(keys);
@@ -315,7 +309,7 @@ TEST_F(GameFilesTest, WriteFailureHalfWayKeepsTheOldFileAndReportsTheError) {
 
   PlantOldGame();
   FaultyFiles faulty(*tp.files);
-  faulty.FailAt(itemsWrite + 5, ENOSPC);  // record 5 of the new ITEMS.QZ
+  faulty.FailAt(itemsWrite + 5, FailureKind::NoSpace);  // record 5 of the new ITEMS.QZ
   Platform p{faulty, tp.clock, tp.random, tp.screen, tp.keys};
   auto end = RunProgramOn(p, GoToRow(10) + "\r" + Keys(kEsc) + "\rY" + "pw\rpw\r");
   ASSERT_TRUE(end.has_value());

@@ -1,12 +1,7 @@
 // The real QZCONFIG program under a pseudo-terminal of 80 x 25: the sysop
 // changes the handle, saves, types the password twice; the files and the
 // final screen are checked. A small terminal emulator keeps the screen.
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -21,264 +16,77 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/testing/child_process.h"
+#include "platform/testing/temp_dir.h"
+#include "platform/testing/terminal_emulator.h"
 
 namespace {
 
-// Enough of an ANSI terminal for what the program sends: cursor moves,
-// erasing, colours (ignored), auto-wrap, UTF-8 text.
-class MiniTerminal {
- public:
-  static constexpr int kCols = 80, kRows = 25;
-  MiniTerminal() { Clear(0, 0, kCols - 1, kRows - 1); }
+using qz::TerminalEmulator;
 
-  void Feed(std::string_view bytes) {
-    for (char ch : bytes) FeedByte(static_cast<unsigned char>(ch));
-  }
-  std::string Row(int y) const {  // 0-based, right-trimmed
-    std::string out;
-    for (const auto& cell : cells_[static_cast<size_t>(y)]) out += cell;
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-  }
-  std::string All() const {
-    std::string out;
-    for (int y = 0; y < kRows; ++y) out += Row(y) + "\n";
-    return out;
-  }
-  bool Shows(std::string_view text) const { return All().find(text) != std::string::npos; }
-
- private:
-  void Clear(int x1, int y1, int x2, int y2) {
-    for (int y = y1; y <= y2; ++y)
-      for (int x = x1; x <= x2; ++x) cells_[static_cast<size_t>(y)][static_cast<size_t>(x)] = " ";
-  }
-  void LineFeed() {
-    if (y_ < kRows - 1) {
-      ++y_;
-      return;
-    }
-    for (int y = 0; y < kRows - 1; ++y) cells_[static_cast<size_t>(y)] = cells_[static_cast<size_t>(y) + 1];
-    Clear(0, kRows - 1, kCols - 1, kRows - 1);
-  }
-  void Put(const std::string& glyph) {
-    if (x_ >= kCols) {
-      if (autoWrap_) {
-        x_ = 0;
-        LineFeed();
-      } else {
-        x_ = kCols - 1;
-      }
-    }
-    cells_[static_cast<size_t>(y_)][static_cast<size_t>(x_)] = glyph;
-    ++x_;
-  }
-  int Param(size_t i, int dflt) const {
-    if (i >= params_.size() || params_[i] == 0) return dflt;
-    return params_[i];
-  }
-  void Csi(char final) {
-    switch (final) {
-      case 'H': case 'f':
-        y_ = std::clamp(Param(0, 1) - 1, 0, kRows - 1);
-        x_ = std::clamp(Param(1, 1) - 1, 0, kCols - 1);
-        break;
-      case 'A': y_ = std::max(0, y_ - Param(0, 1)); break;
-      case 'B': y_ = std::min(kRows - 1, y_ + Param(0, 1)); break;
-      case 'C': x_ = std::min(kCols - 1, x_ + Param(0, 1)); break;
-      case 'D': x_ = std::max(0, std::min(x_, kCols - 1) - Param(0, 1)); break;
-      case 'G': x_ = std::clamp(Param(0, 1) - 1, 0, kCols - 1); break;
-      case 'd': y_ = std::clamp(Param(0, 1) - 1, 0, kRows - 1); break;
-      case 'J': {
-        const int mode = params_.empty() ? 0 : params_[0];
-        if (mode == 2 || mode == 3) Clear(0, 0, kCols - 1, kRows - 1);
-        else if (mode == 0) {
-          Clear(std::min(x_, kCols - 1), y_, kCols - 1, y_);
-          if (y_ < kRows - 1) Clear(0, y_ + 1, kCols - 1, kRows - 1);
-        }
-        break;
-      }
-      case 'K': {
-        const int mode = params_.empty() ? 0 : params_[0];
-        if (mode == 0) Clear(std::min(x_, kCols - 1), y_, kCols - 1, y_);
-        else if (mode == 2) Clear(0, y_, kCols - 1, y_);
-        break;
-      }
-      case 'h': case 'l':
-        if (private_ && Param(0, 0) == 7) autoWrap_ = final == 'h';
-        break;
-      default: break;  // colours and the rest do not change the text
-    }
-  }
-  void FeedByte(unsigned char b) {
-    if (state_ == State::Esc) {
-      if (b == '[') {
-        state_ = State::Csi;
-        params_.assign(1, 0);
-        private_ = false;
-      } else {
-        state_ = State::Text;
-      }
-      return;
-    }
-    if (state_ == State::Csi) {
-      if (b == '?') private_ = true;
-      else if (b >= '0' && b <= '9') params_.back() = params_.back() * 10 + (b - '0');
-      else if (b == ';') params_.push_back(0);
-      else if (b >= 0x40 && b <= 0x7E) {
-        if (params_.size() == 1 && params_[0] == 0) params_.clear();
-        Csi(static_cast<char>(b));
-        state_ = State::Text;
-      }
-      return;
-    }
-    if (utfLeft_ > 0) {
-      utf_ += static_cast<char>(b);
-      if (--utfLeft_ == 0) Put(utf_);
-      return;
-    }
-    if (b == 0x1B) { state_ = State::Esc; return; }
-    if (b == '\r') { x_ = 0; return; }
-    if (b == '\n') { LineFeed(); return; }
-    if (b == '\b') { if (x_ > 0) --x_; return; }
-    if (b < 0x20) return;
-    if (b >= 0xC0) {
-      utf_ = std::string(1, static_cast<char>(b));
-      utfLeft_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-      return;
-    }
-    Put(std::string(1, static_cast<char>(b)));
-  }
-
-  enum class State { Text, Esc, Csi } state_ = State::Text;
-  std::array<std::array<std::string, kCols>, kRows> cells_;
-  int x_ = 0, y_ = 0;
-  bool autoWrap_ = true;
-  bool private_ = false;
-  std::vector<int> params_;
-  std::string utf_;
-  int utfLeft_ = 0;
-};
-
+// QZCONFIG on a pseudo-terminal of 80 x 25 (the testing library's child
+// process), its output replayed on a terminal emulator.
 class PtyProgram {
  public:
-  PtyProgram(const std::string& program, const std::string& dir) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    const std::string slaveName = ptsname(master_);
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      const int slave = open(slaveName.c_str(), O_RDWR);
-      if (slave < 0) _exit(126);
-      ioctl(slave, TIOCSCTTY, 0);
-      ioctl(slave, TIOCSWINSZ, &ws);
-      dup2(slave, 0);
-      dup2(slave, 1);
-      dup2(slave, 2);
-      if (slave > 2) close(slave);
-      close(master_);
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      setenv("TERM", "xterm", 1);
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+  PtyProgram(const std::string& program, const std::filesystem::path& dir) {
+    qz::proc::SpawnOptions opt;
+    opt.dir = dir;
+    opt.input = qz::proc::Input::Pty;
+    opt.env = {"TERM=xterm"};
+    child_ = qz::proc::Spawn({program}, opt);
   }
-  ~PtyProgram() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-  bool Started() const { return master_ >= 0 && pid_ > 0; }
+  bool Started() const { return child_->Started(); }
 
-  // Reads what the program writes for up to ms milliseconds (less once the
-  // program's side is closed).
+  // Replays what the program writes for up to ms milliseconds (less once
+  // the program has ended).
   void Pump(int ms) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!closed_) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            until - std::chrono::steady_clock::now()).count();
-      if (left <= 0) break;
-      pollfd pfd{master_, POLLIN, 0};
-      if (poll(&pfd, 1, static_cast<int>(left)) <= 0) continue;
-      char buf[4096];
-      const ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) {
-        closed_ = true;
-        break;
-      }
-      term.Feed(std::string_view(buf, static_cast<size_t>(n)));
-    }
+    do {
+      Take();
+      if (child_->Poll()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < until);
+    Take();
   }
-  // Waits by the clock: once the terminal is closed, Pump returns at once.
+  // Waits by the clock: once the program has ended, at once.
   bool WaitFor(std::string_view text, int ms = 10000) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < until) {
+      Take();
       if (term.Shows(text)) return true;
-      if (closed_) break;
-      Pump(50);
+      if (child_->Poll()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    Take();
     return term.Shows(text);
   }
   // The terminal changes size: the program gets SIGWINCH.
-  void Resize(int cols, int rows) {
-    winsize ws{};
-    ws.ws_row = static_cast<unsigned short>(rows);
-    ws.ws_col = static_cast<unsigned short>(cols);
-    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
-  }
-  void Send(std::string_view keys) {
-    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-  // The exit status, or -1 when the program did not end within ms.
+  void Resize(int cols, int rows) { ASSERT_TRUE(child_->Resize(cols, rows)); }
+  void Send(std::string_view keys) { ASSERT_TRUE(child_->Send(keys)); }
+  // The exit status (128 + the signal for one that ended it), or -1 when the
+  // program did not end within ms.
   int WaitForExit(int ms = 10000) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-      Pump(50);
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        Pump(200);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      if (closed_) ::usleep(20 * 1000);  // the program is still ending after closing its terminal
-    }
-    return -1;
+    const qz::proc::Outcome o = child_->Finish(std::chrono::milliseconds(ms));
+    Take();
+    if (!o.finished) return -1;
+    return o.exited ? o.status : 128 + o.signal;
   }
 
-  MiniTerminal term;
+  TerminalEmulator term;
 
  private:
-  int master_ = -1;
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  bool closed_ = false;
-};
-
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the test ends, however it ends.
-class TempGameDir {
- public:
-  TempGameDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qzconfig-pty-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) != nullptr) path_ = tmpl;
+  // Feeds the terminal what came since the last time.
+  void Take() {
+    const std::string out = child_->Output();
+    if (out.size() > fed_) term.Feed(std::string_view(out).substr(fed_));
+    fed_ = out.size();
   }
-  ~TempGameDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempGameDir(const TempGameDir&) = delete;
-  TempGameDir& operator=(const TempGameDir&) = delete;
-  bool Made() const { return !path_.empty(); }
-  const std::filesystem::path& Path() const { return path_; }
 
- private:
-  std::filesystem::path path_;
+  std::unique_ptr<qz::proc::Child> child_;
+  size_t fed_ = 0;
 };
 
 std::string ReadWhole(const std::filesystem::path& p) {
@@ -291,8 +99,8 @@ std::string ReadWhole(const std::filesystem::path& p) {
 TEST(QzconfigUnderTerminal, ChangeHandleSaveAndCreateTheGame) {
   const std::string program = std::string(QZ_BUILD_BIN) + "/QZCONFIG";
   ASSERT_EQ(access(program.c_str(), X_OK), 0) << program << " has not been built";
-  const TempGameDir game;
-  ASSERT_TRUE(game.Made()) << "no temporary directory";
+  const qz::TemporaryDirectory game("qzconfig-pty");
+  ASSERT_FALSE(game.Path().empty()) << "no temporary directory";
   const std::filesystem::path& dir = game.Path();
 
   int status = -1;
@@ -369,8 +177,8 @@ TEST(QzconfigUnderTerminal, ChangeHandleSaveAndCreateTheGame) {
 TEST(QzconfigUnderTerminal, AResizeRedrawsAtOnceAndCtrlCLeavesThePromptBelowTheFrame) {
   const std::string program = std::string(QZ_BUILD_BIN) + "/QZCONFIG";
   ASSERT_EQ(access(program.c_str(), X_OK), 0) << program << " has not been built";
-  const TempGameDir game;
-  ASSERT_TRUE(game.Made()) << "no temporary directory";
+  const qz::TemporaryDirectory game("qzconfig-pty");
+  ASSERT_FALSE(game.Path().empty()) << "no temporary directory";
   const std::filesystem::path& dir = game.Path();
 
   PtyProgram run(program, dir.string());
@@ -379,7 +187,7 @@ TEST(QzconfigUnderTerminal, AResizeRedrawsAtOnceAndCtrlCLeavesThePromptBelowTheF
   run.Pump(300);
   const std::string settings = ReadWhole(dir / "QZCONFIG.DAT");
 
-  run.term = MiniTerminal();  // what comes from here on, on a blank terminal
+  run.term = TerminalEmulator();  // what comes from here on, on a blank terminal
   run.Resize(100, 30);
   ASSERT_TRUE(run.WaitFor("Ascii Top10 Name/Path       > TOPTENA.BUL", 5000)) << run.term.All();
   EXPECT_TRUE(run.term.Shows("[ Krathmor II Configuration ]")) << run.term.All();
@@ -389,11 +197,11 @@ TEST(QzconfigUnderTerminal, AResizeRedrawsAtOnceAndCtrlCLeavesThePromptBelowTheF
   EXPECT_EQ(run.WaitForExit(), 130) << run.term.All();
   const std::string report = "QZCONFIG: stopped by signal 2; nothing was saved.";
   int row = -1;
-  for (int y = 0; y < MiniTerminal::kRows; ++y)
-    if (run.term.Row(y).find(report) != std::string::npos) row = y;
-  ASSERT_GE(row, 1) << run.term.All();
-  EXPECT_EQ(run.term.Row(row), report) << "the line is not a row of its own:\n" << run.term.All();
-  EXPECT_NE(run.term.Row(row - 1).find("\u255a"), std::string::npos)
+  for (int y = 1; y <= run.term.Rows(); ++y)
+    if (run.term.TrimmedRow(y).find(report) != std::string::npos) row = y;
+  ASSERT_GE(row, 2) << run.term.All();
+  EXPECT_EQ(run.term.TrimmedRow(row), report) << "the line is not a row of its own:\n" << run.term.All();
+  EXPECT_NE(run.term.TrimmedRow(row - 1).find("\u255a"), std::string::npos)
       << "not right below the frame's bottom edge:\n" << run.term.All();
   EXPECT_EQ(ReadWhole(dir / "QZCONFIG.DAT"), settings);
 }

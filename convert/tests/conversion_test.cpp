@@ -1,6 +1,5 @@
 // A whole conversion of a .996 game, in-process: every carried field at its
 // new offset, the new fields zero, the dropped bytes gone.
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -8,7 +7,8 @@
 
 #include "console/toolkit.h"
 #include "convert/convert_game.h"
-#include "game996.h"
+#include "convert/testing/game996.h"
+#include "platform/testing/file_modes.h"
 
 namespace qz {
 namespace {
@@ -114,19 +114,18 @@ TEST(ConversionModes, ThePlayerFileKeepsItsModeLessEveryPermissionForOthers) {
   // before the conversion is not readable by them after it; the owner's and
   // the group's permissions stay as the sysop set them. The other files
   // keep their mode as it was.
-  for (const mode_t old : {mode_t{0664}, mode_t{0644}, mode_t{0660}, mode_t{0600}}) {
+  for (const unsigned old : {0664u, 0644u, 0660u, 0600u}) {
     SCOPED_TRACE(std::to_string(old));
     TestPlatform tp;
     WriteGame996(tp);
-    ASSERT_EQ(::chmod(tp.PathOf("USERFILE.QZ").c_str(), old), 0);
-    ASSERT_EQ(::chmod(tp.PathOf("BASES.QZ").c_str(), old), 0);
+    ASSERT_TRUE(SetPermissions(tp.PathOf("USERFILE.QZ"), old));
+    ASSERT_TRUE(SetPermissions(tp.PathOf("BASES.QZ"), old));
     tp.random.Push({24, 29, 4});
     ConvertGame(tp.Get());
-    struct stat st {};
-    ASSERT_EQ(::stat(tp.PathOf("USERFILE.QZ").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, old & 0770u);
-    ASSERT_EQ(::stat(tp.PathOf("BASES.QZ").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, old);
+    ASSERT_TRUE(tp.Has("USERFILE.QZ"));
+    EXPECT_EQ(PermissionsOf(tp.PathOf("USERFILE.QZ")), old & 0770u);
+    ASSERT_TRUE(tp.Has("BASES.QZ"));
+    EXPECT_EQ(PermissionsOf(tp.PathOf("BASES.QZ")), old);
   }
 }
 

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "convert/convert_game.h"
-#include "game996.h"
-#include "platform/fault_injection.h"
+#include "convert/testing/game996.h"
+#include "platform/testing/fault_injection.h"
 
 namespace qz {
 namespace {
@@ -57,7 +57,7 @@ TEST(InterruptedRun, AnyFailedOperationLeavesWholeFilesAndARerunFinishes) {
     WriteGame996(tp);
     const auto original = Snapshot(tp);
     FaultyFiles faulty(*tp.files);
-    faulty.FailAt(k, ENOSPC);
+    faulty.FailAt(k, FailureKind::NoSpace);
 
     const auto end = RunOn(tp, faulty);
     const std::string where = faulty.Describe(k);

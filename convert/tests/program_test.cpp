@@ -1,12 +1,12 @@
 // The real QZCONV in a game directory, as a sysop or a board's script runs it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
 #include "convert/convert_game.h"
-#include "game996.h"
+#include "convert/testing/game996.h"
+#include "platform/testing/temp_dir.h"
+#include "tests/process_helpers.h"
 
 namespace qz {
 namespace {
@@ -18,17 +18,17 @@ struct Outcome {
   std::string Output;
 };
 
+// QZCONV in `dir`, its input from /dev/null, standard output and error
+// together in one log kept outside the game directory.
 Outcome RunProgram(const std::string& dir) {
-  const std::string command =
-      "cd '" + dir + "' && '" QZ_BUILD_BIN "/QZCONV' </dev/null 2>&1";
+  const TemporaryDirectory logs("qz-qzconv");
+  proc::SpawnOptions opt;
+  opt.dir = dir;
+  opt.log = logs.Path() / "qzconv.log";
+  const proc::Outcome run = proc::RunProgram({proc::kBin + "/QZCONV"}, opt);
   Outcome o;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return o;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) o.Output.append(buf, n);
-  const int raw = ::pclose(pipe);
-  if (WIFEXITED(raw)) o.Status = WEXITSTATUS(raw);
+  o.Output = run.output;
+  if (run.finished && run.exited) o.Status = run.status;
   return o;
 }
 

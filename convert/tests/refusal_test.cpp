@@ -8,7 +8,7 @@
 #include <ostream>
 
 #include "convert/convert_game.h"
-#include "game996.h"
+#include "convert/testing/game996.h"
 
 namespace qz {
 namespace {

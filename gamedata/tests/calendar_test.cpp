@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testing.h"
+#include "platform/testing/test_platform.h"
 
 namespace qz {
 namespace {

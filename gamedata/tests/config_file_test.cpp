@@ -1,14 +1,14 @@
 #include "gamedata/config_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "gamedata/tests/test_support.h"
-#include "platform/testing.h"
+#include "platform/testing/file_modes.h"
+#include "platform/testing/test_platform.h"
 
 namespace qz {
 namespace {
@@ -131,12 +131,11 @@ TEST(ConfigWriter, AMissingCharacterIsWrittenAsAnEmptyLineAndTextsAreCut) {
 TEST(ConfigWriter, ReplacesTheFileKeepingItsPermissions) {
   TestPlatform tp;
   tp.WriteFile("QZCONFIG.DAT", Dos({"B", "9"}));
-  ASSERT_EQ(chmod(tp.PathOf("QZCONFIG.DAT").c_str(), 0640), 0);
+  ASSERT_TRUE(SetPermissions(tp.PathOf("QZCONFIG.DAT"), 0640));
   SaveConfig(tp.Get(), GameConfig{});
   EXPECT_EQ(tp.ReadFile("QZCONFIG.DAT"), kDefaults);
-  struct stat st {};
-  ASSERT_EQ(stat(tp.PathOf("QZCONFIG.DAT").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  ASSERT_TRUE(tp.Has("QZCONFIG.DAT"));
+  EXPECT_EQ(PermissionsOf(tp.PathOf("QZCONFIG.DAT")), 0640u);
   EXPECT_FALSE(tp.Has("QZCONFIG.$$$"));
 }
 

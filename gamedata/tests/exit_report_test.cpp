@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "platform/testing.h"
+#include "platform/testing/forwarding_files.h"
+#include "platform/testing/test_platform.h"
 
 namespace qz {
 namespace {
@@ -17,39 +18,24 @@ const std::string kOtherNode = "another node's lock\r\n";
 
 // The game directory with hooks: lets a test play another node that acts
 // between two of this run's file operations, or a file operation that fails.
-class HookedFiles : public Files {
+class HookedFiles : public ForwardingFiles {
  public:
-  explicit HookedFiles(Files& real) : real_(real) {}
+  explicit HookedFiles(Files& real) : ForwardingFiles(real) {}
   std::function<void(std::string_view)> BeforeExists, BeforeOpen, BeforeRemove, AfterRemove;
 
   bool Exists(std::string_view n) override {
     if (BeforeExists) BeforeExists(n);
-    return real_.Exists(n);
+    return inner_.Exists(n);
   }
   FileHandle Open(std::string_view n, OpenMode m, uint32_t r, Permissions p) override {
     if (BeforeOpen) BeforeOpen(n);
-    return real_.Open(n, m, r, p);
+    return inner_.Open(n, m, r, p);
   }
-  size_t ReadSome(FileHandle h, uint64_t o, std::span<uint8_t> out) override { return real_.ReadSome(h, o, out); }
-  void Write(FileHandle h, uint64_t o, std::span<const uint8_t> d) override { real_.Write(h, o, d); }
-  uint64_t Length(FileHandle h) override { return real_.Length(h); }
-  void Truncate(FileHandle h, uint64_t l) override { real_.Truncate(h, l); }
-  void Sync(FileHandle h) override { real_.Sync(h); }
-  void Close(FileHandle h) override { real_.Close(h); }
-  void Rename(std::string_view f, std::string_view t) override { real_.Rename(f, t); }
   void Remove(std::string_view n) override {
     if (BeforeRemove) BeforeRemove(n);
-    real_.Remove(n);
+    inner_.Remove(n);
     if (AfterRemove) AfterRemove(n);
   }
-  void SyncDirectory(std::string_view n) override { real_.SyncDirectory(n); }
-  void CarryOwnerAndMode(std::string_view f, std::string_view t, Permissions p) override {
-    real_.CarryOwnerAndMode(f, t, p);
-  }
-  void CloseQuietly(FileHandle h) noexcept override { real_.CloseQuietly(h); }
-
- private:
-  Files& real_;
 };
 
 // One maintenance run's end on the screen model.

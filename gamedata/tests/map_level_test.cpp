@@ -1,23 +1,22 @@
 #include "gamedata/map_level.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/testing.h"
+#include "platform/testing/file_modes.h"
+#include "platform/testing/forwarding_files.h"
+#include "platform/testing/test_platform.h"
 
 namespace qz {
 namespace {
 
 // Passes every call on to the test directory and notes the size of each read.
-class ReadRecordingFiles : public Files {
+class ReadRecordingFiles : public ForwardingFiles {
  public:
-  explicit ReadRecordingFiles(Files& inner) : inner_(inner) {}
-  bool Exists(std::string_view name) override { return inner_.Exists(name); }
+  explicit ReadRecordingFiles(Files& inner) : ForwardingFiles(inner) {}
   FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize, Permissions perms) override {
     Modes.push_back(mode);
     return inner_.Open(name, mode, recordSize, perms);
@@ -27,32 +26,12 @@ class ReadRecordingFiles : public Files {
     Reads.push_back({out.size(), got});
     return got;
   }
-  void Write(FileHandle h, uint64_t offset, std::span<const uint8_t> data) override {
-    inner_.Write(h, offset, data);
-  }
-  uint64_t Length(FileHandle h) override { return inner_.Length(h); }
-  void Truncate(FileHandle h, uint64_t length) override { inner_.Truncate(h, length); }
-  void Sync(FileHandle h) override { inner_.Sync(h); }
-  void Close(FileHandle h) override { inner_.Close(h); }
-  void Rename(std::string_view from, std::string_view to) override { inner_.Rename(from, to); }
-  void Remove(std::string_view name) override { inner_.Remove(name); }
-  void SyncDirectory(std::string_view name) override { inner_.SyncDirectory(name); }
-  void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) override {
-    inner_.CarryOwnerAndMode(from, to, perms);
-  }
-  void CloseQuietly(FileHandle h) noexcept override { inner_.CloseQuietly(h); }
-  ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override {
-    return inner_.PlaceOf(h, op, offset);
-  }
 
   struct Read {
     size_t Asked, Got;
   };
   std::vector<Read> Reads;
   std::vector<OpenMode> Modes;
-
- private:
-  Files& inner_;
 };
 
 class MapLevelTest : public ::testing::Test {
@@ -140,7 +119,7 @@ TEST_F(MapLevelTest, ReadsThroughAThousandByteBufferUntilNothingComes) {
 
 TEST_F(MapLevelTest, AReadOnlyLevelFileCanBeLoaded) {
   Write("RO.MP5", std::string(750, '\x04'));
-  ASSERT_EQ(chmod(tp.PathOf("RO.MP5").c_str(), 0444), 0);
+  ASSERT_TRUE(SetPermissions(tp.PathOf("RO.MP5"), 0444));
   LoadMapLevel(P(), grid, "RO.MP5");
   EXPECT_EQ(grid.At(13, 15), 4);
 }
@@ -235,7 +214,7 @@ TEST_F(MapLevelTest, BlockCountOpensTheFileForReadingAndWriting) {
 
 TEST_F(MapLevelTest, BlockCountOfAReadOnlyFileIsRunTimeError5) {
   Write("RO.MP1", std::string(750, '\x01'));
-  ASSERT_EQ(chmod(tp.PathOf("RO.MP1").c_str(), 0444), 0);
+  ASSERT_TRUE(SetPermissions(tp.PathOf("RO.MP1"), 0444));
   tp.OpenDirectoryToEveryone();
   // Root may write a read-only file: the check runs as an ordinary user.
   std::optional<RunEnd> end = EndInChild([&] {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing.h"
+#include "platform/testing/test_platform.h"
 
 namespace qz {
 namespace {

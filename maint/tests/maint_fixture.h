@@ -23,7 +23,7 @@
 #include "gamedata/world_records.h"
 #include "maint/driver.h"
 #include "maint/run_state.h"
-#include "platform/testing.h"
+#include "platform/testing/test_platform.h"
 
 namespace qz::testing_maint {
 

@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_injection.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/testing.h"
+#include "platform/testing/test_platform.h"
 
 namespace qz {
 namespace {
@@ -297,7 +297,7 @@ TEST_F(FilesTest, FailuresRaiseTheirCodeAndPlace) {
 TEST_F(FilesTest, FailuresSayWhatCouldNotBeDoneAndTheSystemsReason) {
   tp.WriteFile("items.qz", std::string(50, 'i'));
   FaultyFiles full(files);
-  full.FailAt(4, ENOSPC);  // the append's write, after its open, length and read
+  full.FailAt(4, FailureKind::NoSpace);  // the append's write, after its open, length and read
   struct Case {
     const char* What;
     std::function<void()> Run;

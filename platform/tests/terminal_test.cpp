@@ -1,168 +1,45 @@
 #include "platform/terminal.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/mman.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
 #include "platform/screen.h"
+#include "platform/testing/terminal_emulator.h"
 
 namespace qz {
 namespace {
 
-// An in-memory file to render into.
-class Capture {
+// Everything the sink writes, kept in memory.
+class Capture final : public ByteOutput {
  public:
-  Capture() : fd_(memfd_create("qz-terminal-test", 0)) {}
-  ~Capture() { close(fd_); }
-  int Fd() const { return fd_; }
+  void Write(std::string_view bytes) override { text_ += bytes; }
   // Everything written since the last Take.
   std::string Take() {
-    off_t end = lseek(fd_, 0, SEEK_CUR);
-    std::string out(static_cast<size_t>(end) - taken_, '\0');
-    if (!out.empty()) {
-      ssize_t n = pread(fd_, out.data(), out.size(), static_cast<off_t>(taken_));
-      out.resize(n < 0 ? 0 : static_cast<size_t>(n));
-    }
-    taken_ = static_cast<size_t>(end);
+    std::string out = text_.substr(taken_);
+    taken_ = text_.size();
     return out;
   }
 
  private:
-  int fd_;
+  std::string text_;
   size_t taken_ = 0;
 };
 
-// Just enough of a terminal to replay what the sink sends: cursor
-// positioning, relative moves, clearing, SGR, cursor visibility, auto-wrap
-// and UTF-8 text.
-class MiniTerminal {
+// The testing library's terminal; a sequence it does not know fails the test.
+class MiniTerminal : public TerminalEmulator {
  public:
-  struct Glyph {
-    std::string Text = " ";
-    std::string Sgr;
-  };
-
-  MiniTerminal(int cols, int rows) : cols_(cols), rows_(rows), grid_(cols * rows) {}
-
-  void Feed(const std::string& s) {
-    size_t i = 0;
-    while (i < s.size()) {
-      unsigned char c = static_cast<unsigned char>(s[i]);
-      if (c == 0x1b && i + 1 < s.size() && s[i + 1] == '[') {
-        size_t j = i + 2;
-        std::string params;
-        while (j < s.size() && (static_cast<unsigned char>(s[j]) < 0x40)) params += s[j++];
-        Csi(params, s[j]);
-        i = j + 1;
-      } else if (c == '\r') {
-        x_ = 1;
-        ++i;
-      } else if (c == '\n') {
-        LineFeed();
-        ++i;
-      } else {
-        size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        Put(s.substr(i, len));
-        i += len;
-      }
-    }
+  MiniTerminal(int cols, int rows) : TerminalEmulator(cols, rows) {}
+  ~MiniTerminal() {
+    for (const std::string& sequence : Unknown()) ADD_FAILURE() << "unexpected sequence " << sequence;
   }
-
-  const Glyph& At(int x, int y) const { return grid_[(y - 1) * cols_ + (x - 1)]; }
-  std::string Row(int y) const {
-    std::string r;
-    for (int x = 1; x <= cols_; ++x) r += At(x, y).Text;
-    return r;
-  }
-  int Scrolls() const { return scrolls_; }
-  int X() const { return x_; }
-  int Y() const { return y_; }
-  bool CursorVisible() const { return cursorVisible_; }
-  bool AutoWrap() const { return autoWrap_; }
-
- private:
-  void Csi(const std::string& params, char final) {
-    auto num = [&](size_t k, int def) {
-      std::vector<int> v;
-      std::string cur;
-      for (char ch : params + ";") {
-        if (ch == ';') {
-          v.push_back(cur.empty() ? def : std::stoi(cur));
-          cur.clear();
-        } else if (ch != '?') {
-          cur += ch;
-        }
-      }
-      return k < v.size() ? v[k] : def;
-    };
-    switch (final) {
-      case 'H':
-        y_ = num(0, 1);
-        x_ = num(1, 1);
-        break;
-      case 'A': y_ -= num(0, 1); break;
-      case 'B': y_ += num(0, 1); break;
-      case 'C': x_ += num(0, 1); break;
-      case 'D': x_ -= num(0, 1); break;
-      case 'J':
-        if (num(0, 0) == 2) {
-          for (auto& g : grid_) g = Glyph{};
-        } else {  // from the cursor to the end of the screen
-          for (size_t i = static_cast<size_t>((y_ - 1) * cols_ + (x_ - 1)); i < grid_.size(); ++i) grid_[i] = Glyph{};
-        }
-        break;
-      case 'm': sgr_ = params; break;
-      case 'l':
-      case 'h':
-        if (params == "?25") cursorVisible_ = final == 'h';
-        if (params == "?7") autoWrap_ = final == 'h';
-        break;
-      default:
-        ADD_FAILURE() << "unexpected sequence " << params << final;
-    }
-  }
-  void LineFeed() {
-    if (y_ < rows_) {
-      ++y_;
-    } else {
-      ++scrolls_;
-      grid_.erase(grid_.begin(), grid_.begin() + cols_);
-      grid_.resize(cols_ * rows_);
-    }
-  }
-  void Put(const std::string& glyph) {
-    if (x_ > cols_) {
-      if (!autoWrap_) {
-        x_ = cols_;
-      } else {
-        x_ = 1;
-        LineFeed();
-      }
-    }
-    if (x_ >= 1 && y_ >= 1 && y_ <= rows_) grid_[(y_ - 1) * cols_ + (x_ - 1)] = {glyph, sgr_};
-    if (x_ < cols_ || autoWrap_) ++x_;
-  }
-
-  int cols_, rows_;
-  std::vector<Glyph> grid_;
-  int x_ = 1, y_ = 1;
-  std::string sgr_;
-  int scrolls_ = 0;
-  bool cursorVisible_ = true;
-  bool autoWrap_ = true;
 };
 
 class TerminalMode : public ::testing::Test {
  protected:
   void Attach(int cols, int rows) {
-    sink = MakeTerminalSink(out.Fd(), true, cols, rows);
+    sink = MakeTerminalSink(out, true, cols, rows);
     s.AttachSink(sink.get());
   }
   Capture out;
@@ -224,7 +101,7 @@ TEST_F(TerminalMode, ColoursMapOntoTheAnsiOrderAndBlinkIsSgr5) {
   for (const Case& c : cases) {
     Capture o;
     Screen sc;
-    auto k = MakeTerminalSink(o.Fd(), true, 80, 25);
+    auto k = MakeTerminalSink(o, true, 80, 25);
     sc.AttachSink(k.get());
     sc.ClrScr();
     sc.Flush();
@@ -313,7 +190,7 @@ TEST_F(TerminalMode, FinishPutsTheCursorBelowEverythingTheScreenShows) {
     SCOPED_TRACE(bottom);
     Capture capture;
     Screen screen;
-    auto terminal = MakeTerminalSink(capture.Fd(), true, 80, 25);
+    auto terminal = MakeTerminalSink(capture, true, 80, 25);
     screen.AttachSink(terminal.get());
     screen.TextBackground(1);
     screen.ClrScr();
@@ -367,29 +244,12 @@ TEST_F(TerminalMode, FinishOnTheStreamEndsTheOpenLine) {
   EXPECT_EQ(out.Take(), "\x1b[0;39;49mno line end\x1b[0m\x1b[?7h\x1b[?25h\r\n");
 }
 
-TEST(TerminalSink, AClosedReaderIsNoFailure) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  close(fds[0]);
-  Screen s;
-  auto sink = MakeTerminalSink(fds[1], true, 80, 25);
-  s.AttachSink(sink.get());
-  s.ClrScr();
-  s.WriteLn("nobody reads this");
-  EXPECT_NO_THROW(s.Flush());  // and SIGPIPE did not end the test program
-  EXPECT_NO_THROW(s.Finish());
-  sigset_t pending;
-  sigpending(&pending);
-  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
-  close(fds[1]);
-}
-
 // ---------------------------------------------------------------------------
 // Log mode
 
 class LogMode : public ::testing::Test {
  protected:
-  LogMode() : sink(MakeTerminalSink(out.Fd(), false)) { s.AttachSink(sink.get()); }
+  LogMode() : sink(MakeTerminalSink(out, false)) { s.AttachSink(sink.get()); }
 
   std::vector<std::string> Lines() {
     std::string all = out.Take();
@@ -578,85 +438,6 @@ TEST_F(LogMode, ClearingOnlyBlanksKeepsTheRowOpen) {
   s.Write("value");
   s.Finish();
   EXPECT_EQ(Lines(), (std::vector<std::string>{"Label: value"}));
-}
-
-}  // namespace
-}  // namespace qz
-
-namespace qz {
-namespace {
-
-class Pty : public ::testing::Test {
- protected:
-  void SetUp() override {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master_, 0);
-    ASSERT_EQ(grantpt(master_), 0);
-    ASSERT_EQ(unlockpt(master_), 0);
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave_, 0);
-    termios t{};
-    tcgetattr(slave_, &t);
-    t.c_lflag |= ICANON | ECHO | ISIG;
-    t.c_cc[VMIN] = 4;
-    tcsetattr(slave_, TCSANOW, &t);
-  }
-  void TearDown() override {
-    close(slave_);
-    close(master_);
-  }
-  std::string FromTerminal() {
-    std::string got;
-    pollfd pfd{master_, POLLIN, 0};
-    char buf[256];
-    while (poll(&pfd, 1, 0) > 0) {
-      ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) break;
-      got.append(buf, static_cast<size_t>(n));
-    }
-    return got;
-  }
-  termios Modes() const {
-    termios t{};
-    tcgetattr(slave_, &t);
-    return t;
-  }
-  int master_ = -1, slave_ = -1;
-};
-
-TEST_F(Pty, RawInputWhileRunningAndTheModesBackAfterwards) {
-  {
-    TerminalModes modes(slave_, slave_);
-    termios raw = Modes();
-    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
-    EXPECT_EQ(raw.c_cc[VMIN], 1);
-    EXPECT_EQ(raw.c_cc[VTIME], 0);
-    modes.Restore();
-    termios back = Modes();
-    EXPECT_EQ(back.c_lflag & (ICANON | ECHO | ISIG), tcflag_t(ICANON | ECHO | ISIG));
-    EXPECT_EQ(back.c_cc[VMIN], 4);
-    EXPECT_EQ(FromTerminal(), "\x1b[0m\x1b[?7h\x1b[?25h");
-  }
-  EXPECT_EQ(FromTerminal(), "");  // restored once only
-}
-
-TEST_F(Pty, TheSignalPathRestoresToo) {
-  TerminalModes modes(slave_, slave_);
-  RestoreTerminalNow();
-  EXPECT_EQ(Modes().c_lflag & ICANON, tcflag_t(ICANON));
-  EXPECT_EQ(FromTerminal(), "\x1b[0m\x1b[?7h\x1b[?25h");
-}
-
-TEST(TerminalModesOnAPipe, ChangeAndWriteNothing) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  {
-    TerminalModes modes(fds[0], fds[1]);
-  }
-  pollfd pfd{fds[0], POLLIN, 0};
-  EXPECT_EQ(poll(&pfd, 1, 0), 0);
-  close(fds[0]);
-  close(fds[1]);
 }
 
 }  // namespace

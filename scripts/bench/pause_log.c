@@ -1,6 +1,6 @@
 /* Preloaded into MAINTQZ by scripts/benchmark.sh. The program tells
  * qz_pause_requested the length of every pause it asks for (a weak symbol in
- * platform/clock.cpp, resolved only when a library such as this one defines
+ * platform/posix/clock.cpp, resolved only when a library such as this one defines
  * it). This library adds the lengths up, which costs the program nothing it
  * could measure, and when the program ends writes "COUNT TOTAL_MS" to the
  * file descriptor named by QZ_PAUSE_LOG_FD. */

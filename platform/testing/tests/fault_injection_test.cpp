@@ -1,6 +1,5 @@
 // FaultyFiles: fails exactly the chosen operation, as the real directory
 // would, and lets a test fail every operation of a procedure in turn.
-#include <cerrno>
 #include <functional>
 #include <optional>
 #include <string>
@@ -8,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fault_injection.h"
-#include "platform/testing.h"
+#include "platform/testing/fault_injection.h"
+#include "platform/testing/test_platform.h"
 
 namespace qz {
 namespace {
@@ -82,22 +81,22 @@ TEST_F(FaultyFilesTest, CountsAndLogsEveryOperationButExistsAndCloseQuietly) {
 TEST_F(FaultyFilesTest, FailsExactlyOperationNWithTheRealCodeAndPlace) {
   struct Case {
     uint64_t N;
-    int Err;
+    FailureKind Err;
     uint16_t Code;
     uint16_t Segment;
     uint16_t Offset;
   };
   const Case cases[] = {
-      {1, EACCES, 5, 4 * 256 + 1, 0},     // the old FAME.QZ may not be overwritten
-      {2, ENOSPC, 101, 40 * 256 + 2, 0},  // creating the temp
-      {3, ENOSPC, 101, 40 * 256 + 4, 0},  // writing it, record 0
-      {4, EIO, 154, 40 * 256 + 9, 0},
-      {7, EACCES, 5, 40 * 256 + 7, 0},
-      {8, EIO, 154, 4 * 256 + 9, 0},     // flushing the directory, as FAME.QZ
-      {9, ENOENT, 2, 5 * 256 + 1, 0},
-      {13, EROFS, 150, 5 * 256 + 4, 6},  // byte 6, where the Ctrl-Z was
-      {16, EIO, 154, 4 * 256 + 3, 1},  // record 1 of FAME.QZ
-      {17, ENOSPC, 101, 4 * 256 + 6, 0},
+      {1, FailureKind::AccessDenied, 5, 4 * 256 + 1, 0},     // the old FAME.QZ may not be overwritten
+      {2, FailureKind::NoSpace, 101, 40 * 256 + 2, 0},  // creating the temp
+      {3, FailureKind::NoSpace, 101, 40 * 256 + 4, 0},  // writing it, record 0
+      {4, FailureKind::IoError, 154, 40 * 256 + 9, 0},
+      {7, FailureKind::AccessDenied, 5, 40 * 256 + 7, 0},
+      {8, FailureKind::IoError, 154, 4 * 256 + 9, 0},     // flushing the directory, as FAME.QZ
+      {9, FailureKind::NotFound, 2, 5 * 256 + 1, 0},
+      {13, FailureKind::ReadOnly, 150, 5 * 256 + 4, 6},  // byte 6, where the Ctrl-Z was
+      {16, FailureKind::IoError, 154, 4 * 256 + 3, 1},  // record 1 of FAME.QZ
+      {17, FailureKind::NoSpace, 101, 4 * 256 + 6, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "operation " << c.N);
@@ -151,7 +150,7 @@ TEST_F(FaultyFilesTest, EveryFailurePointLeavesWholeFiles) {
   for (uint64_t n = 1; n <= total; ++n) {
     SCOPED_TRACE(counting.Describe(n));
     SetUp();
-    auto real = MakePosixFiles(tp.Dir());  // fresh handles each round
+    auto real = MakeSystemFiles(tp.Dir());  // fresh handles each round
     FaultyFiles faulty(*real);
     faulty.FailAt(n);
     ASSERT_TRUE(EndOf([&] { Procedure(faulty); }));

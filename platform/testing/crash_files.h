@@ -28,6 +28,7 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/testing/forwarding_files.h"
 
 namespace qz {
 
@@ -38,7 +39,7 @@ using DiskImage = std::map<std::string, std::string>;
 // programs mistakes it for an end of its own and goes on writing.
 struct PowerCut {};
 
-class CrashFiles final : public Files {
+class CrashFiles final : public ForwardingFiles {
  public:
   static constexpr uint64_t kSectorSize = 512;
 
@@ -92,10 +93,11 @@ class CrashFiles final : public Files {
   void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) override;
   void RequireWritable(std::string_view name) override;
   void CloseQuietly(FileHandle h) noexcept override;
-  ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override {
-    return inner_.PlaceOf(h, op, offset);
+  // The disk's own times are not modelled.
+  std::string LastWrittenText(std::string_view name) override {
+    (void)name;
+    return {};
   }
-  std::string NameOf(FileHandle h) const override { return inner_.NameOf(h); }
 
  private:
   enum class ChangeKind : uint8_t { Write, Truncate, Link, Rename, Unlink };
@@ -137,7 +139,6 @@ class CrashFiles final : public Files {
   static void ApplyToDirectory(Directory& dir, const Change& c);
   Image Build(const std::vector<uint64_t>& kept) const;
 
-  Files& inner_;
   uint64_t crashAt_ = 0;
   uint64_t count_ = 0;
   bool crashed_ = false;

@@ -1,4 +1,4 @@
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_injection.h"
 
 #include <string>
 
@@ -69,9 +69,9 @@ const std::string& FaultyFiles::HandleName(FileHandle h) const {
 
 void FaultyFiles::Fail(ErrorPlace place, std::string_view name) {
   failed_ = true;
-  RaiseRunTimeError(RunTimeCodeForErrno(errno_), place, std::string(name),
+  RaiseRunTimeError(RunTimeCodeFor(kind_), place, std::string(name),
                     std::string(FileOpAction(static_cast<FileOp>(place.Segment & 0xFF))),
-                    ReasonForErrno(errno_));
+                    std::string(ReasonFor(kind_)));
 }
 
 FileHandle FaultyFiles::Open(std::string_view name, OpenMode mode, uint32_t recordSize,

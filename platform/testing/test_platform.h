@@ -1,5 +1,8 @@
 // An in-process platform for tests: a fresh temporary game directory, a
-// virtual clock, scripted dice, the screen model and scripted keys.
+// virtual clock, scripted dice, the screen model and scripted keys; and a
+// child process for what a test may not do to itself. Test support: the
+// tests, the fuzz targets and the developer tools link it (the
+// qz_platform_testing library), the programs do not.
 #pragma once
 
 #include <functional>
@@ -8,6 +11,8 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/testing/scripted.h"
+#include "platform/testing/temp_dir.h"
 
 namespace qz {
 
@@ -34,6 +39,7 @@ class TestPlatform {
 
   // Declared first: the directory exists before the file seam is made on it.
  private:
+  TemporaryDirectory temp_;
   std::string dir_;
 
  public:

@@ -1,5 +1,6 @@
 // A Files that fails one chosen operation, for proving that every file
-// operation of a program is checked and ends the run cleanly.
+// operation of a program is checked and ends the run cleanly. Test support:
+// no program uses it.
 //
 // FaultyFiles passes everything on to another Files and counts the
 // operations (Open, ReadSome, Write, Length, Truncate, Sync, SyncDirectory
@@ -13,29 +14,29 @@
 // operation with that operation failing covers every failure point.
 #pragma once
 
-#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/testing/forwarding_files.h"
 
 namespace qz {
 
-class FaultyFiles final : public Files {
+class FaultyFiles final : public ForwardingFiles {
  public:
   struct Operation {
     FileOp Kind;       // Open, Create or CreateExclusive for the three kinds of open
     std::string Name;  // the file's name as the program spelled it
   };
 
-  explicit FaultyFiles(Files& inner) : inner_(inner) {}
+  explicit FaultyFiles(Files& inner) : ForwardingFiles(inner) {}
 
-  // Operation n (1-based) fails with err; 0 = no operation fails.
-  void FailAt(uint64_t n, int err = ENOSPC) {
+  // Operation n (1-based) fails as `kind`; 0 = no operation fails.
+  void FailAt(uint64_t n, FailureKind kind = FailureKind::NoSpace) {
     failAt_ = n;
-    errno_ = err;
+    kind_ = kind;
   }
   uint64_t OperationCount() const { return count_; }
   const std::vector<Operation>& Log() const { return log_; }
@@ -45,7 +46,6 @@ class FaultyFiles final : public Files {
   std::string Describe(uint64_t n) const;
   std::string LogText() const;  // every operation, one per line
 
-  bool Exists(std::string_view name) override { return inner_.Exists(name); }
   FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize = 1,
                   Permissions perms = Permissions::Shared) override;
   size_t ReadSome(FileHandle h, uint64_t offset, std::span<uint8_t> out) override;
@@ -59,25 +59,15 @@ class FaultyFiles final : public Files {
   void SyncDirectory(std::string_view name) override;
   void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) override;
   void RequireWritable(std::string_view name) override;
-  void CloseQuietly(FileHandle h) noexcept override { inner_.CloseQuietly(h); }
-  ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override {
-    return inner_.PlaceOf(h, op, offset);
-  }
 
  private:
   // Counts and logs one operation; true when it is the one to fail.
   bool Step(FileOp kind, std::string_view name);
   const std::string& HandleName(FileHandle h) const;
   [[noreturn]] void Fail(ErrorPlace place, std::string_view name);
- public:
-  std::string NameOf(FileHandle h) const override { return inner_.NameOf(h); }
-  std::string LastWrittenText(std::string_view name) override { return inner_.LastWrittenText(name); }
 
- private:
-
-  Files& inner_;
   uint64_t failAt_ = 0;
-  int errno_ = ENOSPC;
+  FailureKind kind_ = FailureKind::NoSpace;
   uint64_t count_ = 0;
   bool failed_ = false;
   std::vector<Operation> log_;

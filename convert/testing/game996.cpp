@@ -1,4 +1,4 @@
-#include "game996.h"
+#include "convert/testing/game996.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "platform/testing.h"
+#include "platform/testing/test_platform.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -17,19 +17,6 @@
 namespace qz {
 
 namespace {
-
-std::string MakeTempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string tmpl = (base && *base) ? base : "/tmp";
-  tmpl += "/qz-test-XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) {
-    throw std::runtime_error("cannot make a test directory from " + tmpl + ": " +
-                             std::strerror(errno));
-  }
-  return std::string(buf.data());
-}
 
 bool WriteWhole(int fd, const char* data, size_t size) {
   size_t done = 0;
@@ -144,15 +131,13 @@ void TestPlatform::OpenDirectoryToEveryone() const {
 }
 
 TestPlatform::TestPlatform(ClockReading start)
-    : dir_(MakeTempDir()),
-      files(MakePosixFiles(dir_)),
+    : temp_("qz-test"),
+      dir_(temp_.Text()),
+      files(MakeSystemFiles(dir_)),
       clock(start),
       platform_{*files, clock, random, screen, keys} {}
 
-TestPlatform::~TestPlatform() {
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
-}
+TestPlatform::~TestPlatform() = default;
 
 void TestPlatform::WriteFile(const std::string& name, const std::string& bytes) const {
   const std::string path = PathOf(name);

@@ -1,4 +1,4 @@
-#include "platform/crash_files.h"
+#include "platform/testing/crash_files.h"
 
 #include <algorithm>
 #include <cstring>
@@ -61,7 +61,7 @@ uint64_t CrashFiles::Change::Variants() const {
   return sectors >= 63 ? kMany : uint64_t{1} << sectors;
 }
 
-CrashFiles::CrashFiles(Files& inner, const DiskImage& start) : inner_(inner) {
+CrashFiles::CrashFiles(Files& inner, const DiskImage& start) : ForwardingFiles(inner) {
   for (const auto& [name, bytes] : start) {
     const size_t id = NewInode();
     inodes_[id].Durable = bytes;

@@ -1,0 +1,434 @@
+// The game directory on a POSIX file system.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <utility>
+
+#include "platform/files.h"
+#include "platform/posix/errno_kind.h"
+#include "platform/process.h"
+
+namespace qz {
+
+namespace {
+
+uint16_t OpCode(FileOp op) { return static_cast<uint16_t>(op); }
+
+ErrorPlace PlaceFor(std::string_view name, FileOp op, uint64_t offset = 0, uint32_t recordSize = 1) {
+  ErrorPlace place;
+  place.Segment = static_cast<uint16_t>(FileCodeOf(name) * 256 + OpCode(op));
+  place.Offset = static_cast<uint16_t>((offset / (recordSize == 0 ? 1 : recordSize)) & 0xFFFF);
+  return place;
+}
+
+// The action defaults to the one of the place's operation.
+[[noreturn]] void RaiseErrno(int err, ErrorPlace place, std::string_view name, std::string action = {}) {
+  RaiseSystemError(err, place, name, std::move(action));
+}
+
+std::string OpenAction(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::ReadOnly: return "cannot open for reading";
+    case OpenMode::ReadWrite: return "cannot open for reading and writing";
+    case OpenMode::CreateTruncate: return "cannot create";
+    case OpenMode::CreateExclusive: return "cannot create";
+  }
+  return {};
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+class PosixFiles final : public Files {
+ public:
+  explicit PosixFiles(std::string root) : root_(std::move(root)) {
+    if (root_.empty()) root_ = ".";
+    while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+  }
+
+  ~PosixFiles() override {
+    for (Entry& e : handles_) {
+      if (e.Fd >= 0) ::close(e.Fd);
+    }
+  }
+
+  bool Exists(std::string_view name) override {
+    CheckForStopSignal();
+    const std::string path = Resolve(name);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular;
+  }
+
+  FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize,
+                  Permissions perms) override {
+    CheckForStopSignal();
+    FileOp op = FileOp::Open;
+    int flags = O_CLOEXEC | O_NOCTTY;
+    switch (mode) {
+      case OpenMode::ReadOnly: flags |= O_RDONLY; break;
+      case OpenMode::ReadWrite: flags |= O_RDWR; break;
+      case OpenMode::CreateTruncate:
+        op = FileOp::Create;
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        break;
+      case OpenMode::CreateExclusive:
+        op = FileOp::CreateExclusive;
+        flags |= O_RDWR | O_CREAT | O_EXCL;
+        break;
+    }
+    const ErrorPlace place = PlaceFor(name, op);
+    bool existing = false;
+    const std::string path = Resolve(name, &existing);
+    if (mode == OpenMode::CreateExclusive && existing) RaiseErrno(EEXIST, place, name, OpenAction(mode));
+    const mode_t createMode = perms == Permissions::NoOthers ? 0660 : 0664;
+
+    int fd;
+    do {
+      fd = ::open(path.c_str(), flags, createMode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) RaiseErrno(errno, place, name, OpenAction(mode));
+
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      const int err = errno;
+      ::close(fd);
+      RaiseErrno(err, place, name, OpenAction(mode));
+    }
+    if (!S_ISREG(st.st_mode)) {
+      // A directory opened for reading, a device or a pipe: not a data file.
+      ::close(fd);
+      RaiseErrno(S_ISDIR(st.st_mode) ? EISDIR : EACCES, place, name, OpenAction(mode));
+    }
+    if (mode == OpenMode::CreateTruncate && perms == Permissions::NoOthers &&
+        (st.st_mode & 0007) != 0 && ::fchmod(fd, st.st_mode & 07770) != 0) {
+      const int err = errno;
+      ::close(fd);
+      RaiseErrno(err, place, name, OpenAction(mode));
+    }
+    if (!existing && mode != OpenMode::ReadOnly && mode != OpenMode::ReadWrite) {
+      // Made by this call: as root, the directory's owner and group.
+      if (const int err = GiveDirectoryOwner(fd, path, st); err != 0) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        RaiseErrno(err, place, name, OpenAction(mode));
+      }
+    }
+    return Add(fd, name, recordSize);
+  }
+
+  size_t ReadSome(FileHandle h, uint64_t offset, std::span<uint8_t> out) override {
+    CheckForStopSignal();
+    const Entry& e = Get(h, FileOp::Read, offset);
+    size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n = ::pread(e.Fd, out.data() + done, out.size() - done,
+                                static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) {
+          CheckForStopSignal();
+          continue;
+        }
+        RaiseErrno(errno, PlaceOf(h, FileOp::Read, offset), e.Name);
+      }
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  }
+
+  void Write(FileHandle h, uint64_t offset, std::span<const uint8_t> data) override {
+    CheckForStopSignal();
+    const Entry& e = Get(h, FileOp::Write, offset);
+    // A disk that fills up, or a file-size limit, can take part of a write
+    // before refusing the rest. What the failed write added past the old end
+    // of the file is cut off again, so that a line or record is never left
+    // half-appended.
+    struct stat before {};
+    const bool sized = ::fstat(e.Fd, &before) == 0;
+    size_t done = 0;
+    while (done < data.size()) {
+      const ssize_t n = ::pwrite(e.Fd, data.data() + done, data.size() - done,
+                                 static_cast<off_t>(offset + done));
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;  // finish the record before a signal is acted on
+      const int err = n < 0 ? errno : ENOSPC;
+      if (done > 0 && sized && offset + done > static_cast<uint64_t>(before.st_size)) {
+        int rc;
+        do {
+          rc = ::ftruncate(e.Fd, before.st_size);
+        } while (rc != 0 && errno == EINTR);
+      }
+      RaiseErrno(err, PlaceOf(h, FileOp::Write, offset), e.Name);
+    }
+  }
+
+  uint64_t Length(FileHandle h) override {
+    CheckForStopSignal();
+    const Entry& e = Get(h, FileOp::Length, 0);
+    struct stat st {};
+    if (::fstat(e.Fd, &st) != 0) RaiseErrno(errno, PlaceOf(h, FileOp::Length, 0), e.Name);
+    return static_cast<uint64_t>(st.st_size);
+  }
+
+  void Truncate(FileHandle h, uint64_t length) override {
+    CheckForStopSignal();
+    const Entry& e = Get(h, FileOp::Truncate, length);
+    int rc;
+    do {
+      rc = ::ftruncate(e.Fd, static_cast<off_t>(length));
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) RaiseErrno(errno, PlaceOf(h, FileOp::Truncate, length), e.Name);
+  }
+
+  void Sync(FileHandle h) override {
+    CheckForStopSignal();
+    const Entry& e = Get(h, FileOp::Sync, 0);
+    if (::fdatasync(e.Fd) == 0) return;
+    int err = errno;
+    if (err == EINVAL && ::fsync(e.Fd) == 0) return;
+    if (err == EINVAL) return;  // a file system that cannot sync has nothing to flush
+    RaiseErrno(err, PlaceOf(h, FileOp::Sync, 0), e.Name);
+  }
+
+  void Close(FileHandle h) override {
+    CheckForStopSignal();
+    Entry& e = Get(h, FileOp::Close, 0);
+    const ErrorPlace place = PlaceOf(h, FileOp::Close, 0);
+    const std::string name = std::move(e.Name);
+    const int fd = e.Fd;
+    Release(h);
+    // On Linux the descriptor is gone even when close reports EINTR.
+    if (::close(fd) != 0 && errno != EINTR) RaiseErrno(errno, place, name);
+  }
+
+  void Rename(std::string_view from, std::string_view to) override {
+    CheckForStopSignal();
+    const ErrorPlace place = PlaceFor(from, FileOp::Rename);
+    const std::string src = Resolve(from);
+    const std::string dst = Resolve(to);
+    if (::rename(src.c_str(), dst.c_str()) != 0)
+      RaiseErrno(errno, place, from, "cannot rename to " + std::string(to));
+  }
+
+  void SyncDirectory(std::string_view name) override {
+    CheckForStopSignal();
+    const ErrorPlace place = PlaceFor(name, FileOp::Sync);
+    const std::string dir = DirectoryOf(name);
+    int fd;
+    do {
+      fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) RaiseErrno(errno, place, name);
+    const int rc = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    // A file system that cannot sync a directory has nothing to flush.
+    if (rc != 0 && err != EINVAL) RaiseErrno(err, place, name);
+  }
+
+  void Remove(std::string_view name) override {
+    CheckForStopSignal();
+    const ErrorPlace place = PlaceFor(name, FileOp::Delete);
+    const std::string path = Resolve(name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, place, name);
+    if (::unlink(path.c_str()) != 0) RaiseErrno(errno, place, name);
+  }
+
+  void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) override {
+    CheckForStopSignal();
+    const ErrorPlace place = PlaceFor(to, FileOp::Permissions);
+    const std::string src = Resolve(from);
+    const std::string dst = Resolve(to);
+    struct stat old {};
+    if (::stat(src.c_str(), &old) != 0) RaiseErrno(errno, PlaceFor(from, FileOp::Permissions), from);
+    struct stat now {};
+    if (::stat(dst.c_str(), &now) != 0) RaiseErrno(errno, place, to);
+    if (const int err = SetOwner(dst, now, old.st_uid, old.st_gid); err != 0) RaiseErrno(err, place, to);
+    // After the owner: a change of owner may clear mode bits.
+    mode_t mode = old.st_mode & 07777;
+    if (perms == Permissions::NoOthers) mode &= 07770;
+    if (::chmod(dst.c_str(), mode) != 0) RaiseErrno(errno, place, to);
+  }
+
+  void RequireWritable(std::string_view name) override {
+    CheckForStopSignal();
+    const ErrorPlace place = PlaceFor(name, FileOp::Open);
+    bool existing = false;
+    const std::string path = Resolve(name, &existing);
+    if (!existing) return;  // nothing to overwrite
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return;  // gone meanwhile: nothing to overwrite
+    if (S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, place, name, "cannot open for writing");
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) RaiseErrno(errno, place, name, "cannot open for writing");
+    ::close(fd);
+  }
+
+  void CloseQuietly(FileHandle h) noexcept override {
+    if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return;
+    Entry& e = handles_[static_cast<size_t>(h.Id)];
+    if (e.Fd < 0) return;
+    const int fd = e.Fd;
+    Release(h);
+    ::close(fd);
+  }
+
+  ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override {
+    if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return PlaceFor({}, op);
+    const Entry& e = handles_[static_cast<size_t>(h.Id)];
+    return PlaceFor(e.Name, op, offset, e.RecordSize);
+  }
+
+  std::string NameOf(FileHandle h) const override {
+    if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return {};
+    return handles_[static_cast<size_t>(h.Id)].Name;
+  }
+
+  std::string LastWrittenText(std::string_view name) override {
+    struct stat st {};
+    if (::stat(Resolve(name).c_str(), &st) != 0) return {};
+    tm local{};
+    if (::localtime_r(&st.st_mtime, &local) == nullptr) return {};
+    char text[32];
+    if (std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) return {};
+    return text;
+  }
+
+ private:
+  struct Entry {
+    int Fd = -1;
+    uint32_t RecordSize = 1;
+    std::string Name;
+  };
+
+  FileHandle Add(int fd, std::string_view name, uint32_t recordSize) {
+    size_t slot = 0;
+    while (slot < handles_.size() && handles_[slot].Fd >= 0) ++slot;
+    if (slot == handles_.size()) handles_.emplace_back();
+    handles_[slot] = Entry{fd, recordSize == 0 ? 1 : recordSize, std::string(name)};
+    return FileHandle{static_cast<int>(slot)};
+  }
+
+  void Release(FileHandle h) noexcept {
+    Entry& e = handles_[static_cast<size_t>(h.Id)];
+    e.Fd = -1;
+    e.Name.clear();
+  }
+
+  Entry& Get(FileHandle h, FileOp op, uint64_t offset) {
+    if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size() ||
+        handles_[static_cast<size_t>(h.Id)].Fd < 0) {
+      RaiseErrno(EBADF, PlaceFor({}, op, offset), "a file that is not open");
+    }
+    return handles_[static_cast<size_t>(h.Id)];
+  }
+
+  // The directory that holds a name: the game directory, or the directory
+  // part of the name as given.
+  std::string DirectoryOf(std::string_view name) const {
+    std::string dir = root_;
+    if (auto slash = name.rfind('/'); slash != std::string_view::npos) {
+      if (name.front() == '/') {
+        dir = std::string(name.substr(0, slash));
+        if (dir.empty()) dir = "/";
+      } else {
+        dir += '/';
+        dir += name.substr(0, slash);
+      }
+    }
+    return dir;
+  }
+
+  // The path of a name: the directory part as given, the last component
+  // matched against the directory's entries without regard to letter case.
+  // An exact match wins; without any match the name is used as spelled.
+  std::string Resolve(std::string_view name, bool* existing = nullptr) const {
+    const std::string dir = DirectoryOf(name);
+    std::string_view base = name;
+    if (auto slash = name.rfind('/'); slash != std::string_view::npos) base = name.substr(slash + 1);
+    std::string path = dir;
+    if (path.back() != '/') path += '/';
+    const size_t baseAt = path.size();
+    path += base;
+    if (existing) *existing = false;
+    if (base.empty()) return path;
+
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+      if (existing) *existing = true;
+      return path;
+    }
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return path;
+    while (const dirent* ent = ::readdir(d)) {
+      if (SameIgnoringCase(ent->d_name, base)) {
+        path.replace(baseAt, std::string::npos, ent->d_name);
+        if (existing) *existing = true;
+        break;
+      }
+    }
+    ::closedir(d);
+    return path;
+  }
+
+  // Gives the file at `path` (whose state is `st`) the owner and group
+  // wanted, when this program may: as root any, as the file's owner a group
+  // of its own. 0, or the errno of a failure other than a refusal.
+  static int SetOwner(const std::string& path, const struct stat& st, uid_t uid, gid_t gid) {
+    if (st.st_uid == uid && st.st_gid == gid) return 0;
+    const uid_t me = ::geteuid();
+    if (me != 0 && me != st.st_uid) return 0;
+    const uid_t newUid = me == 0 ? uid : static_cast<uid_t>(-1);
+    if (me != 0 && st.st_gid == gid) return 0;  // only root may give a file away
+    if (::lchown(path.c_str(), newUid, gid) == 0) return 0;
+    return errno == EPERM || errno == EACCES ? 0 : errno;
+  }
+
+  // A file just made at `path`: when the program runs as root, the owner and
+  // group of its directory. 0, or the errno of a failure other than a refusal.
+  static int GiveDirectoryOwner(int fd, const std::string& path, const struct stat& st) {
+    if (::geteuid() != 0) return 0;
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat d {};
+    if (::stat(dir.c_str(), &d) != 0) return errno;
+    if (st.st_uid == d.st_uid && st.st_gid == d.st_gid) return 0;
+    if (::fchown(fd, d.st_uid, d.st_gid) == 0) return 0;
+    return errno == EPERM || errno == EACCES ? 0 : errno;
+  }
+
+  std::string root_;
+  std::vector<Entry> handles_;
+};
+
+}  // namespace
+
+std::unique_ptr<Files> MakeSystemFiles(std::string rootDirectory) {
+  return std::make_unique<PosixFiles>(std::move(rootDirectory));
+}
+
+}  // namespace qz
