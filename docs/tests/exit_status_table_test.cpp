@@ -21,7 +21,7 @@
 #include "gamedata/exit_report.h"
 #include "gamedata/halt_codes.h"
 #include "platform/errors.h"
-#include "platform/testing.h"
+#include "platform/testing/test_platform.h"
 
 namespace qz::docs {
 namespace {
@@ -101,13 +101,14 @@ TEST(ExitStatusTable, ReportLinesAreTheExitReportsOwn) {
 }
 
 TEST(ExitStatusTable, EveryRunTimeErrorAFileOperationCanGiveIsListedForEveryProgram) {
-  std::set<int> fromErrno;
-  for (int err = 0; err < 256; ++err) fromErrno.insert(RunTimeCodeForErrno(err));
-  fromErrno.insert(kErrReadPastEnd);    // a short read
-  fromErrno.insert(kErrHeapOverflow);  // no memory left
+  std::set<int> fromFiles;
+  for (int kind = 0; kind <= static_cast<int>(FailureKind::Other); ++kind)
+    fromFiles.insert(RunTimeCodeFor(static_cast<FailureKind>(kind)));
+  fromFiles.insert(kErrReadPastEnd);    // a short read
+  fromFiles.insert(kErrHeapOverflow);  // no memory left
   for (const std::string& p : kPrograms) {
     const std::set<int> listed = NumbersOf(p, "error");
-    for (int code : fromErrno) EXPECT_TRUE(listed.contains(code)) << p << " run-time error " << code;
+    for (int code : fromFiles) EXPECT_TRUE(listed.contains(code)) << p << " run-time error " << code;
   }
   // The ones raised by a program's own code.
   EXPECT_TRUE(NumbersOf("QZCONFIG", "error").contains(kErrBadNumber));
