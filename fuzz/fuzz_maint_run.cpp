@@ -1,5 +1,5 @@
 // A whole maintenance run, in-process, as MAINTQZ's main makes it
-// (MaintRun, RunMaintenance, then ExitReport), on a small game directory the
+// (MaintRun, RunMaintenanceToEnd, then ReportMaintenanceEnd), on a small game directory the
 // input has damaged. The game starts valid (the configuration, five map
 // levels with the prison on level 3, USERFILE.QZ, NUKEM.QZ, SHIP.QZ,
 // PRISON.QZ, INFORM.QZ, MESSAGES.QZ, FRONTIER.QZ and perhaps QZNODE.DAT), so
@@ -489,21 +489,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   qz::MaintRun run(p);
   run.Args = args;
-  qz::RunEnd end;
-  bool ended = false;
-  try {
-    qz::RunMaintenance(run);
-  } catch (const qz::RunEnd& e) {
-    end = e;
-    ended = true;
-  } catch (const std::exception& e) {
-    qz::fuzz::Fail(__FILE__, __LINE__, std::string("the run raised an exception: ") + e.what() + "; " + what);
-  }
-  QZ_FUZZ_CHECK(ended, "RunMaintenance returned; " + what);
-  run.Players.reset();
+  const qz::RunEnd end = qz::RunMaintenanceToEnd(run);
+  QZ_FUZZ_CHECK(!qz::IsProgramFault(end), "the run raised an exception: " + end.Detail + "; " + what);
   int status = -1;
   try {
-    status = qz::ExitReport(p, end, run.Lock);
+    status = qz::ReportMaintenanceEnd(run, end).Status;
   } catch (const qz::RunEnd& e) {
     qz::fuzz::Fail(__FILE__, __LINE__, "ExitReport raised " + Describe(e) + " after " + Describe(end) + "; " + what);
   } catch (const std::exception& e) {

@@ -92,6 +92,14 @@ void FindHighestPlayerSlot(MaintRun& run) {
   }
 }
 
+void PrepareForSteps(MaintRun& run) {
+  Platform& p = run.p;
+  run.Players = std::make_unique<RecordFile>(p.files, kUserFile, kPlayerRecordSize, OpenMode::ReadWrite);
+  ReadClock(p, run.Cal);
+  BuildDateTexts(p, run.Cal);
+  FindHighestPlayerSlot(run);
+}
+
 void StartMaintenance(MaintRun& run) {
   Platform& p = run.p;
   run.DailyDue = false;
@@ -116,10 +124,7 @@ void StartMaintenance(MaintRun& run) {
   p.screen.WriteLn();
   StepWindow(p.screen);
 
-  run.Players = std::make_unique<RecordFile>(p.files, kUserFile, kPlayerRecordSize, OpenMode::ReadWrite);
-  ReadClock(p, run.Cal);
-  BuildDateTexts(p, run.Cal);
-  FindHighestPlayerSlot(run);
+  PrepareForSteps(run);
   // Without SHIP.QZ the daily run is due, and deciding that makes a new
   // SHIP.QZ: the check comes before it.
   const bool checked = !p.files.Exists(kShipFile);

@@ -222,19 +222,11 @@ int MeasurePauses(const std::string& dir, const std::vector<std::string>& args) 
   std::unique_ptr<Clock> real = MakeSystemClock();
   VirtualClock clock(real->Now());
   ToolPlatform tool(copy.string(), clock);
-  MaintRun run(tool.p);
-  run.Args = args;
-  RunEnd end;
-  try {
-    RunMaintenance(run);
-  } catch (const RunEnd& e) {
-    end = e;
-  }
-  run.Players.reset();
+  const ProgramResult result = RunMaintProgram(tool.p, args);
   std::error_code ec;
   fs::remove_all(copy, ec);
-  if (!(end.Kind == EndKind::Halt && end.Code == 0)) {
-    std::cerr << "qz-sample-game: the run did not complete (exit status " << ExitStatusOf(end) << ")\n";
+  if (result.Status != 0) {
+    std::cerr << "qz-sample-game: the run did not complete (exit status " << result.Status << ")\n";
     return 1;
   }
   std::cout << clock.TotalPausedMs() << "\n";

@@ -30,6 +30,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -204,38 +205,15 @@ Outcome RunProgram(const Scenario& sc, TestPlatform& tp, Files& files, Screen& s
   Platform p{files, tp.clock, dice, screen, keys};
   Outcome o;
   try {
+    ProgramResult r;
     switch (sc.Prog) {
-      case Program::Maint: {
-        MaintRun run(p);
-        RunEnd end;
-        try {
-          RunMaintenance(run);
-        } catch (const RunEnd& e) {
-          end = e;
-        }
-        run.Players.reset();
-        o.Status = ExitReport(p, end, run.Lock);
-        break;
-      }
-      case Program::Config: {
-        ConfigRun run;
-        try {
-          RunConfigEditor(p, run);
-        } catch (const RunEnd& e) {
-          o.ReportLine = RunEndReportLine(e, run.Stage);
-          o.Status = ExitStatusOf(e);
-        }
-        break;
-      }
-      case Program::Convert:
-        try {
-          ConvertGame(p);
-        } catch (const RunEnd& e) {
-          o.ReportLine = RunTimeErrorReportLine(e);
-          o.Status = ExitStatusOf(e);
-        }
-        break;
+      case Program::Maint: r = RunMaintProgram(p, {}); break;
+      case Program::Config: r = RunQzconfigProgram(p, {}); break;
+      case Program::Convert: r = RunQzconvProgram(p, {}); break;
     }
+    if (r.End && IsProgramFault(*r.End)) throw std::runtime_error(r.End->Detail);
+    o.Status = r.Status;
+    o.ReportLine = r.ReportLine;
   } catch (const PowerCut&) {
     o.Cut = true;
   } catch (const std::exception& e) {

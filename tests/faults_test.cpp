@@ -27,6 +27,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -327,42 +328,17 @@ Outcome RunProgram(const Scenario& sc, TestPlatform& tp, Files& files, Screen& s
     ~Left() { O.DiceLeft = D.Remaining(); }
   } left{o, dice};
   try {
+    ProgramResult r;
     switch (sc.Prog) {
-      case Program::Maint: {
-        MaintRun run(p);
-        run.Args = sc.Args;
-        RunEnd end;
-        try {
-          RunMaintenance(run);
-        } catch (const RunEnd& e) {
-          end = e;
-        }
-        run.Players.reset();
-        o.End = end;
-        o.Status = ExitReport(p, end, run.Lock);
-        return o;
-      }
-      case Program::Config: {
-        ConfigRun run;
-        try {
-          RunConfigEditor(p, run);
-        } catch (const RunEnd& e) {
-          o.End = e;
-          o.ReportLine = RunEndReportLine(e, run.Stage);
-          o.Status = ExitStatusOf(e);
-        }
-        return o;
-      }
-      case Program::Convert:
-        try {
-          ConvertGame(p);
-        } catch (const RunEnd& e) {
-          o.End = e;
-          o.ReportLine = RunTimeErrorReportLine(e);
-          o.Status = ExitStatusOf(e);
-        }
-        return o;
+      case Program::Maint: r = RunMaintProgram(p, sc.Args); break;
+      case Program::Config: r = RunQzconfigProgram(p, {}); break;
+      case Program::Convert: r = RunQzconvProgram(p, {}); break;
     }
+    if (r.End && IsProgramFault(*r.End)) throw std::runtime_error(r.End->Detail);
+    o.End = r.End;
+    o.Status = r.Status;
+    o.ReportLine = r.ReportLine;
+    return o;
   } catch (const std::exception& e) {
     std::string draws;
     for (uint16_t n : dice.Requests()) draws += " " + std::to_string(n);

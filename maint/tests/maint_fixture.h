@@ -213,19 +213,14 @@ class MaintFixture : public ::testing::Test {
   RunEnd Run(std::vector<std::string> args = {}) {
     run = std::make_unique<MaintRun>(P());
     run->Args = std::move(args);
-    RunEnd end;
-    try {
-      RunMaintenance(*run);
-    } catch (const RunEnd& e) {
-      end = e;
-    }
-    run->Players.reset();
+    const RunEnd end = RunMaintenanceToEnd(*run);
+    EXPECT_FALSE(IsProgramFault(end)) << "the run threw " << end.Detail;
     return end;
   }
   // The same, then the exit report as main makes it: the exit status.
   int RunAndReport(std::vector<std::string> args = {}) {
     lastEnd = Run(std::move(args));
-    return ExitReport(P(), lastEnd, run->Lock);
+    return ReportMaintenanceEnd(*run, lastEnd).Status;
   }
 
   // A run state as the driver leaves it before the world steps: the
@@ -238,10 +233,7 @@ class MaintFixture : public ::testing::Test {
     run->Config = ReadConfigChecked(P());
     run->Lock.MultiNode = run->Config.MultiNode;
     run->Lock.NodeAllowed = true;
-    run->Players = std::make_unique<RecordFile>(P().files, kUserFile, kPlayerRecordSize);
-    ReadClock(P(), run->Cal);
-    BuildDateTexts(P(), run->Cal);
-    FindHighestPlayerSlot(*run);
+    PrepareForSteps(*run);
     run->PrisonX = kPrisonX;
     run->PrisonY = kPrisonY;
     P().screen.Window(9, 11, 75, 21);
