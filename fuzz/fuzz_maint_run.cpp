@@ -61,9 +61,9 @@
 #include "fuzz/fuzz_env.h"
 #include "gamedata/calendar.h"
 #include "gamedata/config_file.h"
-#include "gamedata/exit_report.h"
+#include "maint/exit_report.h"
 #include "gamedata/game_records.h"
-#include "gamedata/halt_codes.h"
+#include "maint/halt_codes.h"
 #include "gamedata/map_level.h"
 #include "gamedata/names.h"
 #include "gamedata/player_record.h"
@@ -454,12 +454,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool multiNode = flags & 4;
   const bool populated = flags & 32;
 
-  int16_t today = 0;
-  try {
-    today = qz::DayNumberOf(start.Year, start.Month, start.Day);
-  } catch (const qz::RunEnd&) {
-    today = 0;  // the run will halt with 6
-  }
+  // 0 for a date the day count cannot hold: the run will halt with 6.
+  const int16_t today = qz::DayNumberOf(start.Year, start.Month, start.Day).value_or(0);
 
   const BaseFiles& base = Base();
   Dir dir;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/exit_report.h"
+#include "maint/exit_report.h"
 #include "gamedata/game_records.h"
 #include "maint/world_steps.h"
 

@@ -1,5 +1,5 @@
 // MAINTQZ from its start to its exit status.
-#include "gamedata/exit_report.h"
+#include "maint/exit_report.h"
 #include "maint/driver.h"
 
 namespace qz {

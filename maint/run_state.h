@@ -11,7 +11,7 @@
 
 #include "gamedata/calendar.h"
 #include "gamedata/config_file.h"
-#include "gamedata/exit_report.h"
+#include "maint/exit_report.h"
 #include "platform/platform.h"
 
 namespace qz {

@@ -154,7 +154,7 @@ void WriteSampleGame(const std::string& dir, uint32_t players) {
   ToolPlatform tool(dir, *clock);
   Platform& p = tool.p;
   const ClockReading now = clock->Now();
-  const DayNumber today = now.Year >= 1990 ? DayNumberOf(now.Year, now.Month, now.Day) : 1;
+  const DayNumber today = DayNumberOf(now.Year, now.Month, now.Day).value_or(1);
 
   SaveConfig(p, GameConfig{});
   const GameConfig defaults;

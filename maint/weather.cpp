@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gamedata/config_file.h"
-#include "gamedata/exit_report.h"
+#include "maint/exit_report.h"
 #include "gamedata/frontier_log.h"
 #include "gamedata/map_level.h"
 #include "gamedata/names.h"

@@ -37,7 +37,7 @@
 
 #include "config/config_editor.h"
 #include "convert/convert_game.h"
-#include "gamedata/exit_report.h"
+#include "maint/exit_report.h"
 #include "gamedata/game_records.h"
 #include "gamedata/names.h"
 #include "gamedata/player_record.h"

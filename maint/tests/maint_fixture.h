@@ -15,7 +15,8 @@
 
 #include "gamedata/calendar.h"
 #include "gamedata/config_file.h"
-#include "gamedata/exit_report.h"
+#include "maint/checked_reads.h"
+#include "maint/exit_report.h"
 #include "gamedata/game_records.h"
 #include "gamedata/map_level.h"
 #include "gamedata/names.h"
