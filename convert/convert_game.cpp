@@ -63,8 +63,7 @@ ErrorPlace PlaceFor(const ChangedFile& file, const Survey& s) {
   const bool missing = s.State == Found::Missing;
   const auto op = missing ? FileOp::Open : FileOp::Read;
   const uint64_t record = missing ? 0 : s.Length / file.OldRecordSize;
-  return ErrorPlace{static_cast<uint16_t>(FileCodeOf(file.Name) * 256 + static_cast<uint8_t>(op)),
-                    static_cast<uint16_t>(record & 0xFFFF)};
+  return FilePlace(file.Name, op, record);
 }
 
 // What is wrong with the file, after its name: "is missing; expected ...".

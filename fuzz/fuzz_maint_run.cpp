@@ -61,14 +61,14 @@
 #include "fuzz/fuzz_env.h"
 #include "gamedata/calendar.h"
 #include "gamedata/config_file.h"
-#include "maint/exit_report.h"
 #include "gamedata/game_records.h"
-#include "maint/halt_codes.h"
 #include "gamedata/map_level.h"
 #include "gamedata/names.h"
 #include "gamedata/player_record.h"
 #include "gamedata/world_records.h"
 #include "maint/driver.h"
+#include "maint/exit_report.h"
+#include "maint/halt_codes.h"
 #include "maint/run_state.h"
 
 namespace {

@@ -17,8 +17,6 @@ namespace qz {
 
 namespace {
 
-constexpr uint8_t kConfigFileCode = 16;
-
 // Widths the configuration program keeps.
 constexpr size_t kWidthName = 20;     // lines 3, 4, 10
 constexpr size_t kWidthMap = 8;       // line 6
@@ -67,7 +65,7 @@ int16_t ReadNumberLine(TextReader& in, int line) {
   auto value = run.size() < kKeep ? ParseWholeNumber(run) : std::nullopt;
   if (!value) {
     RaiseRunTimeError(kErrBadNumber,
-                      ErrorPlace{static_cast<uint16_t>(kConfigFileCode * 256 + static_cast<int>(FileOp::Read)), 0},
+                      FilePlace(kConfigFileName, FileOp::Read),
                       std::string(kConfigFileName), "cannot read line " + std::to_string(line),
                       "not a whole number: \"" + run + "\"");
   }
@@ -126,14 +124,6 @@ std::optional<int32_t> ParseWholeNumber(std::string_view text) {
   }
   int32_t v = static_cast<int32_t>(magnitude);
   return negative ? -v : v;
-}
-
-std::string UpperCaseText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
 }
 
 void SaveConfig(Platform& p, const GameConfig& config) {

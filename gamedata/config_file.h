@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/text.h"
 
 namespace qz {
 
@@ -52,7 +53,7 @@ struct MaintConfig {
 // text is not valid.
 std::optional<int32_t> ParseWholeNumber(std::string_view text);
 
-std::string UpperCaseText(std::string_view text);  // a-z to A-Z only
+// UpperCaseText (a-z to A-Z only): platform/text.h.
 
 void CreateDefaultConfig(Platform& p);
 GameConfig LoadConfig(Platform& p);       // the configuration program's tolerant reader (106 on a bad number)

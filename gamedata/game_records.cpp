@@ -2,21 +2,9 @@
 
 #include "gamedata/player_record.h"
 #include "gamedata/world_records.h"
+#include "platform/text.h"
 
 namespace qz {
-namespace {
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-    if (up(a[i]) != up(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 // ---- BASES.QZ
 
 BaseRecord DecodeBaseRecord(std::span<const uint8_t> bytes) {

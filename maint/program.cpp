@@ -1,6 +1,6 @@
 // MAINTQZ from its start to its exit status.
-#include "maint/exit_report.h"
 #include "maint/driver.h"
+#include "maint/exit_report.h"
 
 namespace qz {
 

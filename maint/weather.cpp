@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "gamedata/config_file.h"
-#include "maint/exit_report.h"
 #include "gamedata/frontier_log.h"
 #include "gamedata/map_level.h"
 #include "gamedata/names.h"
 #include "gamedata/world_records.h"
+#include "maint/exit_report.h"
 #include "maint/world_steps.h"
 
 namespace qz {

@@ -12,18 +12,14 @@
 #include <utility>
 
 #include "platform/process.h"
+#include "platform/text.h"
 
 namespace qz {
 
 namespace {
 
-uint16_t OpCode(FileOp op) { return static_cast<uint16_t>(op); }
-
 ErrorPlace PlaceFor(std::string_view name, FileOp op, uint64_t offset = 0, uint32_t recordSize = 1) {
-  ErrorPlace place;
-  place.Segment = static_cast<uint16_t>(FileCodeOf(name) * 256 + OpCode(op));
-  place.Offset = static_cast<uint16_t>((offset / (recordSize == 0 ? 1 : recordSize)) & 0xFFFF);
-  return place;
+  return FilePlace(name, op, offset / (recordSize == 0 ? 1 : recordSize));
 }
 
 // The action defaults to the one of the place's operation.
@@ -43,17 +39,7 @@ std::string OpenAction(OpenMode mode) {
   return {};
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
+bool SameIgnoringCase(std::string_view a, std::string_view b) { return SameNameIgnoringCase(a, b); }
 
 // A cleanup step of a destructor: never throws. A pending stop signal must
 // neither keep the cleanup from being done nor be lost: when the step is

@@ -37,16 +37,17 @@
 
 #include "config/config_editor.h"
 #include "convert/convert_game.h"
-#include "maint/exit_report.h"
 #include "gamedata/game_records.h"
 #include "gamedata/names.h"
 #include "gamedata/player_record.h"
 #include "gamedata/world_records.h"
 #include "maint/driver.h"
+#include "maint/exit_report.h"
 #include "maint/tests/maint_fixture.h"
 #include "platform/crash_files.h"
 #include "platform/keyboard.h"
 #include "platform/testing.h"
+#include "platform/text.h"
 
 // The .996 game the converter's own tests use, and its helpers.
 #include "convert/tests/game996.cpp"  // NOLINT: shared test fixture, built into this binary only
@@ -70,12 +71,7 @@ constexpr size_t kDraws = 6;
 
 // ------------------------------------------------------------ directories
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
+std::string Upper(std::string_view s) { return UpperCaseText(s); }
 
 std::string ReadWhole(const std::filesystem::path& path) {
   std::string out;

@@ -15,14 +15,14 @@
 
 #include "gamedata/calendar.h"
 #include "gamedata/config_file.h"
-#include "maint/checked_reads.h"
-#include "maint/exit_report.h"
 #include "gamedata/game_records.h"
 #include "gamedata/map_level.h"
 #include "gamedata/names.h"
 #include "gamedata/player_record.h"
 #include "gamedata/world_records.h"
+#include "maint/checked_reads.h"
 #include "maint/driver.h"
+#include "maint/exit_report.h"
 #include "maint/run_state.h"
 #include "platform/testing.h"
 
