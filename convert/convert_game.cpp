@@ -6,17 +6,12 @@
 #include "console/toolkit.h"
 #include "convert/records996.h"
 #include "gamedata/game_records.h"
+#include "gamedata/names.h"
 #include "gamedata/player_record.h"
 #include "gamedata/world_records.h"
 
 namespace qz {
 namespace {
-
-constexpr std::string_view kBasesFile = "BASES.QZ";
-constexpr std::string_view kUsersFile = "USERFILE.QZ";
-constexpr std::string_view kFameFile = "FAME.QZ";
-constexpr std::string_view kNukemFile = "NUKEM.QZ";
-constexpr std::string_view kShipFile = "SHIP.QZ";
 
 // A file whose layout changed: its record size and count in both versions
 // (the count is the same in both).
@@ -30,7 +25,7 @@ struct ChangedFile {
 };
 
 constexpr ChangedFile kBases{kBasesFile, kBaseRecord996Size, kBaseRecordSize, kBaseRecords};
-constexpr ChangedFile kUsers{kUsersFile, kPlayerRecord996Size, kPlayerRecordSize,
+constexpr ChangedFile kUsers{kUserFile, kPlayerRecord996Size, kPlayerRecordSize,
                              kPlayerRecords};
 constexpr ChangedFile kFame{kFameFile, kFameRecord996Size, kFameRecordSize, kFameRecords};
 
@@ -141,15 +136,11 @@ void ConvertBases(Platform& p) {
 
 void PlaceNukemAnew(Platform& p) {
   StepLine line = BeginStep(p, kNukemLabel);
-  SeedFromTimeOfDay(p);
-  const auto x = static_cast<uint8_t>(p.random.Next(24) + 1);
-  const auto y = static_cast<uint8_t>(p.random.Next(29) + 1);
-  const auto level = static_cast<uint8_t>(p.random.Next(4) + 1);
+  const NukemSlot nukem = DrawNewGameNukem(p);
   FileReplacement out(p.files, kNukemFile, kNukemSlotSize, kNewNukemFile);
   for (uint32_t n = 0; n < kNukemRecords; ++n) {
     Turn(p, line);
-    const NukemSlot slot = n == 0 ? NewGameNukemRecord(x, y, level) : NukemSlot{};
-    out.Write(uint64_t{n} * kNukemSlotSize, EncodeNukemSlot(slot));
+    out.Write(uint64_t{n} * kNukemSlotSize, NewGameRecordImage(kNukemFile, n, nukem));
   }
   out.Commit();
   EndStep(p);
@@ -157,11 +148,11 @@ void PlaceNukemAnew(Platform& p) {
 
 void ConvertUsers(Platform& p) {
   StepLine line = BeginStep(p, kUsersLabel);
-  RecordFile old(p.files, kUsersFile, kPlayerRecord996Size, OpenMode::ReadOnly);
+  RecordFile old(p.files, kUserFile, kPlayerRecord996Size, OpenMode::ReadOnly);
   // The players' passwords are in it, in the clear: like every USERFILE.QZ
   // these programs write, the new file is readable and writable by its owner
   // only, whatever the old file allowed.
-  FileReplacement out(p.files, kUsersFile, kPlayerRecordSize, kNewUsersFile,
+  FileReplacement out(p.files, kUserFile, kPlayerRecordSize, kNewUsersFile,
                       Permissions::NoOthers);
   out.Write(0, std::array<uint8_t, kPlayerRecordSize>{});  // placeholder record 0
   std::array<uint8_t, kPlayerRecord996Size> buf{};

@@ -60,6 +60,14 @@ struct ToolPlatform {
   Platform p;
 };
 
+// A data file written afresh with its new-game contents.
+void WriteNewGameFile(Platform& p, std::string_view name) {
+  const std::vector<uint8_t> image = NewGameFileImage(name);
+  RecordFile f(p.files, name, static_cast<uint32_t>(image.size()), OpenMode::CreateTruncate);
+  f.Write(0, image);
+  f.Close();
+}
+
 // A record file written afresh, record 0 a zero placeholder when the
 // records start at 1.
 template <typename Encode>
@@ -169,12 +177,9 @@ void WriteSampleGame(const std::string& dir, uint32_t players) {
     f.Close();
   }
 
-  WriteRecordFile(p, kMessagesFile, kMessageRecordSize, kMessageRecords, true,
-                  [](uint32_t) { return EncodeMessageRecord(NewGameMessageRecord()); });
-  WriteRecordFile(p, kEmail1File, kMailIndexRecordSize, kMailIndexRecords, false,
-                  [](uint32_t n) { return EncodeMailIndexRecord(NewGameMailIndexRecord(n)); });
-  WriteRecordFile(p, kEmail2File, kMailTextRecordSize, kMailTextRecords, true,
-                  [](uint32_t) { return EncodeMailTextRecord(NewGameMailTextRecord()); });
+  WriteNewGameFile(p, kMessagesFile);
+  WriteNewGameFile(p, kEmail1File);
+  WriteNewGameFile(p, kEmail2File);
   WriteRecordFile(p, kNukemFile, kNukemSlotSize, kNukemRecords, false, [](uint32_t n) {
     // Nukem on level 2; four thumpers planted by the game, one of them spent.
     static const std::array<NukemSlot, 5> planted = {
@@ -182,20 +187,13 @@ void WriteSampleGame(const std::string& dir, uint32_t players) {
         NukemSlot{0, 20, 20, 3}, NukemSlot{1, 22, 27, 4}};
     return EncodeNukemSlot(n < planted.size() ? planted[n] : NukemSlot{});
   });
-  WriteRecordFile(p, kItemsFile, kItemRecordSize, kItemRecords, true,
-                  [](uint32_t) { return EncodeItemRecord(NewGameItemRecord()); });
-  WriteRecordFile(p, kFameFile, kFameRecordSize, kFameRecords, false,
-                  [](uint32_t) { return EncodeFameRecord(NewGameFameRecord()); });
-  WriteRecordFile(p, kInformFile, kInformRecordSize, kInformRecords, false,
-                  [](uint32_t) { return EncodeInformRecord(NewGameInformRecord()); });
-  WriteRecordFile(p, kPrisonFile, kPrisonCellSize, kPrisonFileRecords, true,
-                  [](uint32_t n) { return EncodePrisonCell(NewGamePrisonCell(n)); });
-  WriteRecordFile(p, kBasesFile, kBaseRecordSize, kBaseRecords, true,
-                  [](uint32_t) { return EncodeBaseRecord(NewGameBaseRecord()); });
-  WriteRecordFile(p, kTeamsFile, kTeamRecordSize, kTeamRecords, true,
-                  [](uint32_t) { return EncodeTeamRecord(NewGameTeamRecord()); });
-  WriteRecordFile(p, kKrathmorFile, kKrathmorRecordSize, kKrathmorRecords, false,
-                  [](uint32_t) { return EncodeKrathmorRecord(NewGameKrathmorRecord()); });
+  WriteNewGameFile(p, kItemsFile);
+  WriteNewGameFile(p, kFameFile);
+  WriteNewGameFile(p, kInformFile);
+  WriteNewGameFile(p, kPrisonFile);
+  WriteNewGameFile(p, kBasesFile);
+  WriteNewGameFile(p, kTeamsFile);
+  WriteNewGameFile(p, kKrathmorFile);
   WriteRecordFile(p, kUserFile, kPlayerRecordSize, kPlayerRecords, false, [&](uint32_t n) {
     return EncodePlayerRecord(n >= 1 && n <= players ? SamplePlayer(n, today) : NewGamePlayerRecord());
   });
