@@ -75,8 +75,7 @@ void CreateOneFile(Platform& p, size_t index, bool newGameArmed, const GameConfi
   s.WriteLn();
   s.TextColor(kLightMagenta);
   s.Write(entry.Label);
-  const SpinnerSlot slot = OpenSpinnerSlot(s);
-  int phase = 1;
+  Spinner spinner = OpenSpinner(s);
   s.Write(" ");
   s.Write(entry.Name);
 
@@ -103,7 +102,7 @@ void CreateOneFile(Platform& p, size_t index, bool newGameArmed, const GameConfi
                        secret ? Permissions::NoOthers : Permissions::Shared);
   const NukemSlot nukem = entry.Name == kNukemFile ? DrawNewGameNukem(p) : NukemSlot{};
   for (uint32_t n = 0; n < layout->RecordCount; ++n) {
-    if (n >= layout->FirstRecord) SpinnerStep(s, slot, phase);
+    if (n >= layout->FirstRecord) TurnSpinner(s, spinner);
     std::vector<uint8_t> image;
     if (secret && n == kFirstPlayerSlot) {
       const std::string password = AskSysopPassword(p);

@@ -78,29 +78,22 @@ std::string Explain(const ChangedFile& file, const Survey& s) {
 
 // ---- The screen line of one step.
 
-struct StepLine {
-  SpinnerSlot Slot;
-  int Phase = 1;
-};
-
 void WriteLabel(Platform& p, std::string_view label) {
   p.screen.TextColor(kLightGreen);
   p.screen.Write(label);
   p.screen.TextColor(kLightCyan);
 }
 
-StepLine BeginStep(Platform& p, std::string_view label) {
+Spinner BeginStep(Platform& p, std::string_view label) {
   WriteLabel(p, label);
   p.screen.Write("Converting...");
-  StepLine line;
-  line.Slot = OpenSpinnerSlot(p.screen);
-  line.Phase = 1;
+  Spinner line = OpenSpinner(p.screen);
   p.screen.Flush();
   return line;
 }
 
-void Turn(Platform& p, StepLine& line) {
-  SpinnerStep(p.screen, line.Slot, line.Phase);
+void Turn(Platform& p, Spinner& line) {
+  TurnSpinner(p.screen, line);
   p.screen.Flush();
 }
 
@@ -118,7 +111,7 @@ void SkipStep(Platform& p, std::string_view label) {
 // ---- The five steps.
 
 void ConvertBases(Platform& p) {
-  StepLine line = BeginStep(p, kBasesLabel);
+  Spinner line = BeginStep(p, kBasesLabel);
   RecordFile old(p.files, kBasesFile, kBaseRecord996Size, OpenMode::ReadOnly);
   FileReplacement out(p.files, kBasesFile, kBaseRecordSize, kNewBasesFile);
   out.Write(0, std::array<uint8_t, kBaseRecordSize>{});  // placeholder record 0
@@ -135,7 +128,7 @@ void ConvertBases(Platform& p) {
 }
 
 void PlaceNukemAnew(Platform& p) {
-  StepLine line = BeginStep(p, kNukemLabel);
+  Spinner line = BeginStep(p, kNukemLabel);
   const NukemSlot nukem = DrawNewGameNukem(p);
   FileReplacement out(p.files, kNukemFile, kNukemSlotSize, kNewNukemFile);
   for (uint32_t n = 0; n < kNukemRecords; ++n) {
@@ -147,7 +140,7 @@ void PlaceNukemAnew(Platform& p) {
 }
 
 void ConvertUsers(Platform& p) {
-  StepLine line = BeginStep(p, kUsersLabel);
+  Spinner line = BeginStep(p, kUsersLabel);
   RecordFile old(p.files, kUserFile, kPlayerRecord996Size, OpenMode::ReadOnly);
   // The players' passwords are in it, in the clear: like every USERFILE.QZ
   // these programs write, the new file is readable and writable by its owner
@@ -168,7 +161,7 @@ void ConvertUsers(Platform& p) {
 }
 
 void DeleteShip(Platform& p) {
-  StepLine line = BeginStep(p, kShipLabel);
+  Spinner line = BeginStep(p, kShipLabel);
   Turn(p, line);
   // Without a SHIP.QZ there is nothing to delete: the maintenance program
   // makes one either way. The deletion is on the disk before the next step.
@@ -180,7 +173,7 @@ void DeleteShip(Platform& p) {
 }
 
 void ConvertFame(Platform& p) {
-  StepLine line = BeginStep(p, kFameLabel);
+  Spinner line = BeginStep(p, kFameLabel);
   RecordFile old(p.files, kFameFile, kFameRecord996Size, OpenMode::ReadOnly);
   FileReplacement out(p.files, kFameFile, kFameRecordSize, kNewFameFile);
   Turn(p, line);

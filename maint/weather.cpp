@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/toolkit.h"
 #include "gamedata/config_file.h"
 #include "gamedata/frontier_log.h"
 #include "gamedata/map_level.h"
@@ -18,7 +19,6 @@ namespace qz {
 
 namespace {
 
-constexpr uint8_t kLightGreen = 10;
 // A cyclone is set down with X from 2 to 24 and Y from 2 to 29.
 constexpr uint8_t kCycloneMinX = 2, kCycloneMaxX = 24;
 constexpr uint8_t kCycloneMinY = 2, kCycloneMaxY = 29;
