@@ -6,6 +6,7 @@
 
 #include "console/toolkit.h"
 #include "platform/keyboard.h"
+#include "platform/text.h"
 
 namespace qz {
 
@@ -252,7 +253,7 @@ bool AskWhetherToSave(Platform& p) {
     OpenPopupWindow(s, 19, 10, 64, 13, "W", "R");
     s.Write(" Save config file?  -/\\-: ");
     uint8_t key = ReadKey(p);
-    if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
+    key = static_cast<uint8_t>(UpperCaseLetter(static_cast<char>(key)));
     s.WriteChar(key);
     Delay(p, 200);
     ClearToCyan(s, 19, 10, 64, 12);

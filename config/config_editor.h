@@ -6,10 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <span>
 #include <string_view>
 
 #include "gamedata/config_file.h"
 #include "platform/platform.h"
+#include "platform/program.h"
 
 namespace qz {
 
@@ -43,6 +45,11 @@ std::string_view QzconfigUsage();
 // The whole program: start-up, the menu, the save question, the data files
 // after a save, the required files check. A failure raises a RunEnd.
 void RunConfigEditor(Platform& p, ConfigRun& run);
+
+// QZCONFIG on a platform: the editor run to its end (RunUntilEnd's rule),
+// then the report line of that end and its exit status. It takes no
+// arguments beyond the usage request main answers.
+ProgramResult RunQzconfigProgram(Platform& p, std::span<const std::string> args);
 
 // One menu row (1 to 14) at the cursor, highlighted when row ==
 // run.MenuSelection, then a line end. `value` is the row's value text (for

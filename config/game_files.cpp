@@ -66,35 +66,6 @@ std::string AskSysopPassword(Platform& p) {
   }
 }
 
-// Nukem's place in a new game, drawn afresh from the time of day.
-NukemSlot PlaceNukem(Platform& p) {
-  SeedFromTimeOfDay(p);
-  const auto x = static_cast<uint8_t>(p.random.Next(24) + 1);
-  const auto y = static_cast<uint8_t>(p.random.Next(29) + 1);
-  const auto level = static_cast<uint8_t>(p.random.Next(4) + 1);
-  return NewGameNukemRecord(x, y, level);
-}
-
-// The new-game image of record `n` of file `index` (0-based in kGameFiles).
-// Record 1 of USERFILE.QZ is made by the caller.
-std::vector<uint8_t> NewGameImage(size_t index, uint32_t n, const NukemSlot& nukem) {
-  const std::string_view name = kGameFiles[index].Name;
-  const DataFileLayout* layout = FindDataFileLayout(name);
-  if (n < layout->FirstRecord) return std::vector<uint8_t>(layout->RecordSize, 0);
-  if (name == kMessagesFile) return Image(EncodeMessageRecord(NewGameMessageRecord()));
-  if (name == kEmail1File) return Image(EncodeMailIndexRecord(NewGameMailIndexRecord(n)));
-  if (name == kEmail2File) return Image(EncodeMailTextRecord(NewGameMailTextRecord()));
-  if (name == kNukemFile) return Image(EncodeNukemSlot(n == 0 ? nukem : NukemSlot{}));
-  if (name == kItemsFile) return Image(EncodeItemRecord(NewGameItemRecord()));
-  if (name == kFameFile) return Image(EncodeFameRecord(NewGameFameRecord()));
-  if (name == kInformFile) return Image(EncodeInformRecord(NewGameInformRecord()));
-  if (name == kPrisonFile) return Image(EncodePrisonCell(NewGamePrisonCell(n)));
-  if (name == kBasesFile) return Image(EncodeBaseRecord(NewGameBaseRecord()));
-  if (name == kTeamsFile) return Image(EncodeTeamRecord(NewGameTeamRecord()));
-  if (name == kKrathmorFile) return Image(EncodeKrathmorRecord(NewGameKrathmorRecord()));
-  if (name == kUserFile) return Image(EncodePlayerRecord(NewGamePlayerRecord()));
-  throw std::logic_error("no new-game content for " + std::string(name));
-}
 
 // Shows the file's line, writes the whole file beside the old one and puts
 // it in place with one rename.
@@ -104,8 +75,7 @@ void CreateOneFile(Platform& p, size_t index, bool newGameArmed, const GameConfi
   s.WriteLn();
   s.TextColor(kLightMagenta);
   s.Write(entry.Label);
-  const SpinnerSlot slot = OpenSpinnerSlot(s);
-  int phase = 1;
+  Spinner spinner = OpenSpinner(s);
   s.Write(" ");
   s.Write(entry.Name);
 
@@ -130,16 +100,16 @@ void CreateOneFile(Platform& p, size_t index, bool newGameArmed, const GameConfi
   const bool secret = entry.Name == kUserFile;
   FileReplacement file(p.files, entry.Name, layout->RecordSize, {},
                        secret ? Permissions::NoOthers : Permissions::Shared);
-  const NukemSlot nukem = entry.Name == kNukemFile ? PlaceNukem(p) : NukemSlot{};
+  const NukemSlot nukem = entry.Name == kNukemFile ? DrawNewGameNukem(p) : NukemSlot{};
   for (uint32_t n = 0; n < layout->RecordCount; ++n) {
-    if (n >= layout->FirstRecord) SpinnerStep(s, slot, phase);
+    if (n >= layout->FirstRecord) TurnSpinner(s, spinner);
     std::vector<uint8_t> image;
     if (secret && n == kFirstPlayerSlot) {
       const std::string password = AskSysopPassword(p);
       image = Image(EncodePlayerRecord(
           SysopPlayerRecord(config.SysopHandle, config.SysopRealName, password)));
     } else {
-      image = NewGameImage(index, n, nukem);
+      image = NewGameRecordImage(entry.Name, n, nukem);
     }
     file.Write(static_cast<uint64_t>(n) * layout->RecordSize, image);
   }

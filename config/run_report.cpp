@@ -1,4 +1,5 @@
-// The one line QZCONFIG prints when a run ends early.
+// The one line QZCONFIG prints when a run ends early, and the run that
+// ends with it.
 #include "config/config_editor.h"
 
 namespace qz {
@@ -37,6 +38,18 @@ std::string RunEndReportLine(const RunEnd& end, ConfigStage stage) {
       return "QZCONFIG: stopped by signal " + std::to_string(end.Code) + "; " + WhatWasKept(stage);
   }
   return {};
+}
+
+ProgramResult RunQzconfigProgram(Platform& p, std::span<const std::string> /*args*/) {
+  ConfigRun run;
+  ProgramResult result;
+  result.End = RunUntilEnd([&] { RunConfigEditor(p, run); });
+  if (!result.End) return result;
+  result.ReportLine = RunEndReportLine(*result.End, run.Stage);
+  if (const std::string err = RunTimeErrorStandardErrorLine("QZCONFIG", *result.End); !err.empty())
+    result.StandardError = err + "\n";
+  result.Status = ExitStatusOf(*result.End);
+  return result;
 }
 
 }  // namespace qz

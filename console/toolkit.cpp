@@ -68,10 +68,18 @@ void OpenPopupWindow(Screen& s, int x1, int y1, int x2, int y2, std::string_view
   s.TextColor(kWhite);
 }
 
+ScreenMark MarkHere(const Screen& s) { return ScreenMark{s.WhereX(), s.WhereY()}; }
+
+void FillMark(Screen& s, ScreenMark mark, uint8_t colour, uint8_t ch) {
+  s.GotoXY(mark.X, mark.Y);
+  s.TextColor(colour);
+  s.WriteChar(ch);
+}
+
 SpinnerSlot OpenSpinnerSlot(Screen& s) {
   s.TextColor(kYellow);
   s.Write("  [");
-  SpinnerSlot slot{s.WhereX(), s.WhereY()};
+  const SpinnerSlot slot = MarkHere(s);
   s.Write(" ]");
   s.TextColor(kCyan);
   return slot;
@@ -79,9 +87,12 @@ SpinnerSlot OpenSpinnerSlot(Screen& s) {
 
 void SpinnerStep(Screen& s, SpinnerSlot slot, int& phase) {
   static constexpr char kPhaseChars[] = {'-', '\\', '|', '/'};
-  s.GotoXY(slot.X, slot.Y);
-  s.TextColor(kWhite);
-  if (phase >= 1 && phase <= 4) s.WriteChar(static_cast<uint8_t>(kPhaseChars[phase - 1]));
+  if (phase >= 1 && phase <= 4) {
+    FillMark(s, slot, kWhite, static_cast<uint8_t>(kPhaseChars[phase - 1]));
+  } else {
+    s.GotoXY(slot.X, slot.Y);
+    s.TextColor(kWhite);
+  }
   ++phase;
   if (phase == 5) phase = 1;
   s.TextColor(kCyan);

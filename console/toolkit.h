@@ -31,13 +31,30 @@ void DrawFramedWindow(Screen& s, int x1, int y1, int x2, int y2, std::string_vie
 void OpenPopupWindow(Screen& s, int x1, int y1, int x2, int y2, std::string_view fg,
                      std::string_view bg);
 
-struct SpinnerSlot {
-  int X = 0, Y = 0;  // window column and row, in the window current at opening
+// A place on a line whose mark is filled in later: a step's spinner or its
+// check mark.
+struct ScreenMark {
+  int X = 0, Y = 0;  // window column and row, in the window current when taken
 };
+// The cursor's place.
+ScreenMark MarkHere(const Screen& s);
+// Writes `ch` in `colour` at the mark (in the window current now); the
+// cursor is left after it and the colour set.
+void FillMark(Screen& s, ScreenMark mark, uint8_t colour, uint8_t ch);
+
+using SpinnerSlot = ScreenMark;
 
 // Writes "  [ ]" in yellow and gives the place inside the brackets.
 SpinnerSlot OpenSpinnerSlot(Screen& s);
 // Draws phase's character (- \ | /) in white at the slot, advances the phase.
 void SpinnerStep(Screen& s, SpinnerSlot slot, int& phase);
+
+// A spinner and its phase: the line of a step that goes through records.
+struct Spinner {
+  SpinnerSlot Slot;
+  int Phase = 1;
+};
+inline Spinner OpenSpinner(Screen& s) { return Spinner{OpenSpinnerSlot(s), 1}; }
+inline void TurnSpinner(Screen& s, Spinner& spinner) { SpinnerStep(s, spinner.Slot, spinner.Phase); }
 
 }  // namespace qz

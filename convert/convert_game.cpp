@@ -6,17 +6,12 @@
 #include "console/toolkit.h"
 #include "convert/records996.h"
 #include "gamedata/game_records.h"
+#include "gamedata/names.h"
 #include "gamedata/player_record.h"
 #include "gamedata/world_records.h"
 
 namespace qz {
 namespace {
-
-constexpr std::string_view kBasesFile = "BASES.QZ";
-constexpr std::string_view kUsersFile = "USERFILE.QZ";
-constexpr std::string_view kFameFile = "FAME.QZ";
-constexpr std::string_view kNukemFile = "NUKEM.QZ";
-constexpr std::string_view kShipFile = "SHIP.QZ";
 
 // A file whose layout changed: its record size and count in both versions
 // (the count is the same in both).
@@ -30,7 +25,7 @@ struct ChangedFile {
 };
 
 constexpr ChangedFile kBases{kBasesFile, kBaseRecord996Size, kBaseRecordSize, kBaseRecords};
-constexpr ChangedFile kUsers{kUsersFile, kPlayerRecord996Size, kPlayerRecordSize,
+constexpr ChangedFile kUsers{kUserFile, kPlayerRecord996Size, kPlayerRecordSize,
                              kPlayerRecords};
 constexpr ChangedFile kFame{kFameFile, kFameRecord996Size, kFameRecordSize, kFameRecords};
 
@@ -63,8 +58,7 @@ ErrorPlace PlaceFor(const ChangedFile& file, const Survey& s) {
   const bool missing = s.State == Found::Missing;
   const auto op = missing ? FileOp::Open : FileOp::Read;
   const uint64_t record = missing ? 0 : s.Length / file.OldRecordSize;
-  return ErrorPlace{static_cast<uint16_t>(FileCodeOf(file.Name) * 256 + static_cast<uint8_t>(op)),
-                    static_cast<uint16_t>(record & 0xFFFF)};
+  return FilePlace(file.Name, op, record);
 }
 
 // What is wrong with the file, after its name: "is missing; expected ...".
@@ -84,29 +78,22 @@ std::string Explain(const ChangedFile& file, const Survey& s) {
 
 // ---- The screen line of one step.
 
-struct StepLine {
-  SpinnerSlot Slot;
-  int Phase = 1;
-};
-
 void WriteLabel(Platform& p, std::string_view label) {
   p.screen.TextColor(kLightGreen);
   p.screen.Write(label);
   p.screen.TextColor(kLightCyan);
 }
 
-StepLine BeginStep(Platform& p, std::string_view label) {
+Spinner BeginStep(Platform& p, std::string_view label) {
   WriteLabel(p, label);
   p.screen.Write("Converting...");
-  StepLine line;
-  line.Slot = OpenSpinnerSlot(p.screen);
-  line.Phase = 1;
+  Spinner line = OpenSpinner(p.screen);
   p.screen.Flush();
   return line;
 }
 
-void Turn(Platform& p, StepLine& line) {
-  SpinnerStep(p.screen, line.Slot, line.Phase);
+void Turn(Platform& p, Spinner& line) {
+  TurnSpinner(p.screen, line);
   p.screen.Flush();
 }
 
@@ -124,7 +111,7 @@ void SkipStep(Platform& p, std::string_view label) {
 // ---- The five steps.
 
 void ConvertBases(Platform& p) {
-  StepLine line = BeginStep(p, kBasesLabel);
+  Spinner line = BeginStep(p, kBasesLabel);
   RecordFile old(p.files, kBasesFile, kBaseRecord996Size, OpenMode::ReadOnly);
   FileReplacement out(p.files, kBasesFile, kBaseRecordSize, kNewBasesFile);
   out.Write(0, std::array<uint8_t, kBaseRecordSize>{});  // placeholder record 0
@@ -141,28 +128,24 @@ void ConvertBases(Platform& p) {
 }
 
 void PlaceNukemAnew(Platform& p) {
-  StepLine line = BeginStep(p, kNukemLabel);
-  SeedFromTimeOfDay(p);
-  const auto x = static_cast<uint8_t>(p.random.Next(24) + 1);
-  const auto y = static_cast<uint8_t>(p.random.Next(29) + 1);
-  const auto level = static_cast<uint8_t>(p.random.Next(4) + 1);
+  Spinner line = BeginStep(p, kNukemLabel);
+  const NukemSlot nukem = DrawNewGameNukem(p);
   FileReplacement out(p.files, kNukemFile, kNukemSlotSize, kNewNukemFile);
   for (uint32_t n = 0; n < kNukemRecords; ++n) {
     Turn(p, line);
-    const NukemSlot slot = n == 0 ? NewGameNukemRecord(x, y, level) : NukemSlot{};
-    out.Write(uint64_t{n} * kNukemSlotSize, EncodeNukemSlot(slot));
+    out.Write(uint64_t{n} * kNukemSlotSize, NewGameRecordImage(kNukemFile, n, nukem));
   }
   out.Commit();
   EndStep(p);
 }
 
 void ConvertUsers(Platform& p) {
-  StepLine line = BeginStep(p, kUsersLabel);
-  RecordFile old(p.files, kUsersFile, kPlayerRecord996Size, OpenMode::ReadOnly);
+  Spinner line = BeginStep(p, kUsersLabel);
+  RecordFile old(p.files, kUserFile, kPlayerRecord996Size, OpenMode::ReadOnly);
   // The players' passwords are in it, in the clear: like every USERFILE.QZ
   // these programs write, the new file is readable and writable by its owner
   // only, whatever the old file allowed.
-  FileReplacement out(p.files, kUsersFile, kPlayerRecordSize, kNewUsersFile,
+  FileReplacement out(p.files, kUserFile, kPlayerRecordSize, kNewUsersFile,
                       Permissions::NoOthers);
   out.Write(0, std::array<uint8_t, kPlayerRecordSize>{});  // placeholder record 0
   std::array<uint8_t, kPlayerRecord996Size> buf{};
@@ -178,7 +161,7 @@ void ConvertUsers(Platform& p) {
 }
 
 void DeleteShip(Platform& p) {
-  StepLine line = BeginStep(p, kShipLabel);
+  Spinner line = BeginStep(p, kShipLabel);
   Turn(p, line);
   // Without a SHIP.QZ there is nothing to delete: the maintenance program
   // makes one either way. The deletion is on the disk before the next step.
@@ -190,7 +173,7 @@ void DeleteShip(Platform& p) {
 }
 
 void ConvertFame(Platform& p) {
-  StepLine line = BeginStep(p, kFameLabel);
+  Spinner line = BeginStep(p, kFameLabel);
   RecordFile old(p.files, kFameFile, kFameRecord996Size, OpenMode::ReadOnly);
   FileReplacement out(p.files, kFameFile, kFameRecordSize, kNewFameFile);
   Turn(p, line);

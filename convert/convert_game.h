@@ -26,9 +26,11 @@
 
 #include <cstdint>
 #include <string>
+#include <span>
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/program.h"
 
 namespace qz {
 
@@ -61,5 +63,13 @@ std::string_view QzconvUsage();
 // needed converting (exit code 0); every other end is a RunEnd raised where
 // it happens.
 void ConvertGame(Platform& p);
+
+// QZCONV on a platform: the conversion run to its end (RunUntilEnd's rule),
+// then the report line of that end and its exit status. It takes no
+// arguments beyond the usage request main answers.
+ProgramResult RunQzconvProgram(Platform& p, std::span<const std::string> args);
+
+// The one line QZCONV prints when a run ends early (empty for a halt).
+std::string QzconvReportLine(const RunEnd& end);
 
 }  // namespace qz

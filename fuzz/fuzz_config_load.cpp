@@ -10,6 +10,7 @@
 
 #include "fuzz/fuzz_env.h"
 #include "gamedata/config_file.h"
+#include "maint/checked_reads.h"
 
 namespace {
 

@@ -49,13 +49,15 @@ bool Convert(Env& env, qz::RunEnd& end) {
   qz::VirtualClock clock(qz::ClockReading{9, 5, 0, 0, 1990, 3, 5, 1});
   qz::ScriptedKeyboard keys;
   qz::Platform p{env.P().files, clock, dice, env.screen(), keys};
-  try {
-    qz::ConvertGame(p);
+  const qz::ProgramResult r = qz::RunQzconvProgram(p, {});
+  if (!r.End) {
+    QZ_FUZZ_CHECK(r.Status == 0 && r.ReportLine.empty(), "a completed conversion reported a failure");
     return true;
-  } catch (const qz::RunEnd& e) {
-    end = e;
-    return false;
   }
+  QZ_FUZZ_CHECK(!qz::IsProgramFault(*r.End), "the conversion raised an exception: " + r.End->Detail);
+  QZ_FUZZ_CHECK(r.Status == qz::ExitStatusOf(*r.End), "QZCONV's status is not its end's");
+  end = *r.End;
+  return false;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/errors.h"
 #include "platform/run_end.h"
+#include "platform/text.h"
 
 namespace qz::fuzz {
 

@@ -1,5 +1,5 @@
 // A whole maintenance run, in-process, as MAINTQZ's main makes it
-// (MaintRun, RunMaintenance, then ExitReport), on a small game directory the
+// (MaintRun, RunMaintenanceToEnd, then ReportMaintenanceEnd), on a small game directory the
 // input has damaged. The game starts valid (the configuration, five map
 // levels with the prison on level 3, USERFILE.QZ, NUKEM.QZ, SHIP.QZ,
 // PRISON.QZ, INFORM.QZ, MESSAGES.QZ, FRONTIER.QZ and perhaps QZNODE.DAT), so
@@ -61,14 +61,14 @@
 #include "fuzz/fuzz_env.h"
 #include "gamedata/calendar.h"
 #include "gamedata/config_file.h"
-#include "gamedata/exit_report.h"
 #include "gamedata/game_records.h"
-#include "gamedata/halt_codes.h"
 #include "gamedata/map_level.h"
 #include "gamedata/names.h"
 #include "gamedata/player_record.h"
 #include "gamedata/world_records.h"
 #include "maint/driver.h"
+#include "maint/exit_report.h"
+#include "maint/halt_codes.h"
 #include "maint/run_state.h"
 
 namespace {
@@ -454,12 +454,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool multiNode = flags & 4;
   const bool populated = flags & 32;
 
-  int16_t today = 0;
-  try {
-    today = qz::DayNumberOf(start.Year, start.Month, start.Day);
-  } catch (const qz::RunEnd&) {
-    today = 0;  // the run will halt with 6
-  }
+  // 0 for a date the day count cannot hold: the run will halt with 6.
+  const int16_t today = qz::DayNumberOf(start.Year, start.Month, start.Day).value_or(0);
 
   const BaseFiles& base = Base();
   Dir dir;
@@ -489,21 +485,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   qz::MaintRun run(p);
   run.Args = args;
-  qz::RunEnd end;
-  bool ended = false;
-  try {
-    qz::RunMaintenance(run);
-  } catch (const qz::RunEnd& e) {
-    end = e;
-    ended = true;
-  } catch (const std::exception& e) {
-    qz::fuzz::Fail(__FILE__, __LINE__, std::string("the run raised an exception: ") + e.what() + "; " + what);
-  }
-  QZ_FUZZ_CHECK(ended, "RunMaintenance returned; " + what);
-  run.Players.reset();
+  const qz::RunEnd end = qz::RunMaintenanceToEnd(run);
+  QZ_FUZZ_CHECK(!qz::IsProgramFault(end), "the run raised an exception: " + end.Detail + "; " + what);
   int status = -1;
   try {
-    status = qz::ExitReport(p, end, run.Lock);
+    status = qz::ReportMaintenanceEnd(run, end).Status;
   } catch (const qz::RunEnd& e) {
     qz::fuzz::Fail(__FILE__, __LINE__, "ExitReport raised " + Describe(e) + " after " + Describe(end) + "; " + what);
   } catch (const std::exception& e) {

@@ -1,8 +1,9 @@
-// LoadMapLevel, FindPrisonCell, CellIsOpen and FileBlockCount on any level
-// file (empty, short, full, or longer than the read buffer), checked against
-// the layout: byte k is cell X = k mod 25 + 1, Y = k div 25 + 1; cells the
-// file does not reach keep their value; the prison is the first 13 in file
-// order, and without one the run ends with halt 28. The file is never changed.
+// LoadMapLevel, FindPrisonCell (as the maintenance program checks it),
+// CellIsOpen and FileBlockCount on any level file (empty, short, full, or
+// longer than the read buffer), checked against the layout: byte k is cell
+// X = k mod 25 + 1, Y = k div 25 + 1; cells the file does not reach keep
+// their value; the prison is the first 13 in file order, and without one the
+// run ends with halt 28. The file is never changed.
 //
 // Input: byte 0 is the value the grid is filled with before loading, byte 1
 // how many times the rest is repeated, the rest the level file.
@@ -11,6 +12,7 @@
 
 #include "fuzz/fuzz_env.h"
 #include "gamedata/map_level.h"
+#include "maint/checked_reads.h"
 
 namespace {
 
@@ -73,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   uint8_t px = 0, py = 0;
   try {
-    qz::FindPrisonCell(grid, px, py);
+    qz::FindPrisonCellChecked(grid, px, py);
     QZ_FUZZ_CHECK(prison < kCells, "a prison found where there is none, at " + std::to_string(px) + "," +
                                        std::to_string(py));
     QZ_FUZZ_CHECK(px == prison % qz::kMapWidth + 1 && py == prison / qz::kMapWidth + 1,
@@ -81,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       std::to_string(prison));
   } catch (const qz::RunEnd& end) {
     QZ_FUZZ_CHECK(end.Kind == qz::EndKind::Halt && end.Code == 28,
-                  "FindPrisonCell ended with " + qz::fuzz::Describe(end));
+                  "FindPrisonCellChecked ended with " + qz::fuzz::Describe(end));
     QZ_FUZZ_CHECK(prison == kCells, "halt 28 with a 13 in cell " + std::to_string(prison));
   }
 

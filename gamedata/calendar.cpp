@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "gamedata/halt_codes.h"
 #include "gamedata/names.h"
 #include "platform/run_end.h"
 
@@ -29,29 +28,32 @@ std::string Cut(std::string text, size_t width) {
 
 }  // namespace
 
-DayNumber DayNumberOf(uint16_t year, uint16_t month, uint16_t day) {
+std::optional<DayNumber> DayNumberOf(uint16_t year, uint16_t month, uint16_t day) {
   // A clock set before 1990 is refused outright: far enough back, the 16-bit
   // product below would wrap round to a positive number and pass the check.
-  if (year < 1990) RaiseHalt(kHaltInvalidDate);
+  if (year < 1990) return std::nullopt;
   int16_t years = Wrap16(static_cast<int32_t>(year) - 1990);
   int16_t n = Wrap16(static_cast<int32_t>(Wrap16(static_cast<int32_t>(years) * 365)) + day);
-  if (n < 0) RaiseHalt(kHaltInvalidDate);
+  if (n < 0) return std::nullopt;
   for (uint16_t i = 1; i < month && i <= 12; ++i) n = Wrap16(static_cast<int32_t>(n) + kMonthLengths[i]);
   return n;
 }
 
-DayNumber ComputeDayNumber(Platform& p) {
+std::optional<DayNumber> ComputeDayNumber(Platform& p) {
   ClockReading r = p.clock.Now();
   return DayNumberOf(r.Year, r.Month, r.Day);
 }
 
-void ReadClock(Platform& p, Calendar& cal) {
+bool ReadClock(Platform& p, Calendar& cal) {
   ClockReading r = p.clock.Now();
   cal.Reading.Hour = r.Hour;
   cal.Reading.Minute = r.Minute;
   cal.Reading.Second = r.Second;
   cal.Reading.Hundredths = r.Hundredths;
-  cal.Today = ComputeDayNumber(p);
+  const std::optional<DayNumber> today = ComputeDayNumber(p);
+  if (!today) return false;
+  cal.Today = *today;
+  return true;
 }
 
 int WeekdayOf(uint16_t year, uint16_t month, uint16_t day) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -21,11 +22,14 @@ struct Calendar {
 
 inline constexpr uint16_t kMonthLengths[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-// (Year - 1990) * 365 + Day + the lengths of the months before; halt 6 when
-// the first sum is negative. From a given reading (pure).
-DayNumber DayNumberOf(uint16_t year, uint16_t month, uint16_t day);  // raises halt 6
-DayNumber ComputeDayNumber(Platform& p);    // from the system date
-void ReadClock(Platform& p, Calendar& cal);        // reading and Today
+// (Year - 1990) * 365 + Day + the lengths of the months before; nothing for
+// a date the count cannot hold (before 1990, or the first sum negative). From
+// a given reading (pure).
+std::optional<DayNumber> DayNumberOf(uint16_t year, uint16_t month, uint16_t day);
+std::optional<DayNumber> ComputeDayNumber(Platform& p);  // from the system date
+// The reading and Today; false, with Today left as it was, for a date
+// DayNumberOf cannot count.
+bool ReadClock(Platform& p, Calendar& cal);
 void BuildDateTexts(Platform& p, Calendar& cal);   // reading and the three texts
 // 0 = Sunday to 6 = Saturday; -1 for a day beyond the month's length
 // (29 February of a year divisible by four is allowed).

@@ -4,21 +4,18 @@
 // way the DOS run-time library reads a number from a text file: blanks and
 // line ends before it are passed over, so an empty number line takes its
 // number from the next line. The maintenance program's reader
-// (ReadConfigChecked) reads every line as a text and checks the number lines
+// (ReadMaintConfig) reads every line as a text and checks the number lines
 // strictly. Each keeps its own rules; they share only the low-level helpers.
 #include "gamedata/config_file.h"
 
 #include <string>
 
-#include "gamedata/halt_codes.h"
 #include "platform/errors.h"
 #include "platform/run_end.h"
 
 namespace qz {
 
 namespace {
-
-constexpr uint8_t kConfigFileCode = 16;
 
 // Widths the configuration program keeps.
 constexpr size_t kWidthName = 20;     // lines 3, 4, 10
@@ -68,7 +65,7 @@ int16_t ReadNumberLine(TextReader& in, int line) {
   auto value = run.size() < kKeep ? ParseWholeNumber(run) : std::nullopt;
   if (!value) {
     RaiseRunTimeError(kErrBadNumber,
-                      ErrorPlace{static_cast<uint16_t>(kConfigFileCode * 256 + static_cast<int>(FileOp::Read)), 0},
+                      FilePlace(kConfigFileName, FileOp::Read),
                       std::string(kConfigFileName), "cannot read line " + std::to_string(line),
                       "not a whole number: \"" + run + "\"");
   }
@@ -129,14 +126,6 @@ std::optional<int32_t> ParseWholeNumber(std::string_view text) {
   return negative ? -v : v;
 }
 
-std::string UpperCaseText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 void SaveConfig(Platform& p, const GameConfig& config) {
   // The new file is written beside the old one and put in its place by one
   // rename: a crash or a full disk leaves the old settings whole.
@@ -184,25 +173,39 @@ GameConfig LoadConfig(Platform& p) {
   return c;
 }
 
-MaintConfig ReadConfigChecked(Platform& p) {
-  if (!p.files.Exists(kConfigFileName)) RaiseHalt(kHaltConfigMissing);
+MaintConfigReading ReadMaintConfig(Platform& p) {
+  MaintConfigReading r;
+  if (!p.files.Exists(kConfigFileName)) {
+    r.Missing = true;
+    return r;
+  }
   TextReader in(p.files, kConfigFileName);
-  MaintConfig c;
-  auto number = [](const std::string& text, uint16_t halt) {
+  MaintConfig& c = r.Config;
+  // The reading stops at the first number line that is not a number.
+  auto number = [&r](const std::string& text, int line) -> std::optional<uint32_t> {
     auto v = ParseWholeNumber(text);
-    if (!v) RaiseHalt(halt);
+    if (!v) {
+      r.BadNumberLine = line;
+      return std::nullopt;
+    }
     return static_cast<uint32_t>(*v);
   };
 
   std::string line1 = in.ReadLine(10);
   c.DirectVideo = line1 != "B";
-  p.screen.SetDirectVideo(c.DirectVideo);
-  c.HoursBetweenCalls = static_cast<int16_t>(number(in.ReadLine(10), kHaltBadHoursBetweenCalls) & 0xFFFF);
+  r.VideoRead = true;
+  const auto hours = number(in.ReadLine(10), 2);
+  if (!hours) return r;
+  c.HoursBetweenCalls = static_cast<int16_t>(*hours & 0xFFFF);
   c.SysopHandle = in.ReadLine(20);
   c.ComplexName = in.ReadLine(20);
-  c.MinutesPerPlayer = static_cast<int16_t>(number(in.ReadLine(10), kHaltBadMinutesPerPlayer) & 0xFFFF);
+  const auto minutes = number(in.ReadLine(10), 5);
+  if (!minutes) return r;
+  c.MinutesPerPlayer = static_cast<int16_t>(*minutes & 0xFFFF);
   c.MapBaseName = in.ReadLine(8);
-  c.CombatDelay = static_cast<uint8_t>(number(in.ReadLine(10), kHaltBadCombatDelay) & 0xFF);
+  const auto delay = number(in.ReadLine(10), 7);
+  if (!delay) return r;
+  c.CombatDelay = static_cast<uint8_t>(*delay & 0xFF);
   c.FossilDriver = in.ReadLine(10) == "Y";
   c.MultiNode = in.ReadLine(10) == "Y";
   c.SysopRealName = in.ReadLine(20);
@@ -211,7 +214,7 @@ MaintConfig ReadConfigChecked(Platform& p) {
   c.ColorTopTenPath = UpperCaseText(in.ReadLine(80));
   c.AsciiTopTenPath = UpperCaseText(in.ReadLine(80));
   in.Close();
-  return c;
+  return r;
 }
 
 std::optional<std::string> ReadMapBaseNameForWeather(Platform& p) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/text.h"
 
 namespace qz {
 
@@ -52,12 +53,23 @@ struct MaintConfig {
 // text is not valid.
 std::optional<int32_t> ParseWholeNumber(std::string_view text);
 
-std::string UpperCaseText(std::string_view text);  // a-z to A-Z only
+// UpperCaseText (a-z to A-Z only): platform/text.h.
 
 void CreateDefaultConfig(Platform& p);
 GameConfig LoadConfig(Platform& p);       // the configuration program's tolerant reader (106 on a bad number)
 void SaveConfig(Platform& p, const GameConfig& config);  // replaces the file in one step
-MaintConfig ReadConfigChecked(Platform& p);  // halts 1 to 4; applies VideoOutput to the screen
+
+// The maintenance program's reading of the file: every line as a text, the
+// number lines checked strictly. It stops at the file's absence or at the
+// first number line (2, 5 or 7) that is not a number; the maintenance
+// program turns those into its halts.
+struct MaintConfigReading {
+  MaintConfig Config;
+  bool Missing = false;    // there is no QZCONFIG.DAT
+  bool VideoRead = false;  // line 1 was read: Config.DirectVideo holds
+  int BadNumberLine = 0;   // the first number line that is not a number; 0: none
+};
+MaintConfigReading ReadMaintConfig(Platform& p);
 // The weather step's reader: line 6 (first 8 characters) when the file
 // exists, nullopt when it does not.
 std::optional<std::string> ReadMapBaseNameForWeather(Platform& p);

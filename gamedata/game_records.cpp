@@ -1,22 +1,14 @@
 #include "gamedata/game_records.h"
 
+#include <stdexcept>
+#include <string>
+
+#include "gamedata/names.h"
 #include "gamedata/player_record.h"
 #include "gamedata/world_records.h"
+#include "platform/text.h"
 
 namespace qz {
-namespace {
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-    if (up(a[i]) != up(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 // ---- BASES.QZ
 
 BaseRecord DecodeBaseRecord(std::span<const uint8_t> bytes) {
@@ -117,19 +109,19 @@ MailTextRecord NewGameMailTextRecord() { return MailTextRecord{}; }
 
 const std::array<DataFileLayout, kDataFileLayoutCount>& DataFileLayouts() {
   static const std::array<DataFileLayout, kDataFileLayoutCount> kLayouts{{
-      {"USERFILE.QZ", static_cast<uint32_t>(kPlayerRecordSize), kPlayerRecords, 0},
-      {"NUKEM.QZ", static_cast<uint32_t>(kNukemSlotSize), kNukemRecords, 0},
-      {"SHIP.QZ", 1, static_cast<uint32_t>(kShipStateSize), 0},
-      {"PRISON.QZ", static_cast<uint32_t>(kPrisonCellSize), kPrisonFileRecords, 1},
-      {"INFORM.QZ", static_cast<uint32_t>(kInformRecordSize), kInformRecords, 0},
-      {"MESSAGES.QZ", static_cast<uint32_t>(kMessageRecordSize), kMessageRecords, 1},
-      {"BASES.QZ", static_cast<uint32_t>(kBaseRecordSize), kBaseRecords, 1},
-      {"TEAMS.QZ", static_cast<uint32_t>(kTeamRecordSize), kTeamRecords, 1},
-      {"ITEMS.QZ", static_cast<uint32_t>(kItemRecordSize), kItemRecords, 1},
-      {"FAME.QZ", static_cast<uint32_t>(kFameRecordSize), kFameRecords, 0},
-      {"KRATHMOR.QZ", static_cast<uint32_t>(kKrathmorRecordSize), kKrathmorRecords, 0},
-      {"EMAIL1.QZ", static_cast<uint32_t>(kMailIndexRecordSize), kMailIndexRecords, 0},
-      {"EMAIL2.QZ", static_cast<uint32_t>(kMailTextRecordSize), kMailTextRecords, 1},
+      {kUserFile, static_cast<uint32_t>(kPlayerRecordSize), kPlayerRecords, 0},
+      {kNukemFile, static_cast<uint32_t>(kNukemSlotSize), kNukemRecords, 0},
+      {kShipFile, 1, static_cast<uint32_t>(kShipStateSize), 0},
+      {kPrisonFile, static_cast<uint32_t>(kPrisonCellSize), kPrisonFileRecords, 1},
+      {kInformFile, static_cast<uint32_t>(kInformRecordSize), kInformRecords, 0},
+      {kMessagesFile, static_cast<uint32_t>(kMessageRecordSize), kMessageRecords, 1},
+      {kBasesFile, static_cast<uint32_t>(kBaseRecordSize), kBaseRecords, 1},
+      {kTeamsFile, static_cast<uint32_t>(kTeamRecordSize), kTeamRecords, 1},
+      {kItemsFile, static_cast<uint32_t>(kItemRecordSize), kItemRecords, 1},
+      {kFameFile, static_cast<uint32_t>(kFameRecordSize), kFameRecords, 0},
+      {kKrathmorFile, static_cast<uint32_t>(kKrathmorRecordSize), kKrathmorRecords, 0},
+      {kEmail1File, static_cast<uint32_t>(kMailIndexRecordSize), kMailIndexRecords, 0},
+      {kEmail2File, static_cast<uint32_t>(kMailTextRecordSize), kMailTextRecords, 1},
   }};
   return kLayouts;
 }
@@ -138,6 +130,48 @@ const DataFileLayout* FindDataFileLayout(std::string_view name) {
   for (const auto& layout : DataFileLayouts())
     if (SameNameIgnoringCase(layout.Name, name)) return &layout;
   return nullptr;
+}
+
+// ---- New-game contents
+
+namespace {
+
+template <size_t N>
+std::vector<uint8_t> Image(const std::array<uint8_t, N>& bytes) {
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+std::vector<uint8_t> NewGameRecordImage(std::string_view name, uint32_t n, const NukemSlot& nukem) {
+  const DataFileLayout* layout = FindDataFileLayout(name);
+  if (layout == nullptr) throw std::logic_error("no layout for " + std::string(name));
+  if (n < layout->FirstRecord) return std::vector<uint8_t>(layout->RecordSize, 0);
+  if (name == kMessagesFile) return Image(EncodeMessageRecord(NewGameMessageRecord()));
+  if (name == kEmail1File) return Image(EncodeMailIndexRecord(NewGameMailIndexRecord(n)));
+  if (name == kEmail2File) return Image(EncodeMailTextRecord(NewGameMailTextRecord()));
+  if (name == kNukemFile) return Image(EncodeNukemSlot(n == 0 ? nukem : NukemSlot{}));
+  if (name == kItemsFile) return Image(EncodeItemRecord(NewGameItemRecord()));
+  if (name == kFameFile) return Image(EncodeFameRecord(NewGameFameRecord()));
+  if (name == kInformFile) return Image(EncodeInformRecord(NewGameInformRecord()));
+  if (name == kPrisonFile) return Image(EncodePrisonCell(NewGamePrisonCell(n)));
+  if (name == kBasesFile) return Image(EncodeBaseRecord(NewGameBaseRecord()));
+  if (name == kTeamsFile) return Image(EncodeTeamRecord(NewGameTeamRecord()));
+  if (name == kKrathmorFile) return Image(EncodeKrathmorRecord(NewGameKrathmorRecord()));
+  if (name == kUserFile) return Image(EncodePlayerRecord(NewGamePlayerRecord()));
+  throw std::logic_error("no new-game content for " + std::string(name));
+}
+
+std::vector<uint8_t> NewGameFileImage(std::string_view name, const NukemSlot& nukem) {
+  const DataFileLayout* layout = FindDataFileLayout(name);
+  if (layout == nullptr) throw std::logic_error("no layout for " + std::string(name));
+  std::vector<uint8_t> file;
+  file.reserve(layout->FileSize());
+  for (uint32_t n = 0; n < layout->RecordCount; ++n) {
+    const std::vector<uint8_t> record = NewGameRecordImage(name, n, nukem);
+    file.insert(file.end(), record.begin(), record.end());
+  }
+  return file;
 }
 
 }  // namespace qz

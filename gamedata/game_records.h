@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "gamedata/bytes.h"
+#include "gamedata/world_records.h"
 
 namespace qz {
 
@@ -273,5 +275,13 @@ const std::array<DataFileLayout, kDataFileLayoutCount>& DataFileLayouts();
 // The layout of a file by name (letter case ignored); nullptr when it is not
 // a record file of the game.
 const DataFileLayout* FindDataFileLayout(std::string_view name);
+
+// The new-game content of record `n` of a data file of the table: a zero
+// placeholder below its FirstRecord, else its record of a new game; record 0
+// of NUKEM.QZ is `nukem` (DrawNewGameNukem), its others empty. USERFILE.QZ's
+// records are all NewGamePlayerRecord; QZCONFIG puts the sysop in slot 1.
+std::vector<uint8_t> NewGameRecordImage(std::string_view name, uint32_t n, const NukemSlot& nukem = {});
+// The whole file of a new game: every record of the table's count.
+std::vector<uint8_t> NewGameFileImage(std::string_view name, const NukemSlot& nukem = {});
 
 }  // namespace qz

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "gamedata/halt_codes.h"
 
 namespace qz {
 
@@ -36,17 +35,17 @@ void LoadMapLevel(Platform& p, MapGrid& grid, std::string_view fileName) {
 
 bool CellIsOpen(const MapGrid& grid, uint8_t x, uint8_t y) { return grid.At(x, y) != kNoCycloneCode; }
 
-void FindPrisonCell(const MapGrid& grid, uint8_t& prisonX, uint8_t& prisonY) {
+bool FindPrisonCell(const MapGrid& grid, uint8_t& prisonX, uint8_t& prisonY) {
   for (uint8_t y = 1; y <= kMapHeight; ++y) {
     for (uint8_t x = 1; x <= kMapWidth; ++x) {
       if (grid.At(x, y) == kPrisonCode) {
         prisonX = x;
         prisonY = y;
-        return;
+        return true;
       }
     }
   }
-  RaiseHalt(kHaltPrisonMissing);
+  return false;
 }
 
 int32_t FileBlockCount(Platform& p, std::string_view name) {

@@ -41,8 +41,9 @@ void LoadMapLevel(Platform& p, MapGrid& grid, std::string_view fileName);
 // True when the cell holds any code other than 1.
 bool CellIsOpen(const MapGrid& grid, uint8_t x, uint8_t y);
 
-// The first cell holding 13 in file order; none raises halt 28.
-void FindPrisonCell(const MapGrid& grid, uint8_t& prisonX, uint8_t& prisonY);
+// The first cell holding 13 in file order; false, the place left as it was,
+// when no cell does.
+bool FindPrisonCell(const MapGrid& grid, uint8_t& prisonX, uint8_t& prisonY);
 
 // The file's length in whole 128-byte blocks; 0 when the file does not
 // exist. The file is opened for reading and writing, like every data file,

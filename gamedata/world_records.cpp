@@ -1,5 +1,8 @@
 #include "gamedata/world_records.h"
 
+#include "platform/platform.h"
+#include "platform/random.h"
+
 namespace qz {
 
 // ---- NUKEM.QZ
@@ -14,6 +17,14 @@ std::array<uint8_t, kNukemSlotSize> EncodeNukemSlot(const NukemSlot& r) {
 
 NukemSlot NewGameNukemRecord(uint8_t x, uint8_t y, uint8_t level) {
   return NukemSlot{kNukemState, x, y, level};
+}
+
+NukemSlot DrawNewGameNukem(Platform& p) {
+  SeedFromTimeOfDay(p);
+  const auto x = static_cast<uint8_t>(p.random.Next(24) + 1);
+  const auto y = static_cast<uint8_t>(p.random.Next(29) + 1);
+  const auto level = static_cast<uint8_t>(p.random.Next(4) + 1);
+  return NewGameNukemRecord(x, y, level);
 }
 
 // ---- SHIP.QZ

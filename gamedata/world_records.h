@@ -14,6 +14,8 @@
 
 namespace qz {
 
+struct Platform;
+
 // ---- NUKEM.QZ: records 0 to 19. Record 0 is Nukem, 1 to 19 the thumpers,
 // kept packed at the front.
 inline constexpr size_t kNukemSlotSize = 4;
@@ -43,6 +45,10 @@ std::array<uint8_t, kNukemSlotSize> EncodeNukemSlot(const NukemSlot& r);
 // Record 0 of a new game: State 4 at the three draws the caller made
 // (X 1..24, Y 1..29, Level 1..4). Records 1 to 19 are NukemSlot{}.
 NukemSlot NewGameNukemRecord(uint8_t x, uint8_t y, uint8_t level);
+// Nukem's place in a new game (QZCONFIG's new game, QZCONV's new NUKEM.QZ),
+// drawn afresh: the generator seeded from the time of day, then X, Y and
+// Level in that order.
+NukemSlot DrawNewGameNukem(Platform& p);
 
 // ---- SHIP.QZ: exactly 10 single bytes, read and written whole.
 inline constexpr size_t kShipStateSize = 10;

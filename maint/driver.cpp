@@ -4,10 +4,11 @@
 
 #include "console/toolkit.h"
 #include "gamedata/frontier_log.h"
-#include "gamedata/halt_codes.h"
+#include "maint/halt_codes.h"
 #include "gamedata/map_level.h"
 #include "gamedata/names.h"
 #include "gamedata/player_record.h"
+#include "maint/checked_reads.h"
 #include "maint/day_rollover.h"
 #include "maint/nukem.h"
 #include "maint/world_steps.h"
@@ -60,7 +61,7 @@ void DrawBanner(MaintRun& run) {
 void FindPrisonPosition(MaintRun& run) {
   MapGrid grid;
   LoadMapLevel(run.p, grid, MapLevelFileName(run.Config.MapBaseName, kPrisonLevel));
-  FindPrisonCell(grid, run.PrisonX, run.PrisonY);
+  FindPrisonCellChecked(grid, run.PrisonX, run.PrisonY);
 }
 
 }  // namespace
@@ -92,6 +93,14 @@ void FindHighestPlayerSlot(MaintRun& run) {
   }
 }
 
+void PrepareForSteps(MaintRun& run) {
+  Platform& p = run.p;
+  run.Players = std::make_unique<RecordFile>(p.files, kUserFile, kPlayerRecordSize, OpenMode::ReadWrite);
+  ReadClockChecked(p, run.Cal);
+  BuildDateTexts(p, run.Cal);
+  FindHighestPlayerSlot(run);
+}
+
 void StartMaintenance(MaintRun& run) {
   Platform& p = run.p;
   run.DailyDue = false;
@@ -116,10 +125,7 @@ void StartMaintenance(MaintRun& run) {
   p.screen.WriteLn();
   StepWindow(p.screen);
 
-  run.Players = std::make_unique<RecordFile>(p.files, kUserFile, kPlayerRecordSize, OpenMode::ReadWrite);
-  ReadClock(p, run.Cal);
-  BuildDateTexts(p, run.Cal);
-  FindHighestPlayerSlot(run);
+  PrepareForSteps(run);
   // Without SHIP.QZ the daily run is due, and deciding that makes a new
   // SHIP.QZ: the check comes before it.
   const bool checked = !p.files.Exists(kShipFile);

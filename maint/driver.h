@@ -2,9 +2,11 @@
 // step, the daily steps when they are due, and the end of a complete run.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "maint/run_state.h"
+#include "platform/program.h"
 
 namespace qz {
 
@@ -28,9 +30,25 @@ std::string_view MaintqzUsage();
 // other end its halt code or run-time error. Never returns.
 [[noreturn]] void RunMaintenance(MaintRun& run);
 
+// MAINTQZ on a platform: the run, then its exit report (the lock released
+// as the rules say) and the text for standard error. What main, the tests
+// and the tools run.
+ProgramResult RunMaintProgram(Platform& p, std::span<const std::string> args);
+// Its two halves, for a caller that looks at the run's state in between.
+// The run to its end (RunUntilEnd's rule), the player file closed after it
+// (quietly, when unwinding).
+RunEnd RunMaintenanceToEnd(MaintRun& run);
+// The exit report of that end: the end, the status and the text for standard
+// error (both for the failure to release the lock, when that failed).
+ProgramResult ReportMaintenanceEnd(MaintRun& run, const RunEnd& end);
+
 // Start-up, steps 3 to 14: configuration, node lock, map check, banner,
 // player file, clock, highest slot, day decision and the daily banner lines.
 void StartMaintenance(MaintRun& run);
+// The state the world steps start from: the player file open, the clock
+// read with its date texts, and the highest slot found. Start-up ends with
+// it; a test of a single step starts with it.
+void PrepareForSteps(MaintRun& run);
 // The per-play world step, every run: the thumpers and Nukem.
 void PerPlayStep(MaintRun& run);
 // The daily steps, from the heading to the closing lines of the news log.

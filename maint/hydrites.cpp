@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/toolkit.h"
 #include "gamedata/calendar.h"
 #include "gamedata/frontier_log.h"
 #include "gamedata/names.h"
@@ -52,7 +53,6 @@ constexpr uint8_t kLowestVictimLevel = 4;
 constexpr int kEscapeBelow = 30;
 constexpr uint8_t kPrisonerMapLevel = 7;
 constexpr uint8_t kEscapedMapLevel = 3;
-constexpr uint8_t kBlinkingLightRed = 12 + 128;
 
 bool IsVictim(const PlayerRecord& r) {
   return SlotInUse(r) && r.HitPoints > 0 && r.HoldFlag == 0 && r.InPrison == 0 &&
@@ -149,7 +149,7 @@ void HydriteKidnap(MaintRun& run) {
           PrisonCell cell = DecodePrisonCell(bytes);
           if (!cell.Prisoner.Empty()) continue;
           if (run.DebugMode) {
-            run.p.screen.TextColor(kBlinkingLightRed);
+            run.p.screen.TextColor(static_cast<uint8_t>(kLightRed | kBlink));
             DebugLine(run, "   --> Hydrites Are Kidnapping " + name);
           }
           AppendFrontierLine(run.p,

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/exit_report.h"
 #include "gamedata/game_records.h"
+#include "maint/exit_report.h"
 #include "maint/world_steps.h"
 
 namespace qz {

@@ -31,14 +31,12 @@ void NoteCreated(MaintRun& run, std::string_view name) { AddOnce(run.NewNames, n
 void OpenStepLine(MaintRun& run, std::string_view title) {
   Screen& s = run.p.screen;
   title = title.substr(0, kStepTitleWidth);
-  run.StepMarkX = static_cast<uint8_t>(s.WhereX());
-  run.StepMarkY = static_cast<uint8_t>(s.WhereY());
+  const ScreenMark start = MarkHere(s);
   s.Write(std::string(kStepLineBlanks, ' '));
-  s.GotoXY(run.StepMarkX, run.StepMarkY);
+  s.GotoXY(start.X, start.Y);
   s.TextColor(kYellow);
   s.Write("  [");
-  run.StepMarkX = static_cast<uint8_t>(s.WhereX());
-  run.StepMarkY = static_cast<uint8_t>(s.WhereY());
+  run.StepMark = MarkHere(s);
   s.Write(" ");
   s.Write("] ");
   s.TextColor(kWhite);
@@ -47,9 +45,7 @@ void OpenStepLine(MaintRun& run, std::string_view title) {
 
 void CloseStepLine(MaintRun& run) {
   Screen& s = run.p.screen;
-  s.TextColor(kLightGreen);
-  s.GotoXY(run.StepMarkX, run.StepMarkY);
-  s.WriteChar(kCheckMark);
+  FillMark(s, run.StepMark, kLightGreen, kCheckMark);
   s.WriteLn();
 }
 

@@ -9,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "console/toolkit.h"
 #include "gamedata/calendar.h"
 #include "gamedata/config_file.h"
-#include "gamedata/exit_report.h"
+#include "maint/exit_report.h"
 #include "platform/platform.h"
 
 namespace qz {
@@ -29,7 +30,7 @@ struct MaintRun {
   uint8_t HighestPlayerSlot = 1;
   std::unique_ptr<RecordFile> Players;  // USERFILE.QZ, 211-byte records, open for the whole run
   uint8_t PrisonX = 0, PrisonY = 0;
-  uint8_t StepMarkX = 0, StepMarkY = 0;
+  ScreenMark StepMark;  // the check mark of the open step line
   // What the run changed that may still be only in the system's cache: the
   // files it wrote in place or appended to, and the files it created by name
   // (their directory entries). Flushed before the day is stamped.

@@ -61,6 +61,14 @@ struct ToolPlatform {
   Platform p;
 };
 
+// A data file written afresh with its new-game contents.
+void WriteNewGameFile(Platform& p, std::string_view name) {
+  const std::vector<uint8_t> image = NewGameFileImage(name);
+  RecordFile f(p.files, name, static_cast<uint32_t>(image.size()), OpenMode::CreateTruncate);
+  f.Write(0, image);
+  f.Close();
+}
+
 // A record file written afresh, record 0 a zero placeholder when the
 // records start at 1.
 template <typename Encode>
@@ -155,7 +163,7 @@ void WriteSampleGame(const std::string& dir, uint32_t players) {
   ToolPlatform tool(dir, *clock);
   Platform& p = tool.p;
   const ClockReading now = clock->Now();
-  const DayNumber today = now.Year >= 1990 ? DayNumberOf(now.Year, now.Month, now.Day) : 1;
+  const DayNumber today = DayNumberOf(now.Year, now.Month, now.Day).value_or(1);
 
   SaveConfig(p, GameConfig{});
   const GameConfig defaults;
@@ -170,12 +178,9 @@ void WriteSampleGame(const std::string& dir, uint32_t players) {
     f.Close();
   }
 
-  WriteRecordFile(p, kMessagesFile, kMessageRecordSize, kMessageRecords, true,
-                  [](uint32_t) { return EncodeMessageRecord(NewGameMessageRecord()); });
-  WriteRecordFile(p, kEmail1File, kMailIndexRecordSize, kMailIndexRecords, false,
-                  [](uint32_t n) { return EncodeMailIndexRecord(NewGameMailIndexRecord(n)); });
-  WriteRecordFile(p, kEmail2File, kMailTextRecordSize, kMailTextRecords, true,
-                  [](uint32_t) { return EncodeMailTextRecord(NewGameMailTextRecord()); });
+  WriteNewGameFile(p, kMessagesFile);
+  WriteNewGameFile(p, kEmail1File);
+  WriteNewGameFile(p, kEmail2File);
   WriteRecordFile(p, kNukemFile, kNukemSlotSize, kNukemRecords, false, [](uint32_t n) {
     // Nukem on level 2; four thumpers planted by the game, one of them spent.
     static const std::array<NukemSlot, 5> planted = {
@@ -183,20 +188,13 @@ void WriteSampleGame(const std::string& dir, uint32_t players) {
         NukemSlot{0, 20, 20, 3}, NukemSlot{1, 22, 27, 4}};
     return EncodeNukemSlot(n < planted.size() ? planted[n] : NukemSlot{});
   });
-  WriteRecordFile(p, kItemsFile, kItemRecordSize, kItemRecords, true,
-                  [](uint32_t) { return EncodeItemRecord(NewGameItemRecord()); });
-  WriteRecordFile(p, kFameFile, kFameRecordSize, kFameRecords, false,
-                  [](uint32_t) { return EncodeFameRecord(NewGameFameRecord()); });
-  WriteRecordFile(p, kInformFile, kInformRecordSize, kInformRecords, false,
-                  [](uint32_t) { return EncodeInformRecord(NewGameInformRecord()); });
-  WriteRecordFile(p, kPrisonFile, kPrisonCellSize, kPrisonFileRecords, true,
-                  [](uint32_t n) { return EncodePrisonCell(NewGamePrisonCell(n)); });
-  WriteRecordFile(p, kBasesFile, kBaseRecordSize, kBaseRecords, true,
-                  [](uint32_t) { return EncodeBaseRecord(NewGameBaseRecord()); });
-  WriteRecordFile(p, kTeamsFile, kTeamRecordSize, kTeamRecords, true,
-                  [](uint32_t) { return EncodeTeamRecord(NewGameTeamRecord()); });
-  WriteRecordFile(p, kKrathmorFile, kKrathmorRecordSize, kKrathmorRecords, false,
-                  [](uint32_t) { return EncodeKrathmorRecord(NewGameKrathmorRecord()); });
+  WriteNewGameFile(p, kItemsFile);
+  WriteNewGameFile(p, kFameFile);
+  WriteNewGameFile(p, kInformFile);
+  WriteNewGameFile(p, kPrisonFile);
+  WriteNewGameFile(p, kBasesFile);
+  WriteNewGameFile(p, kTeamsFile);
+  WriteNewGameFile(p, kKrathmorFile);
   WriteRecordFile(p, kUserFile, kPlayerRecordSize, kPlayerRecords, false, [&](uint32_t n) {
     return EncodePlayerRecord(n >= 1 && n <= players ? SamplePlayer(n, today) : NewGamePlayerRecord());
   });
@@ -225,17 +223,9 @@ int MeasurePauses(const std::string& dir, const std::vector<std::string>& args) 
   std::unique_ptr<Clock> real = MakeSystemClock();
   VirtualClock clock(real->Now());
   ToolPlatform tool(copy.string(), clock);
-  MaintRun run(tool.p);
-  run.Args = args;
-  RunEnd end;
-  try {
-    RunMaintenance(run);
-  } catch (const RunEnd& e) {
-    end = e;
-  }
-  run.Players.reset();
-  if (!(end.Kind == EndKind::Halt && end.Code == 0)) {
-    std::cerr << "qz-sample-game: the run did not complete (exit status " << ExitStatusOf(end) << ")\n";
+  const ProgramResult result = RunMaintProgram(tool.p, args);
+  if (result.Status != 0) {
+    std::cerr << "qz-sample-game: the run did not complete (exit status " << result.Status << ")\n";
     return 1;
   }
   std::cout << clock.TotalPausedMs() << "\n";

@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "console/toolkit.h"
 #include "gamedata/config_file.h"
-#include "gamedata/exit_report.h"
 #include "gamedata/frontier_log.h"
 #include "gamedata/map_level.h"
 #include "gamedata/names.h"
 #include "gamedata/world_records.h"
+#include "maint/exit_report.h"
 #include "maint/world_steps.h"
 
 namespace qz {
 
 namespace {
 
-constexpr uint8_t kLightGreen = 10;
 // A cyclone is set down with X from 2 to 24 and Y from 2 to 29.
 constexpr uint8_t kCycloneMinX = 2, kCycloneMaxX = 24;
 constexpr uint8_t kCycloneMinY = 2, kCycloneMaxY = 29;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/text.h"
+
 namespace qz {
 
 std::string_view FileOpAction(FileOp op) {
@@ -58,24 +60,21 @@ std::string_view ReasonFor(FailureKind kind) {
 
 namespace {
 
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return u;
-}
-
 bool EndsWith(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
 }  // namespace
 
+ErrorPlace FilePlace(std::string_view name, FileOp op, uint64_t record) {
+  return ErrorPlace{static_cast<uint16_t>(FileCodeOf(name) * 256 + static_cast<uint16_t>(op)),
+                    static_cast<uint16_t>(record & 0xFFFF)};
+}
+
 uint8_t FileCodeOf(std::string_view name) {
   // Only the last component of a path names the file.
   if (auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  const std::string u = Upper(name);
+  const std::string u = UpperCaseText(name);
 
   static constexpr std::string_view kDataFiles[] = {
       "BASES.QZ",   "EMAIL1.QZ", "EMAIL2.QZ",  "FAME.QZ",   "FRONTIER.QZ",

@@ -47,6 +47,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/run_end.h"
+
 namespace qz {
 
 enum class FileOp : uint8_t {
@@ -109,5 +111,9 @@ std::string_view FileOpAction(FileOp op);
 
 // File code of a name (upper-cased comparison), as in the table above.
 uint8_t FileCodeOf(std::string_view name);
+
+// The error place of an operation on a file, as above: the file's code * 256
+// + the operation's code, and the record number's low 16 bits.
+ErrorPlace FilePlace(std::string_view name, FileOp op, uint64_t record = 0);
 
 }  // namespace qz

@@ -204,7 +204,7 @@ TEST(BadInputTest, MaintenanceEndsAsEachDamagedFileRequiresAndWritesNothingElse)
     c.damage(g);
     const Snapshot before = Snap(g.tp.Dir());
     const RunEnd end = g.Run(c.daily ? std::vector<std::string>{"X"} : std::vector<std::string>{});
-    const int status = ExitReport(g.tp.Get(), end, g.run->Lock);
+    const int status = ReportMaintenanceEnd(*g.run, end).Status;
     EXPECT_EQ(end.Kind, c.ending.kind) << "code " << end.Code << " " << end.Detail;
     EXPECT_EQ(end.Code, c.ending.code) << end.Detail;
     EXPECT_EQ(status, c.ending.code);

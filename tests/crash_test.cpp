@@ -29,6 +29,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -36,17 +37,18 @@
 #include "config/config_editor.h"
 #include "convert/convert_game.h"
 #include "convert/testing/game996.h"
-#include "gamedata/exit_report.h"
 #include "gamedata/game_records.h"
 #include "gamedata/names.h"
 #include "gamedata/player_record.h"
 #include "gamedata/world_records.h"
 #include "maint/driver.h"
+#include "maint/exit_report.h"
 #include "maint/tests/maint_fixture.h"
 #include "platform/testing/crash_files.h"
 #include "platform/keyboard.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/testing/test_platform.h"
+#include "platform/text.h"
 
 
 namespace qz {
@@ -64,12 +66,7 @@ constexpr size_t kDraws = 6;
 
 // ------------------------------------------------------------ directories
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
+std::string Upper(std::string_view s) { return UpperCaseText(s); }
 
 std::string ReadWhole(const std::filesystem::path& path) {
   std::string out;
@@ -199,38 +196,15 @@ Outcome RunProgram(const Scenario& sc, TestPlatform& tp, Files& files, Screen& s
   Platform p{files, tp.clock, dice, screen, keys};
   Outcome o;
   try {
+    ProgramResult r;
     switch (sc.Prog) {
-      case Program::Maint: {
-        MaintRun run(p);
-        RunEnd end;
-        try {
-          RunMaintenance(run);
-        } catch (const RunEnd& e) {
-          end = e;
-        }
-        run.Players.reset();
-        o.Status = ExitReport(p, end, run.Lock);
-        break;
-      }
-      case Program::Config: {
-        ConfigRun run;
-        try {
-          RunConfigEditor(p, run);
-        } catch (const RunEnd& e) {
-          o.ReportLine = RunEndReportLine(e, run.Stage);
-          o.Status = ExitStatusOf(e);
-        }
-        break;
-      }
-      case Program::Convert:
-        try {
-          ConvertGame(p);
-        } catch (const RunEnd& e) {
-          o.ReportLine = RunTimeErrorReportLine(e);
-          o.Status = ExitStatusOf(e);
-        }
-        break;
+      case Program::Maint: r = RunMaintProgram(p, {}); break;
+      case Program::Config: r = RunQzconfigProgram(p, {}); break;
+      case Program::Convert: r = RunQzconvProgram(p, {}); break;
     }
+    if (r.End && IsProgramFault(*r.End)) throw std::runtime_error(r.End->Detail);
+    o.Status = r.Status;
+    o.ReportLine = r.ReportLine;
   } catch (const PowerCut&) {
     o.Cut = true;
   } catch (const std::exception& e) {

@@ -25,24 +25,26 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "config/config_editor.h"
 #include "convert/convert_game.h"
 #include "convert/testing/game996.h"
-#include "gamedata/exit_report.h"
 #include "gamedata/game_records.h"
 #include "gamedata/names.h"
 #include "gamedata/player_record.h"
 #include "gamedata/world_records.h"
 #include "maint/driver.h"
+#include "maint/exit_report.h"
 #include "maint/tests/maint_fixture.h"
 #include "platform/testing/fault_injection.h"
 #include "platform/testing/forwarding_files.h"
 #include "platform/keyboard.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/testing/test_platform.h"
+#include "platform/text.h"
 
 
 namespace qz {
@@ -59,12 +61,7 @@ const bool kDirectoriesInMemory = PutTemporaryDirectoriesInMemory();
 // Upper-cased name -> content.
 using DirState = std::map<std::string, std::string>;
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
+std::string Upper(std::string_view s) { return UpperCaseText(s); }
 
 std::string ReadWhole(const std::filesystem::path& path) {
   std::string out;
@@ -317,42 +314,17 @@ Outcome RunProgram(const Scenario& sc, TestPlatform& tp, Files& files, Screen& s
     ~Left() { O.DiceLeft = D.Remaining(); }
   } left{o, dice};
   try {
+    ProgramResult r;
     switch (sc.Prog) {
-      case Program::Maint: {
-        MaintRun run(p);
-        run.Args = sc.Args;
-        RunEnd end;
-        try {
-          RunMaintenance(run);
-        } catch (const RunEnd& e) {
-          end = e;
-        }
-        run.Players.reset();
-        o.End = end;
-        o.Status = ExitReport(p, end, run.Lock);
-        return o;
-      }
-      case Program::Config: {
-        ConfigRun run;
-        try {
-          RunConfigEditor(p, run);
-        } catch (const RunEnd& e) {
-          o.End = e;
-          o.ReportLine = RunEndReportLine(e, run.Stage);
-          o.Status = ExitStatusOf(e);
-        }
-        return o;
-      }
-      case Program::Convert:
-        try {
-          ConvertGame(p);
-        } catch (const RunEnd& e) {
-          o.End = e;
-          o.ReportLine = RunTimeErrorReportLine(e);
-          o.Status = ExitStatusOf(e);
-        }
-        return o;
+      case Program::Maint: r = RunMaintProgram(p, sc.Args); break;
+      case Program::Config: r = RunQzconfigProgram(p, {}); break;
+      case Program::Convert: r = RunQzconvProgram(p, {}); break;
     }
+    if (r.End && IsProgramFault(*r.End)) throw std::runtime_error(r.End->Detail);
+    o.End = r.End;
+    o.Status = r.Status;
+    o.ReportLine = r.ReportLine;
+    return o;
   } catch (const std::exception& e) {
     std::string draws;
     for (uint16_t n : dice.Requests()) draws += " " + std::to_string(n);

@@ -15,13 +15,13 @@ namespace {
 
 using namespace testing996;
 
-std::optional<RunEnd> RunConverter(Platform& p) {
-  try {
-    ConvertGame(p);
-  } catch (const RunEnd& end) {
-    return end;
+// QZCONV's run as main makes it: the end, the status and the report line.
+ProgramResult RunConverter(Platform& p) {
+  ProgramResult r = RunQzconvProgram(p, {});
+  if (r.End) {
+    EXPECT_FALSE(IsProgramFault(*r.End)) << "the run threw " << r.End->Detail;
   }
-  return std::nullopt;
+  return r;
 }
 
 struct Refusal {
@@ -83,13 +83,16 @@ TEST_P(RefusalTest, ChangesNothingAndEndsWithTheRunTimeError) {
   c.Setup(tp);
   const auto before = Snapshot(tp);
 
-  const auto end = RunConverter(tp.Get());
+  const ProgramResult run = RunConverter(tp.Get());
+  const auto& end = run.End;
 
   ASSERT_TRUE(end.has_value()) << "the run completed";
   EXPECT_EQ(end->Kind, EndKind::RunTimeError);
   EXPECT_EQ(end->Code, c.Code);
   EXPECT_EQ(ExitStatusOf(*end), c.Code);
+  EXPECT_EQ(run.Status, c.Code);
   EXPECT_EQ(RunTimeErrorReportLine(*end), c.ReportLine);
+  EXPECT_EQ(run.ReportLine, c.ReportLine);
   EXPECT_EQ(Snapshot(tp), before);  // NUKEM.QZ and SHIP.QZ included
   const std::string screen = ScreenText(tp.screen);
   for (const std::string& line : c.Shown) EXPECT_NE(screen.find(line + "\n"), std::string::npos) << screen;
@@ -108,7 +111,7 @@ TEST(SecondRun, FindsNothingToConvertChangesNothingAndSucceeds) {
   const auto converted = Snapshot(tp);
   tp.screen.ClrScr();
   tp.random.Push({9, 9, 1});
-  const auto end = RunConverter(tp.Get());
+  const auto end = RunConverter(tp.Get()).End;
   EXPECT_FALSE(end.has_value()) << "ended with " << end->Code;
   EXPECT_EQ(Snapshot(tp), converted);
   EXPECT_EQ(converted.at("NUKEM.QZ").substr(0, 4), std::string("\x04\x05\x06\x03", 4));
@@ -123,7 +126,7 @@ TEST(RefusalReport, StandardErrorNamesTheFileAndWhatIsWrongWithIt) {
   TestPlatform tp;
   WriteGame996(tp);
   std::remove(tp.PathOf("FAME.QZ").c_str());
-  const auto end = RunConverter(tp.Get());
+  const auto end = RunConverter(tp.Get()).End;
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(RunTimeErrorStandardErrorLine("QZCONV", *end),
             "QZCONV: FAME.QZ: cannot convert: is missing; expected 972 (.996) or 1022 (.997) bytes "

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "docs/docgen.h"
-#include "gamedata/exit_report.h"
-#include "gamedata/halt_codes.h"
+#include "maint/exit_report.h"
+#include "maint/halt_codes.h"
 #include "platform/errors.h"
 #include "platform/testing/test_platform.h"
 

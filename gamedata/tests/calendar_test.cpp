@@ -38,15 +38,11 @@ TEST(DayNumber, WrapsInSixteenBitsLikeTheGame) {
   EXPECT_LT(DayNumberOf(2079, 12, 31), 0);
 }
 
-TEST(DayNumber, DatesBefore1990EndTheRunWithHalt6) {
+TEST(DayNumber, DatesTheCountCannotHoldHaveNone) {
   struct Case {
     uint16_t y, m, d;
   } cases[] = {{1989, 12, 31}, {1980, 1, 1}, {1900, 1, 1}, {1800, 6, 1}, {2080, 1, 1}};
-  for (const auto& c : cases) {
-    RunEnd e = EndOf([&] { DayNumberOf(c.y, c.m, c.d); });
-    EXPECT_EQ(e.Kind, EndKind::Halt) << c.y;
-    EXPECT_EQ(e.Code, 6) << c.y;
-  }
+  for (const auto& c : cases) EXPECT_FALSE(DayNumberOf(c.y, c.m, c.d).has_value()) << c.y;
 }
 
 TEST(DayNumber, FromTheSystemClock) {
@@ -55,7 +51,7 @@ TEST(DayNumber, FromTheSystemClock) {
 
   Calendar cal;
   tp.clock.Set({17, 42, 13, 55, 1990, 1, 1, 1});
-  ReadClock(tp.Get(), cal);
+  EXPECT_TRUE(ReadClock(tp.Get(), cal));
   EXPECT_EQ(cal.Today, 1);
   EXPECT_EQ(cal.Reading.Hour, 17);
   EXPECT_EQ(cal.Reading.Minute, 42);
@@ -63,8 +59,8 @@ TEST(DayNumber, FromTheSystemClock) {
   EXPECT_EQ(cal.Reading.Hundredths, 55);
 
   tp.clock.Set({0, 0, 0, 0, 1989, 12, 31, 0});
-  RunEnd e = EndOf([&] { ReadClock(tp.Get(), cal); });
-  EXPECT_EQ(e.Code, 6);
+  EXPECT_FALSE(ReadClock(tp.Get(), cal));
+  EXPECT_EQ(cal.Today, 1);
 }
 
 TEST(Weekday, FromTheCalendarOrMinusOneBeyondTheMonth) {

@@ -291,120 +291,37 @@ TEST(ConfigReader, CharacterLinesKeepTheFirstCharacterAndTextsAreCut) {
   EXPECT_EQ(c.AsciiTopTenPath, "lower.bul");  // nothing is upper-cased here
 }
 
-// ---- the maintenance program's reader ----
+// ---- the maintenance program's reading (its halts: maint/tests/checked_reads_test.cpp) ----
 
 std::vector<std::string> GoodLines() {
   return {"D", "4", "ZZEXON", "ZZEXLIA", "30", "ZAVERUS", "32", "N", "N", "SYSOP", "UNKNOWN", "0",
           "topten.bul", "c:\\bbs\\ascii.bul"};
 }
 
-TEST(CheckedReader, AMissingFileIsHalt1) {
-  TestPlatform tp;
-  RunEnd e = EndOf([&] { ReadConfigChecked(tp.Get()); });
-  EXPECT_EQ(e.Kind, EndKind::Halt);
-  EXPECT_EQ(e.Code, 1);
-  EXPECT_FALSE(tp.Has("QZCONFIG.DAT"));
-}
-
-TEST(CheckedReader, MalformedNumbersHaltInLineOrder) {
+TEST(MaintReading, StopsAtTheMissingFileOrTheFirstLineThatIsNotANumber) {
+  {
+    TestPlatform tp;
+    const MaintConfigReading r = ReadMaintConfig(tp.Get());
+    EXPECT_TRUE(r.Missing);
+    EXPECT_FALSE(r.VideoRead);
+  }
   struct Case {
     int line;  // 1-based
-    std::string text;
-    uint16_t halt;
-  } cases[] = {
-      {2, "", 2},      {2, "4 hours", 2}, {2, "4 ", 2},  {2, "four", 2}, {5, "", 3},
-      {5, "3O", 3},    {7, "", 4},        {7, "$", 4},   {7, "70.5", 4},
-  };
+    int bad;   // the line reported
+  } cases[] = {{2, 2}, {5, 5}, {7, 7}, {0, 0}};
   for (const auto& c : cases) {
     TestPlatform tp;
-    auto lines = GoodLines();
-    lines[c.line - 1] = c.text;
+    std::vector<std::string> lines = {"B", "4", "ZZEXON", "ZZEXLIA", "30", "ZAVERUS", "32", "N", "Y",
+                                      "SYSOP", "UNKNOWN", "0", "topten.bul", "ascii.bul"};
+    if (c.line) lines[c.line - 1] = "x";
     tp.WriteFile("QZCONFIG.DAT", Dos(lines));
-    RunEnd e = EndOf([&] { ReadConfigChecked(tp.Get()); });
-    EXPECT_EQ(e.Kind, EndKind::Halt) << c.text;
-    EXPECT_EQ(e.Code, c.halt) << "line " << c.line << " \"" << c.text << '"';
+    const MaintConfigReading r = ReadMaintConfig(tp.Get());
+    EXPECT_FALSE(r.Missing);
+    EXPECT_TRUE(r.VideoRead);
+    EXPECT_FALSE(r.Config.DirectVideo);
+    EXPECT_EQ(r.BadNumberLine, c.bad) << "line " << c.line;
+    EXPECT_EQ(r.Config.MultiNode, c.bad == 0) << "line " << c.line;  // not read past a bad line
   }
-  // Two bad lines: the first in line order decides.
-  TestPlatform tp;
-  auto lines = GoodLines();
-  lines[4] = "x";
-  lines[6] = "y";
-  tp.WriteFile("QZCONFIG.DAT", Dos(lines));
-  EXPECT_EQ(EndOf([&] { ReadConfigChecked(tp.Get()); }).Code, 3);
-}
-
-TEST(CheckedReader, ReadsAGoodFile) {
-  TestPlatform tp;
-  auto lines = GoodLines();
-  lines[1] = "  -5";
-  lines[6] = "300";
-  lines[8] = "Y";
-  tp.WriteFile("QZCONFIG.DAT", Dos(lines));
-  MaintConfig c = ReadConfigChecked(tp.Get());
-  EXPECT_TRUE(c.DirectVideo);
-  EXPECT_EQ(c.HoursBetweenCalls, -5);
-  EXPECT_EQ(c.SysopHandle, "ZZEXON");
-  EXPECT_EQ(c.ComplexName, "ZZEXLIA");
-  EXPECT_EQ(c.MinutesPerPlayer, 30);
-  EXPECT_EQ(c.MapBaseName, "ZAVERUS");
-  EXPECT_EQ(c.CombatDelay, 44);  // 300 modulo 256
-  EXPECT_FALSE(c.FossilDriver);
-  EXPECT_TRUE(c.MultiNode);
-  EXPECT_EQ(c.SysopRealName, "SYSOP");
-  EXPECT_EQ(c.ColorTopTenPath, "TOPTEN.BUL");
-  EXPECT_EQ(c.AsciiTopTenPath, "C:\\BBS\\ASCII.BUL");
-}
-
-TEST(CheckedReader, OnlyTheExactTextsSwitchVideoAndFlags) {
-  struct Case {
-    std::string line1, line8, line9;
-    bool direct, fossil, multi;
-  } cases[] = {
-      {"B", "Y", "Y", false, true, true},   {"b", "y", "y", true, false, false},
-      {"B ", "Yes", "Y ", true, false, false}, {"D", "N", "", true, false, false},
-      {"", "YY", "N", true, false, false},
-  };
-  for (const auto& c : cases) {
-    TestPlatform tp;
-    auto lines = GoodLines();
-    lines[0] = c.line1;
-    lines[7] = c.line8;
-    lines[8] = c.line9;
-    tp.WriteFile("QZCONFIG.DAT", Dos(lines));
-    tp.screen.SetDirectVideo(!c.direct);
-    MaintConfig m = ReadConfigChecked(tp.Get());
-    EXPECT_EQ(m.DirectVideo, c.direct) << '"' << c.line1 << '"';
-    EXPECT_EQ(tp.screen.DirectVideo(), c.direct) << '"' << c.line1 << '"';
-    EXPECT_EQ(m.FossilDriver, c.fossil) << '"' << c.line8 << '"';
-    EXPECT_EQ(m.MultiNode, c.multi) << '"' << c.line9 << '"';
-  }
-}
-
-TEST(CheckedReader, CutsEachLineToItsWidth) {
-  TestPlatform tp;
-  auto lines = GoodLines();
-  lines[2] = std::string(30, 'h');
-  lines[5] = "VERYLONGMAP";
-  lines[9] = std::string(21, 'R');
-  lines[12] = std::string(85, 'c');
-  tp.WriteFile("QZCONFIG.DAT", Dos(lines));
-  MaintConfig c = ReadConfigChecked(tp.Get());
-  EXPECT_EQ(c.SysopHandle, std::string(20, 'h'));  // not upper-cased
-  EXPECT_EQ(c.MapBaseName, "VERYLONG");
-  EXPECT_EQ(c.SysopRealName, std::string(20, 'R'));
-  EXPECT_EQ(c.ColorTopTenPath, std::string(80, 'C'));
-  EXPECT_EQ(c.AsciiTopTenPath, "C:\\BBS\\ASCII.BUL");
-}
-
-TEST(CheckedReader, ATenLineFilePassesWithEmptyTopTenPaths) {
-  TestPlatform tp;
-  auto lines = GoodLines();
-  lines.resize(10);
-  tp.WriteFile("QZCONFIG.DAT", Dos(lines));
-  MaintConfig c = ReadConfigChecked(tp.Get());
-  EXPECT_EQ(c.SysopRealName, "SYSOP");
-  EXPECT_EQ(c.ColorTopTenPath, "");
-  EXPECT_EQ(c.AsciiTopTenPath, "");
 }
 
 TEST(WeatherReader, TakesLineSixOrNothing) {

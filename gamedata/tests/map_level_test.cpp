@@ -166,19 +166,19 @@ TEST(MapPrison, FirstPrisonCellInFileOrder) {
     g.At(11, 10) = 14;
     for (auto [x, y] : c.Prisons) g.At(x, y) = kPrisonCode;
     uint8_t px = 0, py = 0;
-    FindPrisonCell(g, px, py);
+    EXPECT_TRUE(FindPrisonCell(g, px, py));
     EXPECT_EQ(px, c.X);
     EXPECT_EQ(py, c.Y);
   }
 }
 
-TEST(MapPrison, NoPrisonIsHalt28) {
+TEST(MapPrison, NoPrisonIsNotFound) {
   MapGrid g;
   for (auto& column : g.Cells) column.fill(12);
-  uint8_t px = 0, py = 0;
-  RunEnd end = CaughtRunEnd([&] { FindPrisonCell(g, px, py); });
-  EXPECT_EQ(end.Kind, EndKind::Halt);
-  EXPECT_EQ(end.Code, 28);
+  uint8_t px = 7, py = 9;
+  EXPECT_FALSE(FindPrisonCell(g, px, py));
+  EXPECT_EQ(px, 7);
+  EXPECT_EQ(py, 9);
 }
 
 TEST_F(MapLevelTest, BlockCountIsTheLengthInWhole128ByteBlocks) {

@@ -15,13 +15,14 @@
 
 #include "gamedata/calendar.h"
 #include "gamedata/config_file.h"
-#include "gamedata/exit_report.h"
 #include "gamedata/game_records.h"
 #include "gamedata/map_level.h"
 #include "gamedata/names.h"
 #include "gamedata/player_record.h"
 #include "gamedata/world_records.h"
+#include "maint/checked_reads.h"
 #include "maint/driver.h"
+#include "maint/exit_report.h"
 #include "maint/run_state.h"
 #include "platform/testing/test_platform.h"
 
@@ -82,48 +83,12 @@ class MaintFixture : public ::testing::Test {
   // SHIP.QZ) and an empty news log (no FRONTIER.QZ when `withFrontier` is
   // false).
   void WriteDataFiles(uint8_t shipDay = 0, bool withFrontier = true) {
-    std::string users;
-    for (uint32_t i = 0; i < kPlayerRecords; ++i) users += AsString(EncodePlayerRecord(NewGamePlayerRecord()));
-    tp.WriteFile(std::string(kUserFile), users);
-
-    std::array<NukemSlot, kNukemRecords> nukem{};
-    nukem[0] = NewGameNukemRecord(kNukemX, kNukemY, kNukemLevel);
-    WriteNukem(nukem);
-
-    std::string prison(kPrisonCellSize, '\0');
-    for (uint32_t n = 1; n <= kPrisonCells; ++n) prison += AsString(EncodePrisonCell(NewGamePrisonCell(n)));
-    tp.WriteFile(std::string(kPrisonFile), prison);
-
-    std::string inform;
-    for (uint32_t i = 0; i < kInformRecords; ++i) inform += AsString(EncodeInformRecord(NewGameInformRecord()));
-    tp.WriteFile(std::string(kInformFile), inform);
-
-    std::string messages(kMessageRecordSize, '\0');
-    for (uint32_t i = 1; i < kMessageRecords; ++i) messages += AsString(EncodeMessageRecord(NewGameMessageRecord()));
-    tp.WriteFile(std::string(kMessagesFile), messages);
-
-    std::string bases(kBaseRecordSize, '\0');
-    for (uint32_t i = 1; i < kBaseRecords; ++i) bases += AsString(EncodeBaseRecord(NewGameBaseRecord()));
-    tp.WriteFile(std::string(kBasesFile), bases);
-
-    std::string teams(kTeamRecordSize, '\0');
-    for (uint32_t i = 1; i < kTeamRecords; ++i) teams += AsString(EncodeTeamRecord(NewGameTeamRecord()));
-    tp.WriteFile(std::string(kTeamsFile), teams);
-
-    std::string items(kItemRecordSize, '\0');
-    for (uint32_t i = 1; i < kItemRecords; ++i) items += AsString(EncodeItemRecord(NewGameItemRecord()));
-    tp.WriteFile(std::string(kItemsFile), items);
-
-    tp.WriteFile(std::string(kFameFile), AsString(EncodeFameRecord(NewGameFameRecord())));
-    tp.WriteFile(std::string(kKrathmorFile), AsString(EncodeKrathmorRecord(NewGameKrathmorRecord())));
-
-    std::string mail1;
-    for (uint32_t i = 0; i < kMailIndexRecords; ++i) mail1 += AsString(EncodeMailIndexRecord(NewGameMailIndexRecord(i)));
-    tp.WriteFile(std::string(kEmail1File), mail1);
-
-    std::string mail2(kMailTextRecordSize, '\0');
-    for (uint32_t i = 1; i < kMailTextRecords; ++i) mail2 += AsString(EncodeMailTextRecord(NewGameMailTextRecord()));
-    tp.WriteFile(std::string(kEmail2File), mail2);
+    const NukemSlot nukem = NewGameNukemRecord(kNukemX, kNukemY, kNukemLevel);
+    for (std::string_view name : {kUserFile, kNukemFile, kPrisonFile, kInformFile, kMessagesFile, kBasesFile,
+                                  kTeamsFile, kItemsFile, kFameFile, kKrathmorFile, kEmail1File, kEmail2File}) {
+      const std::vector<uint8_t> image = NewGameFileImage(name, nukem);
+      tp.WriteFile(std::string(name), std::string(image.begin(), image.end()));
+    }
 
     if (withFrontier) tp.WriteFile(std::string(kFrontierFile), "");
     if (shipDay != 0) {
@@ -213,19 +178,14 @@ class MaintFixture : public ::testing::Test {
   RunEnd Run(std::vector<std::string> args = {}) {
     run = std::make_unique<MaintRun>(P());
     run->Args = std::move(args);
-    RunEnd end;
-    try {
-      RunMaintenance(*run);
-    } catch (const RunEnd& e) {
-      end = e;
-    }
-    run->Players.reset();
+    const RunEnd end = RunMaintenanceToEnd(*run);
+    EXPECT_FALSE(IsProgramFault(end)) << "the run threw " << end.Detail;
     return end;
   }
   // The same, then the exit report as main makes it: the exit status.
   int RunAndReport(std::vector<std::string> args = {}) {
     lastEnd = Run(std::move(args));
-    return ExitReport(P(), lastEnd, run->Lock);
+    return ReportMaintenanceEnd(*run, lastEnd).Status;
   }
 
   // A run state as the driver leaves it before the world steps: the
@@ -238,10 +198,7 @@ class MaintFixture : public ::testing::Test {
     run->Config = ReadConfigChecked(P());
     run->Lock.MultiNode = run->Config.MultiNode;
     run->Lock.NodeAllowed = true;
-    run->Players = std::make_unique<RecordFile>(P().files, kUserFile, kPlayerRecordSize);
-    ReadClock(P(), run->Cal);
-    BuildDateTexts(P(), run->Cal);
-    FindHighestPlayerSlot(*run);
+    PrepareForSteps(*run);
     run->PrisonX = kPrisonX;
     run->PrisonY = kPrisonY;
     P().screen.Window(9, 11, 75, 21);

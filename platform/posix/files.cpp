@@ -11,18 +11,14 @@
 #include "platform/files.h"
 #include "platform/posix/errno_kind.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
 namespace qz {
 
 namespace {
 
-uint16_t OpCode(FileOp op) { return static_cast<uint16_t>(op); }
-
 ErrorPlace PlaceFor(std::string_view name, FileOp op, uint64_t offset = 0, uint32_t recordSize = 1) {
-  ErrorPlace place;
-  place.Segment = static_cast<uint16_t>(FileCodeOf(name) * 256 + OpCode(op));
-  place.Offset = static_cast<uint16_t>((offset / (recordSize == 0 ? 1 : recordSize)) & 0xFFFF);
-  return place;
+  return FilePlace(name, op, offset / (recordSize == 0 ? 1 : recordSize));
 }
 
 // The action defaults to the one of the place's operation.
@@ -40,17 +36,6 @@ std::string OpenAction(OpenMode mode) {
   return {};
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 class PosixFiles final : public Files {
  public:
@@ -385,7 +370,7 @@ class PosixFiles final : public Files {
     DIR* d = ::opendir(dir.c_str());
     if (!d) return path;
     while (const dirent* ent = ::readdir(d)) {
-      if (SameIgnoringCase(ent->d_name, base)) {
+      if (SameNameIgnoringCase(ent->d_name, base)) {
         path.replace(baseAt, std::string::npos, ent->d_name);
         if (existing) *existing = true;
         break;

@@ -7,18 +7,15 @@
 #include <set>
 #include <stdexcept>
 
+#include "platform/text.h"
+
 namespace qz {
 
 namespace {
 
 constexpr uint64_t kMany = std::numeric_limits<uint64_t>::max();
 
-std::string Key(std::string_view name) {
-  std::string out(name);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
+std::string Key(std::string_view name) { return UpperCaseText(name); }
 
 uint64_t TimesSaturating(uint64_t a, uint64_t b) {
   if (a == 0 || b == 0) return 0;

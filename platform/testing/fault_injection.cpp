@@ -35,7 +35,7 @@ FileOp OpenKind(OpenMode mode) {
 }
 
 ErrorPlace NamedPlace(std::string_view name, FileOp op) {
-  return ErrorPlace{static_cast<uint16_t>(FileCodeOf(name) * 256 + static_cast<uint16_t>(op)), 0};
+  return FilePlace(name, op);
 }
 
 }  // namespace

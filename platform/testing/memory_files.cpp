@@ -5,16 +5,14 @@
 
 #include "platform/errors.h"
 #include "platform/run_end.h"
+#include "platform/text.h"
 
 namespace qz {
 
 namespace {
 
 ErrorPlace PlaceFor(std::string_view name, FileOp op, uint64_t offset = 0, uint32_t recordSize = 1) {
-  ErrorPlace place;
-  place.Segment = static_cast<uint16_t>(FileCodeOf(name) * 256 + static_cast<uint16_t>(op));
-  place.Offset = static_cast<uint16_t>((offset / (recordSize == 0 ? 1 : recordSize)) & 0xFFFF);
-  return place;
+  return FilePlace(name, op, offset / (recordSize == 0 ? 1 : recordSize));
 }
 
 [[noreturn]] void RaiseKind(FailureKind kind, ErrorPlace place, std::string_view name) {
@@ -24,11 +22,7 @@ ErrorPlace PlaceFor(std::string_view name, FileOp op, uint64_t offset = 0, uint3
 }  // namespace
 
 std::string MemoryFiles::Key(std::string_view name) {
-  std::string k(name);
-  for (char& c : k) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return k;
+  return UpperCaseText(name);
 }
 
 bool MemoryFiles::Exists(std::string_view name) { return files_.count(Key(name)) != 0; }

@@ -1,4 +1,4 @@
-#include "gamedata/exit_report.h"
+#include "maint/exit_report.h"
 
 #include <gtest/gtest.h>
 

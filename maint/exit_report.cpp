@@ -1,12 +1,13 @@
 // The end of a maintenance run: the report on the screen, the release of the
 // node lock and the process exit status.
-#include "gamedata/exit_report.h"
+#include "maint/exit_report.h"
 
 #include <array>
 #include <string>
 
-#include "gamedata/halt_codes.h"
+#include "console/toolkit.h"
 #include "gamedata/names.h"
+#include "maint/halt_codes.h"
 #include "platform/errors.h"
 #include "platform/process.h"
 
@@ -15,8 +16,6 @@ namespace qz {
 namespace {
 
 constexpr size_t kStatusWidth = 150;
-constexpr uint8_t kRed = 4;
-constexpr uint8_t kCyan = 3;
 constexpr std::string_view kLockLine = "Krathmor is locking the door.";
 
 std::string NotFound(std::string_view name) { return std::string(name) + " Not Found - Run QZCONFIG!"; }

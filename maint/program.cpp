@@ -1,0 +1,30 @@
+// MAINTQZ from its start to its exit status.
+#include "maint/driver.h"
+#include "maint/exit_report.h"
+
+namespace qz {
+
+RunEnd RunMaintenanceToEnd(MaintRun& run) {
+  const std::optional<RunEnd> end = RunUntilEnd([&run] { RunMaintenance(run); });
+  // The player file is closed before the report (quietly, when unwinding).
+  run.Players.reset();
+  return *end;  // RunMaintenance never returns
+}
+
+ProgramResult ReportMaintenanceEnd(MaintRun& run, const RunEnd& end) {
+  ProgramResult result;
+  RunEnd reported;
+  result.Status = ExitReport(run.p, end, run.Lock, &reported);
+  result.End = end;
+  result.StandardError = MaintqzStandardErrorText(run.p, reported);
+  return result;
+}
+
+ProgramResult RunMaintProgram(Platform& p, std::span<const std::string> args) {
+  MaintRun run(p);
+  run.Args.assign(args.begin(), args.end());
+  const RunEnd end = RunMaintenanceToEnd(run);
+  return ReportMaintenanceEnd(run, end);
+}
+
+}  // namespace qz

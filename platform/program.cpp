@@ -1,0 +1,53 @@
+#include "platform/program.h"
+
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "platform/command_line.h"
+#include "platform/errors.h"
+#include "platform/platform.h"
+
+namespace qz {
+
+std::optional<RunEnd> RunUntilEnd(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const RunEnd& end) {
+    return end;
+  } catch (const std::bad_alloc&) {
+    return RunEnd{EndKind::RunTimeError, kErrHeapOverflow, {}, {}, {}, "out of memory"};
+  } catch (const std::exception& e) {
+    // A fault of the program itself: still reported, as a run-time error.
+    return RunEnd{EndKind::RunTimeError, kErrRange, {}, e.what(), {}, std::string(kProgramFaultReason)};
+  }
+  return std::nullopt;
+}
+
+bool IsProgramFault(const RunEnd& end) {
+  return end.Kind == EndKind::RunTimeError && end.Code == kErrRange && end.Reason == kProgramFaultReason;
+}
+
+int RunOnThisMachine(std::span<const std::string> args, std::string_view program, std::string_view usageText,
+                     bool ignoreInterruptKeys, ProgramRunner runner) {
+  if (auto status = AnswerUsageRequest(args, program, usageText)) return *status;
+  ProgramResult result;
+  {
+    RealPlatform real(ignoreInterruptKeys);
+    result = runner(real.Get(), args);
+    // Leaving this scope finishes the screen and puts the terminal back, so
+    // the report comes below the program's output.
+  }
+  if (!result.ReportLine.empty()) {
+    std::fputs(result.ReportLine.c_str(), stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+  }
+  if (!result.StandardError.empty()) {
+    std::fputs(result.StandardError.c_str(), stderr);
+    std::fflush(stderr);
+  }
+  return result.Status;
+}
+
+}  // namespace qz
