@@ -1,0 +1,54 @@
+#include "platform/windows/console_keys.h"
+
+#include <algorithm>
+
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+
+namespace qz::win {
+
+namespace {
+
+// More repeats than anybody holds a key for: a damaged record cannot fill
+// the memory.
+constexpr uint16_t kMaxRepeat = 256;
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+}  // namespace
+
+uint8_t Cp437OfUnicode(char32_t cp) {
+  if (cp < 128) return static_cast<uint8_t>(cp);
+  for (int c = 128; c < 256; ++c)
+    if (Cp437ToUnicode(static_cast<uint8_t>(c)) == cp) return static_cast<uint8_t>(c);
+  return '?';
+}
+
+void AppendKeyCodes(const ConsoleKeyEvent& event, std::string& out) {
+  // The console hands a character entered with Alt and the keypad over in
+  // the release of Alt; every other release is no key.
+  if (!event.KeyDown && !(event.VirtualKeyCode == kVkMenu && event.UnicodeChar != 0)) return;
+
+  std::string codes;
+  const char16_t c = event.UnicodeChar;
+  if (c == 0) {
+    if (event.VirtualKeyCode == kVkUp) codes = {static_cast<char>(kKeyExtended), static_cast<char>(kScanUp)};
+    if (event.VirtualKeyCode == kVkDown) codes = {static_cast<char>(kKeyExtended), static_cast<char>(kScanDown)};
+    if (event.VirtualKeyCode == kVkCancel) codes = {static_cast<char>(kCtrlC)};
+  } else if (IsHighSurrogate(c)) {
+    codes = "?";  // no character beyond 16 bits is in code page 437
+  } else if (IsLowSurrogate(c)) {
+    // the second half of a pair whose '?' has been given
+  } else if (c == 10) {
+    codes = {static_cast<char>(kKeyEnter)};  // Ctrl+Enter
+  } else if (c == 127) {
+    codes = {static_cast<char>(kKeyBackspace)};  // Ctrl+Backspace
+  } else {
+    codes = std::string(1, static_cast<char>(Cp437OfUnicode(c)));
+  }
+  const uint16_t times = std::clamp<uint16_t>(event.RepeatCount, 1, kMaxRepeat);
+  for (uint16_t i = 0; i < times && !codes.empty(); ++i) out += codes;
+}
+
+}  // namespace qz::win

@@ -1,0 +1,69 @@
+// The Windows console's key events (the KEY_EVENT records ReadConsoleInputW
+// gives) turned into the key codes the programs read, the same codes the
+// Linux keyboard gives for the same keys:
+//
+//   Up and Down arrows (also the keypad's, NumLock off)   0, 72 and 0, 80
+//   Esc, Enter (either), Backspace, Tab                    27, 13, 8, 9
+//   Ctrl+Enter (a line feed), Ctrl+Backspace (DEL)         13, 8
+//   a character, typed or entered with Alt and the keypad  its code page 437
+//                                                          byte, '?' when that
+//                                                          code page lacks it
+//   Ctrl with a letter                                     its control code
+//   Ctrl-Break (when the console gives it as a key)        3, as Ctrl-C
+//   any other key (other arrows, function keys, Shift,     nothing
+//   Ctrl and Alt on their own, Insert, Delete, Home ...)
+//
+// A key held down comes as one event with a repeat count: it gives its codes
+// that many times. Key releases give nothing, except the release of Alt
+// after a character was entered on the keypad, which is how the console
+// delivers that character. A character beyond the 16-bit range comes as two
+// events (a surrogate pair): the first gives '?', the second nothing.
+//
+// The codes are final: they go to the program as they are, not through the
+// KeyDecoder, which is for the bytes of a terminal or a pipe (it would take a
+// code page 437 byte from 0xC2 up for the start of a UTF-8 character).
+//
+// Pure: the caller reads the records and hands each one over; no Windows
+// header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qz::win {
+
+// Virtual key codes (winuser.h).
+inline constexpr uint16_t kVkCancel = 0x03;  // Ctrl-Break
+inline constexpr uint16_t kVkBack = 0x08;
+inline constexpr uint16_t kVkTab = 0x09;
+inline constexpr uint16_t kVkReturn = 0x0D;
+inline constexpr uint16_t kVkShift = 0x10;
+inline constexpr uint16_t kVkControl = 0x11;
+inline constexpr uint16_t kVkMenu = 0x12;  // Alt
+inline constexpr uint16_t kVkEscape = 0x1B;
+inline constexpr uint16_t kVkLeft = 0x25;
+inline constexpr uint16_t kVkUp = 0x26;
+inline constexpr uint16_t kVkRight = 0x27;
+inline constexpr uint16_t kVkDown = 0x28;
+inline constexpr uint16_t kVkDelete = 0x2E;
+inline constexpr uint16_t kVkF1 = 0x70;
+
+// The fields of a KEY_EVENT_RECORD.
+struct ConsoleKeyEvent {
+  bool KeyDown = true;
+  uint16_t RepeatCount = 1;
+  uint16_t VirtualKeyCode = 0;
+  uint16_t VirtualScanCode = 0;
+  char16_t UnicodeChar = 0;
+  uint32_t ControlKeyState = 0;  // not needed: the character already says it
+};
+
+// Appends the key codes of one key event to `out`.
+void AppendKeyCodes(const ConsoleKeyEvent& event, std::string& out);
+
+// The code page 437 byte of a character typed in Unicode: itself below 128,
+// '?' for a character that code page does not have (the control glyphs
+// aside, as on a terminal).
+uint8_t Cp437OfUnicode(char32_t cp);
+
+}  // namespace qz::win
