@@ -63,9 +63,6 @@ stop_server() {
   exit "$rc"
 }
 
-# The server and the programs wineboot leaves running write to the log, not
-# to this script's output: a program that holds a pipe of ctest's open keeps
-# ctest waiting for its end.
 # The server needs the prefix's folder; wineboot fills it on the first run.
 first=no
 [ -f "$wine_dir/prefix/system.reg" ] || first=yes
@@ -74,6 +71,9 @@ t0=$(now)
 trap stop_server EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+# The server and the programs wineboot leaves running write to the log, not
+# to this script's output: a program that holds a pipe of ctest's open keeps
+# ctest waiting for its end.
 "${as_wine[@]}" "$wineserver" -p </dev/null >>"$wine_dir/server.log" 2>&1
 t1=$(now)
 "${as_wine[@]}" "$wine64" wineboot --init </dev/null >>"$wine_dir/server.log" 2>&1
