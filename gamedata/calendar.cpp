@@ -6,6 +6,7 @@
 // agree with what the game computes.
 #include "gamedata/calendar.h"
 
+#include <cstdio>
 #include <string>
 
 #include "gamedata/names.h"
@@ -63,6 +64,27 @@ int WeekdayOf(uint16_t year, uint16_t month, uint16_t day) {
   // The system calendar knows 29 February of a leap year, so its weekday is
   // used as it comes.
   return CalendarWeekday(year, month, day);
+}
+
+std::optional<CalendarDate> DateOfDayNumber(DayNumber d) {
+  if (d <= 0) return std::nullopt;
+  const int n = d - 1;
+  CalendarDate date;
+  date.Year = static_cast<uint16_t>(1990 + n / 365);
+  int dayOfYear = n % 365 + 1;
+  uint16_t month = 1;
+  while (month < 12 && dayOfYear > kMonthLengths[month]) dayOfYear -= kMonthLengths[month++];
+  date.Month = month;
+  date.Day = static_cast<uint16_t>(dayOfYear);
+  return date;
+}
+
+std::string IsoDateText(const std::optional<CalendarDate>& date) {
+  if (!date) return {};
+  char text[48];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u", static_cast<unsigned>(date->Year),
+                static_cast<unsigned>(date->Month), static_cast<unsigned>(date->Day));
+  return text;
 }
 
 void FormatDateTexts(const ClockReading& r, Calendar& cal) {

@@ -34,6 +34,17 @@ void BuildDateTexts(Platform& p, Calendar& cal);   // reading and the three text
 // 0 = Sunday to 6 = Saturday; -1 for a day beyond the month's length
 // (29 February of a year divisible by four is allowed).
 int WeekdayOf(uint16_t year, uint16_t month, uint16_t day);
+// The calendar date a day number stands for, read back by the same count:
+// year 1990 + (d - 1) div 365, the day of that year by MonthLengths. So a
+// number that 29 February shares with 1 March gives 1 March. nullopt for a
+// day number of 0 or less, which no date has (a field never stamped).
+struct CalendarDate {
+  uint16_t Year = 1990, Month = 1, Day = 1;
+};
+std::optional<CalendarDate> DateOfDayNumber(DayNumber d);
+// "1990-03-05" for a date; empty for none.
+std::string IsoDateText(const std::optional<CalendarDate>& date);
+
 // The three texts for a reading (pure; used by BuildDateTexts).
 void FormatDateTexts(const ClockReading& r, Calendar& cal);
 

@@ -29,6 +29,30 @@ uint8_t Cp437OfTyped(char32_t cp) {
   return '?';
 }
 
+// The DOS scan code of a finished escape sequence (ESC, then "[" when csi
+// or "O", the parameter bytes, the final byte); 0 for a sequence no DOS key
+// gives. The arrows, Home, End, PgUp, PgDn and Shift+Tab have one.
+int ScanCodeOf(bool csi, const std::string& params, uint8_t final) {
+  if (params.empty()) {
+    switch (final) {
+      case 'A': return kScanUp;
+      case 'B': return kScanDown;
+      case 'C': return kScanRight;
+      case 'D': return kScanLeft;
+      case 'H': return kScanHome;
+      case 'F': return kScanEnd;
+      case 'Z': return csi ? kScanShiftTab : 0;
+      default: return 0;
+    }
+  }
+  if (!csi || final != '~') return 0;
+  if (params == "1" || params == "7") return kScanHome;
+  if (params == "4" || params == "8") return kScanEnd;
+  if (params == "5") return kScanPgUp;
+  if (params == "6") return kScanPgDn;
+  return 0;
+}
+
 }  // namespace
 
 void KeyDecoder::Feed(uint8_t byte) {
@@ -103,14 +127,12 @@ void KeyDecoder::Feed(uint8_t byte) {
     return;
   }
   if (IsFinalByte(byte)) {
-    bool plain = pending_.size() == 2;  // no parameters
+    const bool csi = pending_[1] == '[';
+    const std::string params(pending_.begin() + 2, pending_.end());
     pending_.clear();
-    if (plain && byte == 'A') {
+    if (const int scan = ScanCodeOf(csi, params, byte); scan != 0) {
       out_.push_back(kKeyExtended);
-      out_.push_back(kScanUp);
-    } else if (plain && byte == 'B') {
-      out_.push_back(kKeyExtended);
-      out_.push_back(kScanDown);
+      out_.push_back(static_cast<uint8_t>(scan));
     }
     return;  // any other sequence is swallowed whole
   }

@@ -28,17 +28,35 @@ inline constexpr uint8_t kCtrlC = 3;  // stops QZCONFIG; Ctrl-Break reads as it 
 inline constexpr uint8_t kKeyBackspace = 8;
 inline constexpr uint8_t kKeyEnter = 13;
 inline constexpr uint8_t kKeyEsc = 27;
+inline constexpr uint8_t kKeyTab = 9;
 inline constexpr uint8_t kScanUp = 72;    // 'H'
 inline constexpr uint8_t kScanDown = 80;  // 'P'
+inline constexpr uint8_t kScanLeft = 75;
+inline constexpr uint8_t kScanRight = 77;
+inline constexpr uint8_t kScanHome = 71;
+inline constexpr uint8_t kScanEnd = 79;
+inline constexpr uint8_t kScanPgUp = 73;
+inline constexpr uint8_t kScanPgDn = 81;
+inline constexpr uint8_t kScanShiftTab = 15;
 
 inline constexpr std::string_view kUp{"\0H", 2};
 inline constexpr std::string_view kDown{"\0P", 2};
+inline constexpr std::string_view kLeft{"\0K", 2};
+inline constexpr std::string_view kRight{"\0M", 2};
+inline constexpr std::string_view kHome{"\0G", 2};
+inline constexpr std::string_view kEnd{"\0O", 2};
+inline constexpr std::string_view kPgUp{"\0I", 2};
+inline constexpr std::string_view kPgDn{"\0Q", 2};
+inline constexpr std::string_view kShiftTab{"\0\x0f", 2};
 inline constexpr std::string_view kEsc{"\x1b", 1};
 inline constexpr std::string_view kEnter{"\r", 1};
 
 // Turns the bytes a terminal or a pipe sends into DOS key codes:
-// ESC [ A and ESC O A give 0, 72; ESC [ B and ESC O B give 0, 80; other
-// escape sequences are swallowed; an ESC not followed by more within a short
+// ESC [ A and ESC O A give 0, 72 (Up); B gives 0, 80 (Down), C 0, 77
+// (Right), D 0, 75 (Left), H 0, 71 (Home), F 0, 79 (End); ESC [ 5 ~ gives
+// 0, 73 (PgUp), ESC [ 6 ~ 0, 81 (PgDn), ESC [ 1 ~ and ESC [ 7 ~ Home,
+// ESC [ 4 ~ and ESC [ 8 ~ End, ESC [ Z 0, 15 (Shift+Tab); other escape
+// sequences are swallowed; an ESC not followed by more within a short
 // wait gives 27; LF and CR LF give 13; DEL (127) gives 8; a 0 byte and the
 // byte after it pass through as a DOS extended key, but for the pair 0, 0
 // (Ctrl-Break as the PC's keyboard gave it), which gives 3 (Ctrl-C); a UTF-8

@@ -60,6 +60,10 @@ inline constexpr uint32_t kDieLeastPauseMs = 25;
 uint16_t RollDie(Platform& p, uint16_t n);
 
 
+// Whether the program's standard output is a terminal, on which RealPlatform
+// draws its screen (otherwise it writes plain lines).
+bool OutputIsTerminal();
+
 // The real machine: the current directory, the system clock, the terminal on
 // standard input and output. Sets up the terminal and the signals; restores
 // the terminal when destroyed. Each backend (platform/posix/, ...) builds

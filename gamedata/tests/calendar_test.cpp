@@ -63,6 +63,28 @@ TEST(DayNumber, FromTheSystemClock) {
   EXPECT_EQ(cal.Today, 1);
 }
 
+TEST(DayNumber, ReadsBackAsTheDateItCounts) {
+  struct Case {
+    int16_t day;
+    const char* want;
+  } cases[] = {
+      {1, "1990-01-01"},   {64, "1990-03-05"},  {365, "1990-12-31"}, {366, "1991-01-01"},
+      {789, "1992-02-28"}, {790, "1992-03-01"},  // shared by 29 February and 1 March
+      {32485, "2078-12-31"}, {32767, "2079-10-09"}, {0, ""}, {-5, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsoDateText(DateOfDayNumber(c.day)), c.want) << c.day;
+  // Every date of a year without 29 February reads back as itself.
+  for (uint16_t m = 1; m <= 12; ++m) {
+    for (uint16_t d = 1; d <= kMonthLengths[m]; ++d) {
+      auto date = DateOfDayNumber(*DayNumberOf(1995, m, d));
+      ASSERT_TRUE(date.has_value());
+      EXPECT_EQ(date->Year, 1995);
+      EXPECT_EQ(date->Month, m);
+      EXPECT_EQ(date->Day, d);
+    }
+  }
+}
+
 TEST(Weekday, FromTheCalendarOrMinusOneBeyondTheMonth) {
   struct Case {
     uint16_t y, m, d;

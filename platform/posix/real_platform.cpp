@@ -23,6 +23,8 @@ struct RealPlatform::Parts {
   std::unique_ptr<Keyboard> keys;
 };
 
+bool OutputIsTerminal() { return isatty(1) == 1; }
+
 RealPlatform::RealPlatform(bool ignoreInterruptKeys) : parts_(std::make_unique<Parts>()) {
   SignalPolicy policy;
   policy.IgnoreInterruptKeys = ignoreInterruptKeys;

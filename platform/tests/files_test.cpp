@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -111,6 +112,21 @@ TEST_F(FilesTest, ExistsOnlyForReadableRegularFiles) {
     if (files.Exists("TEAMS.QZ")) RaiseHalt(1);
   });
   EXPECT_FALSE(end) << "an unreadable file was reported as existing";
+}
+
+TEST_F(FilesTest, LastWrittenTextGivesTheLocalTimeOfTheLastChange) {
+  EXPECT_EQ(files.LastWrittenText("QZNODE.DAT"), "");
+  tp.WriteFile("qznode.dat", "x\r\n");
+  // 1995-06-07 08:09:10.5 local time, set on the file itself.
+  struct tm local {};
+  local.tm_year = 95, local.tm_mon = 5, local.tm_mday = 7;
+  local.tm_hour = 8, local.tm_min = 9, local.tm_sec = 10, local.tm_isdst = -1;
+  const time_t when = ::mktime(&local);
+  const struct timespec times[2] = {{when, 500000000}, {when, 500000000}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, tp.PathOf("qznode.dat").c_str(), times, 0), 0);
+  const std::string before = tp.ReadFile("qznode.dat");
+  EXPECT_EQ(files.LastWrittenText("QZNODE.DAT"), "1995-06-07 08:09:10");  // any letter case
+  EXPECT_EQ(tp.ReadFile("qznode.dat"), before);
 }
 
 // Sets the umask for one scope.

@@ -42,6 +42,12 @@ ConsoleKeyEvent Down(uint16_t vk, char16_t ch = 0, uint16_t repeat = 1) {
   return e;
 }
 
+ConsoleKeyEvent ShiftDown(uint16_t vk, char16_t ch) {
+  ConsoleKeyEvent e = Down(vk, ch);
+  e.ControlKeyState = kShiftPressed;
+  return e;
+}
+
 ConsoleKeyEvent Up(uint16_t vk, char16_t ch = 0) {
   ConsoleKeyEvent e = Down(vk, ch);
   e.KeyDown = false;
@@ -71,8 +77,13 @@ TEST(ConsoleKeys, GiveTheCodesOfTheSameKeysOnATerminal) {
       {"box corner", {Down(0, u'\u2554')}, "\xe2\x95\x94", "\xc9"},
       {"a character code page 437 lacks", {Down(0, u'\u20ac')}, "\xe2\x82\xac", "?"},
       {"a character beyond 16 bits", {Down(0, u'\xd83d'), Down(0, u'\xde00')}, "\xf0\x9f\x98\x80", "?"},
-      {"Left arrow", {Down(kVkLeft)}, "\x1b[D", ""},
-      {"Right arrow", {Down(kVkRight)}, "\x1b[C", ""},
+      {"Left arrow", {Down(kVkLeft)}, "\x1b[D", {'\0', 75}},
+      {"Right arrow", {Down(kVkRight)}, "\x1b[C", {'\0', 77}},
+      {"Home", {Down(kVkHome)}, "\x1b[H", {'\0', 71}},
+      {"End", {Down(kVkEnd)}, "\x1b[F", {'\0', 79}},
+      {"PgUp", {Down(kVkPrior)}, "\x1b[5~", {'\0', 73}},
+      {"PgDn", {Down(kVkNext)}, "\x1b[6~", {'\0', 81}},
+      {"Shift+Tab", {Down(kVkShift), ShiftDown(kVkTab, 9)}, "\x1b[Z", {'\0', 15}},
       {"Delete", {Down(kVkDelete)}, "\x1b[3~", ""},
       {"F1", {Down(kVkF1)}, "\x1bOP", ""},
       {"Shift then a capital", {Down(kVkShift), Down('B', u'B'), Up('B', u'B'), Up(kVkShift)}, "B", "B"},

@@ -32,10 +32,22 @@ void AppendKeyCodes(const ConsoleKeyEvent& event, std::string& out) {
 
   std::string codes;
   const char16_t c = event.UnicodeChar;
+  auto extended = [](uint8_t scan) { return std::string{static_cast<char>(kKeyExtended), static_cast<char>(scan)}; };
   if (c == 0) {
-    if (event.VirtualKeyCode == kVkUp) codes = {static_cast<char>(kKeyExtended), static_cast<char>(kScanUp)};
-    if (event.VirtualKeyCode == kVkDown) codes = {static_cast<char>(kKeyExtended), static_cast<char>(kScanDown)};
-    if (event.VirtualKeyCode == kVkCancel) codes = {static_cast<char>(kCtrlC)};
+    switch (event.VirtualKeyCode) {
+      case kVkUp: codes = extended(kScanUp); break;
+      case kVkDown: codes = extended(kScanDown); break;
+      case kVkLeft: codes = extended(kScanLeft); break;
+      case kVkRight: codes = extended(kScanRight); break;
+      case kVkHome: codes = extended(kScanHome); break;
+      case kVkEnd: codes = extended(kScanEnd); break;
+      case kVkPrior: codes = extended(kScanPgUp); break;
+      case kVkNext: codes = extended(kScanPgDn); break;
+      case kVkCancel: codes = {static_cast<char>(kCtrlC)}; break;
+      default: break;
+    }
+  } else if (c == kKeyTab && event.VirtualKeyCode == kVkTab && (event.ControlKeyState & kShiftPressed) != 0) {
+    codes = extended(kScanShiftTab);
   } else if (IsHighSurrogate(c)) {
     codes = "?";  // no character beyond 16 bits is in code page 437
   } else if (IsLowSurrogate(c)) {
