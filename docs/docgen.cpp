@@ -12,7 +12,7 @@ namespace qz::docs {
 
 namespace {
 
-const std::set<std::string, std::less<>> kKinds = {"ok", "halt", "error", "input", "signal"};
+const std::set<std::string, std::less<>> kKinds = {"ok", "halt", "error", "input", "signal", "found", "usage"};
 
 std::vector<std::string> Split(std::string_view text, char sep) {
   std::vector<std::string> parts;
@@ -70,6 +70,8 @@ std::string KindWord(const ExitStatusRow& row) {
   if (row.Kind == "halt") return "halt";
   if (row.Kind == "error") return "run-time error";
   if (row.Kind == "input") return "keyboard input ended";
+  if (row.Kind == "found") return "findings";
+  if (row.Kind == "usage") return "not understood";
   if (row.Kind == "signal") return "signal";
   return "complete";
 }

@@ -13,7 +13,7 @@ namespace qz::docs {
 struct ExitStatusRow {
   std::string Status;                 // "0", "26", or "128+N"
   std::vector<std::string> Programs;  // e.g. {"MAINTQZ", "QZCONFIG"}
-  std::string Kind;                   // ok, halt, error, input, signal
+  std::string Kind;                   // ok, halt, error, input, signal, found, usage
   std::string Report;                 // MAINTQZ's exit report line, or empty
   std::string Meaning;
 

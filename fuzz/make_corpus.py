@@ -150,3 +150,25 @@ put("convert", "bases_done", bytes([0b010110, 128]) + fill)
 put("convert", "all_997", bytes([0b101010, 128]) + fill)
 put("convert", "user_missing", bytes([0b010001, 128]) + fill)
 put("convert", "fame_short", bytes([0b110101, 127]) + fill)
+
+# ---- view: flags, the clock (year - 1985, month - 1, day - 1), then edits:
+# one byte file (low four bits) and kind (high four bits), and its operands
+def view_edit(file, kind, *operands):
+    out = bytes([file | (kind << 4)])
+    for o in operands:
+        out += o if isinstance(o, bytes) else o.encode("latin-1")
+    return out
+
+
+june10 = bytes([7, 5, 9])
+put("view", "sound", bytes([0]) + june10)
+put("view", "multinode_lock", bytes([3]) + june10)
+put("view", "no_ship", bytes([4]) + june10)
+put("view", "players_cut", bytes([0]) + june10 + view_edit(1, 1, struct.pack("<H", 5000)))
+put("view", "no_config", bytes([0]) + june10 + view_edit(0, 2))
+put("view", "level3_small", bytes([0]) + june10 + view_edit(10, 3, struct.pack("<H", 10), bytes(range(10))))
+put("view", "inform_header_0", bytes([0]) + june10 + view_edit(5, 0, struct.pack("<H", 42), bytes([1, 0])))
+put("view", "prison_map_empty", bytes([0]) + june10 + view_edit(13, 1, struct.pack("<H", 0)))
+put("view", "keys", bytes([1 << 3]) + june10 +
+    view_edit(7, 0, struct.pack("<H", 0), bytes([11]), b"\t\x00P\r\x1b2s\x00Q\x00O"))
+put("view", "before_1990", bytes([0, 0, 0, 0]))

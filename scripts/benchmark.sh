@@ -184,3 +184,16 @@ if command -v strace >/dev/null 2>&1; then
 else
   echo "benchmark: strace is not installed; the flushes to disk are not counted" >&2
 fi
+
+# QZVIEW --json on the same 100-player sample game: the CPU time of the
+# process (the goal is under 10 ms) and the size of the document.
+cmake --build "$build" --target QZVIEW >/dev/null
+: >"$work/view"
+for ((i = 1; i <= runs * 4; i++)); do
+  (cd "$work/game" && "$work/run_timed" "$work/t" "$build/bin/QZVIEW" --json >"$work/view.json")
+  read -r _ user_us sys_us _ <"$work/t"
+  awk -v u="$user_us" -v s="$sys_us" 'BEGIN { printf "%.3f\n", (u + s) / 1000 }' >>"$work/view"
+done
+printf '\n%-30s %s\n' "QZVIEW --json, 100 players" "$((runs * 4)) runs (min / median / max)"
+printf '%-30s %s\n' "CPU time, user + sys (ms)" "$(spread "%.2f" <"$work/view")"
+printf '%-30s %s\n' "output (bytes)" "$(wc -c <"$work/view.json")"

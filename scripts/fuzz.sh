@@ -24,7 +24,7 @@ QZ_WITH_FUZZ=1 bash scripts/setup.sh
 build="$root/build-fuzz"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQZ_FUZZ=ON -DQZ_SANITIZE=ON >/dev/null
-targets=${QZ_FUZZ_TARGETS:-"parse_whole_number config_load config_checked text_reader key_decoder map_loader records replace_faults convert maint_run"}
+targets=${QZ_FUZZ_TARGETS:-"parse_whole_number config_load config_checked text_reader key_decoder map_loader records replace_faults convert maint_run view"}
 log_build="$build/fuzz-build.log"
 : >"$log_build"
 unbuilt=()

@@ -13,6 +13,8 @@ have_cmd ninja || need+=(ninja-build)
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libgmock-dev || need+=(libgmock-dev)
 have_pkg libfaketime || need+=(libfaketime)
+have_pkg nlohmann-json3-dev || need+=(nlohmann-json3-dev)
+have_cmd scdoc || need+=(scdoc)
 have_cmd tmux || need+=(tmux)
 [ -x /usr/bin/time ] || need+=(time)
 # The manual pages: scdoc turns their sources into roff; man-db checks them.

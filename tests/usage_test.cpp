@@ -1,4 +1,4 @@
-// The usage arguments of the three programs: each prints its text (or its
+// The usage arguments of the four programs: each prints its text (or its
 // version) on standard output and ends with 0, and the game in the current
 // directory is left exactly as it was, every file's bytes and times. Any
 // other first argument of MAINTQZ still forces the daily maintenance. The
@@ -10,6 +10,7 @@
 #include "config/config_editor.h"
 #include "convert/convert_game.h"
 #include "maint/driver.h"
+#include "view/qzview.h"
 #include "platform/command_line.h"
 #include "tests/process_helpers.h"
 
@@ -85,7 +86,8 @@ TEST_F(UsageTest, UsageArgumentsPrintTheirTextAndTouchNothing) {
     std::string_view usage;
   };
   const Program programs[] = {
-      {"MAINTQZ", MaintqzUsage()}, {"QZCONFIG", QzconfigUsage()}, {"QZCONV", QzconvUsage()}};
+      {"MAINTQZ", MaintqzUsage()}, {"QZCONFIG", QzconfigUsage()}, {"QZCONV", QzconvUsage()},
+      {"QZVIEW", QzviewUsage()}};
   const FullSnapshot before = SnapWithTimes(game_);
   for (const Program& prog : programs) {
     for (const char* arg : {"--help", "-h", "-?", "/?", "--version"}) {
@@ -106,7 +108,8 @@ TEST_F(UsageTest, UsageArgumentsPrintTheirTextAndTouchNothing) {
 
 TEST_F(UsageTest, EachUsageTextNamesItsProgramAndItsExitStatuses) {
   const std::pair<std::string_view, std::string_view> texts[] = {
-      {"MAINTQZ", MaintqzUsage()}, {"QZCONFIG", QzconfigUsage()}, {"QZCONV", QzconvUsage()}};
+      {"MAINTQZ", MaintqzUsage()}, {"QZCONFIG", QzconfigUsage()}, {"QZCONV", QzconvUsage()},
+      {"QZVIEW", QzviewUsage()}};
   for (const auto& [name, text] : texts) {
     SCOPED_TRACE(std::string(name));
     EXPECT_TRUE(text.starts_with("Usage: " + std::string(name)));
@@ -162,11 +165,11 @@ TEST_F(UsageTest, TheDeveloperToolAnswersHelpAndRefusesAnOptionAsItsTarget) {
   EXPECT_TRUE(fs::exists(here / "-odd" / "USERFILE.QZ"));
 }
 
-TEST(BuildLayoutTest, TheProgramsFolderHoldsTheThreeProgramsOnly) {
+TEST(BuildLayoutTest, TheProgramsFolderHoldsTheFourProgramsOnly) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(kBin)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"MAINTQZ", "QZCONFIG", "QZCONV"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"MAINTQZ", "QZCONFIG", "QZCONV", "QZVIEW"}));
   EXPECT_TRUE(fs::exists(kTools + "/qz-sample-game"));
 }
 
