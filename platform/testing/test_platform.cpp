@@ -224,9 +224,16 @@ std::string TestPlatform::ReadFile(const std::string& name) const {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// An entry spelled exactly so, as on a file system that tells letter case
+// apart: the file system itself would answer for any case.
 bool TestPlatform::Has(const std::string& name) const {
+  namespace fs = std::filesystem;
+  const fs::path path = fs::u8path(PathOf(name));
   std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::u8path(PathOf(name)), ec));
+  for (const fs::directory_entry& e : fs::directory_iterator(path.parent_path(), ec)) {
+    if (e.path().filename() == path.filename()) return true;
+  }
+  return false;
 }
 
 #endif

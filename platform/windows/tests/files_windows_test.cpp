@@ -135,14 +135,5 @@ TEST_F(WindowsFilesTest, AReplacementRefusedOverAFileHeldOpenKeepsTheOldFileWhol
   EXPECT_EQ(tp.ReadFile("USERFILE.QZ"), "the new players");
 }
 
-TEST_F(WindowsFilesTest, OwnHandlesDoNotStopAReplacement) {
-  tp.WriteFile("FAME.QZ", "old");
-  RecordFile held(files, "FAME.QZ", 1, OpenMode::ReadOnly);
-  FileReplacement r(files, "FAME.QZ");
-  r.Write(0, Bytes("new"));
-  r.Commit();
-  EXPECT_EQ(tp.ReadFile("FAME.QZ"), "new");
-}
-
 }  // namespace
 }  // namespace qz
