@@ -95,12 +95,14 @@ const char* const kAllFiles[] = {"MESSAGES.QZ", "EMAIL1.QZ", "EMAIL2.QZ", "FRONT
                                  "ITEMS.QZ",    "FAME.QZ",   "INFORM.QZ", "PRISON.QZ",   "BASES.QZ",
                                  "TEAMS.QZ",    "KRATHMOR.QZ", "USERFILE.QZ"};
 
+#ifndef _WIN32
 // The umask of the process, which a new file's mode is made under.
 unsigned CurrentUmask() { return CreationMask(); }
 
 unsigned ModeOf(const TestPlatform& tp, const std::string& name) {
   return PermissionsOf(tp.PathOf(name));
 }
+#endif
 
 class GameFilesTest : public ConfigRunFixture {
  protected:
