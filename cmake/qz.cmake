@@ -26,8 +26,11 @@ function(qz_program name main_source)
   endif()
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/posix_only_tests.cmake)
+
 function(qz_tests name)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  qz_drop_posix_only_tests(srcs)
   if(srcs)
     add_executable(${name} ${srcs})
     target_link_libraries(${name} PRIVATE ${ARGN} qz_platform_testing GTest::gtest GTest::gmock GTest::gtest_main)

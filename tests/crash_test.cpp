@@ -70,7 +70,7 @@ std::string Upper(std::string_view s) { return UpperCaseText(s); }
 
 std::string ReadWhole(const std::filesystem::path& path) {
   std::string out;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+  if (FILE* f = std::fopen(path.string().c_str(), "rb")) {
     char chunk[65536];
     for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) out.append(chunk, n);
     std::fclose(f);

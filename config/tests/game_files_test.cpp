@@ -95,12 +95,14 @@ const char* const kAllFiles[] = {"MESSAGES.QZ", "EMAIL1.QZ", "EMAIL2.QZ", "FRONT
                                  "ITEMS.QZ",    "FAME.QZ",   "INFORM.QZ", "PRISON.QZ",   "BASES.QZ",
                                  "TEAMS.QZ",    "KRATHMOR.QZ", "USERFILE.QZ"};
 
+#ifndef _WIN32
 // The umask of the process, which a new file's mode is made under.
 unsigned CurrentUmask() { return CreationMask(); }
 
 unsigned ModeOf(const TestPlatform& tp, const std::string& name) {
   return PermissionsOf(tp.PathOf(name));
 }
+#endif
 
 class GameFilesTest : public ConfigRunFixture {
  protected:
@@ -163,8 +165,10 @@ TEST_F(GameFilesTest, FirstSaveInAnEmptyDirectoryCreatesEveryFileExactly) {
   }
   EXPECT_FALSE(tp.Has("SHIP.QZ"));  // the maintenance program makes it
   EXPECT_FALSE(tp.Has("USERFILE.$$$"));
+#ifndef _WIN32  // mode bits: Windows has none
   EXPECT_EQ(ModeOf(tp, "USERFILE.QZ"), 0660u);
   EXPECT_EQ(ModeOf(tp, "TEAMS.QZ"), 0664u);
+#endif
   SetCreationMask(oldUmask);
   // Nukem drew from the ranges 1..24, 1..29, 1..4, seeded from the clock.
   EXPECT_EQ(tp.random.Requests(), (std::vector<uint16_t>{24, 29, 4}));
@@ -197,7 +201,9 @@ TEST_F(GameFilesTest, ArmedResetOverAnOldGameRecreatesEverything) {
   for (const auto& [name, bytes] : expected) EXPECT_TRUE(tp.ReadFile(name) == bytes) << name;
   EXPECT_EQ(tp.ReadFile("FRONTIER.QZ"), "\r\n[[ This Game of Krathmor has been Reset ]]\r\n\r\n");
   // Passwords in the clear: the old file's mode, less what it gave others.
+#ifndef _WIN32  // mode bits: Windows has none
   EXPECT_EQ(ModeOf(tp, "USERFILE.QZ"), 0640u);
+#endif
 }
 
 TEST_F(GameFilesTest, CtrlCEndsTheRunAtTheMenuAPromptOrThePasswordLeavingWholeFiles) {
@@ -404,7 +410,9 @@ TEST_F(GameFilesTest, PasswordPairsMustMatchWhole) {
   ASSERT_EQ(users.size(), 101u * 211u);
   EXPECT_EQ(users.substr(211, 211), SysopPlayer("ZED", "SYSOP", "MIXEDCASE1"));
   EXPECT_EQ(users.substr(0, 211), FreePlayer());
+#ifndef _WIN32  // mode bits: Windows has none
   EXPECT_EQ(ModeOf(tp, "USERFILE.QZ"), 0660u & ~CurrentUmask());
+#endif
   EXPECT_EQ(WindowLine(16), Pad(""));
   EXPECT_EQ(WindowLine(17), Pad(""));
 }

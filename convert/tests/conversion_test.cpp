@@ -109,6 +109,7 @@ TEST_F(ConvertedGame, TextsKeepLengthAndCharactersOnly) {
   EXPECT_EQ(now.substr(95, 13), std::string(13, '\0'));
 }
 
+#ifndef _WIN32  // mode bits: Windows has none
 TEST(ConversionModes, ThePlayerFileKeepsItsModeLessEveryPermissionForOthers) {
   // The passwords are kept in the clear: a player file readable by others
   // before the conversion is not readable by them after it; the owner's and
@@ -128,6 +129,7 @@ TEST(ConversionModes, ThePlayerFileKeepsItsModeLessEveryPermissionForOthers) {
     EXPECT_EQ(PermissionsOf(tp.PathOf("BASES.QZ")), old);
   }
 }
+#endif
 
 TEST_F(ConvertedGame, BasesGainAZeroAttr54AndKeepTheRest) {
   const std::string& bases = after.at("BASES.QZ");

@@ -128,6 +128,7 @@ TEST(ConfigWriter, AMissingCharacterIsWrittenAsAnEmptyLineAndTextsAreCut) {
   EXPECT_EQ(LoadConfig(tp.Get()).VideoOutput, 0);
 }
 
+#ifndef _WIN32  // mode bits: Windows has none
 TEST(ConfigWriter, ReplacesTheFileKeepingItsPermissions) {
   TestPlatform tp;
   tp.WriteFile("QZCONFIG.DAT", Dos({"B", "9"}));
@@ -138,6 +139,7 @@ TEST(ConfigWriter, ReplacesTheFileKeepingItsPermissions) {
   EXPECT_EQ(PermissionsOf(tp.PathOf("QZCONFIG.DAT")), 0640u);
   EXPECT_FALSE(tp.Has("QZCONFIG.$$$"));
 }
+#endif
 
 TEST(ConfigWriter, AFullDiskLeavesTheOldFileWholeAndEndsWithTheError) {
   TestPlatform tp;

@@ -116,12 +116,14 @@ TEST_F(IntegrityTest, AReadOnlyFileIsCheckedWithoutError) {
   ASSERT_EQ(chmod(tp.PathOf("BASES.QZ").c_str(), 0444), 0);
   tp.OpenDirectoryToEveryone();
   const auto before = DataFiles();
+#ifndef _WIN32  // Windows has no owners to give away; the tests run as an ordinary user there
   // Every other file stays writable for that user, as for the sysop.
   if (geteuid() == 0) {
     for (const auto& [name, bytes] : before) {
       ASSERT_EQ(chown(tp.PathOf(name).c_str(), 65534, 65534), 0) << name;
     }
   }
+#endif
   // Root may write a read-only file: the check runs in a child as an ordinary
   // user, which hands the status line it showed back in a Halt 0.
   std::optional<RunEnd> end = EndInChild([&] {

@@ -1,20 +1,25 @@
 #include "platform/testing/test_platform.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <vector>
 
 namespace qz {
+
+#ifndef _WIN32
 
 namespace {
 
@@ -176,5 +181,61 @@ bool TestPlatform::Has(const std::string& name) const {
   struct stat st {};
   return ::lstat(PathOf(name).c_str(), &st) == 0;
 }
+
+#else  // Windows: no fork, no users to change to, no mode bits.
+
+// Runs f in this process: the tests run there as an ordinary user already
+// (scripts/wine-session.sh), and nothing that a child would change for
+// itself (limits, identity) exists on Windows.
+std::optional<RunEnd> EndInChild(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RunEnd& raised) {
+    return raised;
+  }
+  return std::nullopt;
+}
+
+void BecomeOrdinaryUser() {}
+
+void TestPlatform::OpenDirectoryToEveryone() const {}
+
+TestPlatform::TestPlatform(ClockReading start)
+    : temp_("qz-test"),
+      dir_(temp_.Text()),
+      files(MakeSystemFiles(dir_)),
+      clock(start),
+      platform_{*files, clock, random, screen, keys} {}
+
+TestPlatform::~TestPlatform() = default;
+
+void TestPlatform::WriteFile(const std::string& name, const std::string& bytes) const {
+  const std::string path = PathOf(name);
+  std::ofstream out(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot create " + path);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string TestPlatform::ReadFile(const std::string& name) const {
+  std::ifstream in(std::filesystem::u8path(PathOf(name)), std::ios::binary);
+  if (!in) return {};
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// An entry spelled exactly so, as on a file system that tells letter case
+// apart: the file system itself would answer for any case.
+bool TestPlatform::Has(const std::string& name) const {
+  namespace fs = std::filesystem;
+  const fs::path path = fs::u8path(PathOf(name));
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(path.parent_path(), ec)) {
+    if (e.path().filename() == path.filename()) return true;
+  }
+  return false;
+}
+
+#endif
 
 }  // namespace qz

@@ -95,6 +95,7 @@ TEST(CalendarWeekdayTest, KnownDates) {
   EXPECT_EQ(CalendarWeekday(2078, 12, 31), 6); // Saturday
 }
 
+#ifndef _WIN32  // the time zone from TZ, as POSIX reads it
 TEST(SystemClockTest, ReadsLocalTimeOfTheTimeZone) {
   const char* old = getenv("TZ");
   const std::string saved = old ? old : "";
@@ -119,6 +120,7 @@ TEST(SystemClockTest, ReadsLocalTimeOfTheTimeZone) {
   EXPECT_LT(r.Hundredths, 100);
   EXPECT_EQ(r.Weekday, CalendarWeekday(r.Year, r.Month, r.Day));
 }
+#endif
 
 // Counts what the screen is asked to show.
 struct FlushCounter : ScreenSink {

@@ -1,9 +1,11 @@
 // The game directory: case-insensitive names, the error codes and places of
 // failing operations, one-step replacement and DOS text files.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cctype>
 #include <cerrno>
@@ -28,11 +30,13 @@ std::span<const uint8_t> Bytes(std::string_view s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
+#ifndef _WIN32
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
   return st.st_mode & 07777;
 }
+#endif
 
 // Runs f and gives the RunEnd it raised, if any.
 std::optional<RunEnd> EndOf(const std::function<void()>& f) {
@@ -99,6 +103,7 @@ TEST_F(FilesTest, ExclusiveCreateRefusesAnyCaseVariant) {
   EXPECT_EQ(end->Place.Segment, 17 * 256 + 11);
 }
 
+#ifndef _WIN32  // POSIX by nature: mode bits, owners, rlimits, the system's words for errno.
 TEST_F(FilesTest, ExistsOnlyForReadableRegularFiles) {
   ASSERT_EQ(::mkdir(tp.PathOf("BASES.QZ").c_str(), 0755), 0);
   EXPECT_FALSE(files.Exists("BASES.QZ"));
@@ -349,6 +354,8 @@ TEST_F(FilesTest, FailuresSayWhatCouldNotBeDoneAndTheSystemsReason) {
   EXPECT_EQ(RunTimeErrorStandardErrorLine("QZ", RunEnd{EndKind::Halt, 19, {}, {}}), "");
 }
 
+#endif  // _WIN32
+
 TEST(FileCodeTest, NamesOfTheTable) {
   const std::pair<const char*, int> cases[] = {
       {"BASES.QZ", 1},      {"userfile.qz", 15},  {"MONSTER.DAT", 9}, {"Frontier.Old", 18},
@@ -368,6 +375,7 @@ TEST_F(FilesTest, RecordNumberInThePlaceKeepsItsLow16Bits) {
   EXPECT_EQ(end->Place.Offset, 5);
 }
 
+#ifndef _WIN32  // POSIX by nature: mode bits, owners, rlimits, the system's words for errno.
 TEST_F(FilesTest, ReadOnlyFileOpenedForWritingIsAccessDenied) {
   tp.WriteFile("userfile.qz", "x");
   ::chmod(tp.PathOf("userfile.qz").c_str(), 0444);
@@ -431,6 +439,8 @@ TEST_F(FilesTest, AWriteCutShortByTheLimitLeavesNoPartOfItBehind) {
   EXPECT_EQ(tp.ReadFile("FRONTIER.QZ"), "old line\r\n");
 }
 
+#endif  // _WIN32
+
 TEST_F(FilesTest, ClosedHandleIsRefused) {
   const FileHandle h = files.Open("A.QZ", OpenMode::CreateTruncate);
   files.Close(h);
@@ -442,6 +452,7 @@ TEST_F(FilesTest, ClosedHandleIsRefused) {
 
 // -------------------------------------------------------- FileReplacement
 
+#ifndef _WIN32  // POSIX by nature: mode bits, owners, rlimits, the system's words for errno.
 TEST_F(FilesTest, ReplacementCommitPutsNewContentInPlaceWithTheOldMode) {
   tp.WriteFile("fame.qz", "old fame");
   ::chmod(tp.PathOf("fame.qz").c_str(), 0640);
@@ -490,6 +501,8 @@ TEST_F(FilesTest, AReplacementNeverPutsItselfOverAFileItCouldNotOverwrite) {
   ASSERT_TRUE(end);
   EXPECT_EQ(end->Code, kErrAccessDenied);
 }
+
+#endif  // _WIN32
 
 TEST_F(FilesTest, ReplacementOfAMissingTargetCreatesIt) {
   {
@@ -629,6 +642,7 @@ TEST_F(FilesTest, TextWriterCreateBuffersAndFlushesOnDestruction) {
   EXPECT_EQ(tp.ReadFile("inform.txt"), "ab\r\n" + std::string(10000, 'q') + "\r\ntail");
 }
 
+#ifndef _WIN32  // POSIX by nature: mode bits, owners, rlimits, the system's words for errno.
 TEST_F(FilesTest, TextWriterCloseRaisesWhenTheFlushFails) {
   auto end = EndInChild([&] {
     InstallSignalHandling({});
@@ -642,6 +656,8 @@ TEST_F(FilesTest, TextWriterCloseRaisesWhenTheFlushFails) {
   EXPECT_EQ(end->Code, kErrDiskWrite);
   EXPECT_EQ(end->Place.Segment, 5 * 256 + 4);
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace qz

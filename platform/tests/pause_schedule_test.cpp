@@ -158,6 +158,7 @@ TEST(PauseScheduleTest, EveryKeyReadStartsThePausesAfresh) {
   EXPECT_EQ(clock.FreshStarts, 4);
 }
 
+#ifndef _WIN32  // the measurement hook is a weak symbol of the POSIX clock
 TEST(PauseScheduleTest, TheRealClockTellsTheMeasurementHookOfEveryPause) {
   g_requested.clear();
   std::unique_ptr<Clock> clock = MakeSystemClock();
@@ -167,6 +168,7 @@ TEST(PauseScheduleTest, TheRealClockTellsTheMeasurementHookOfEveryPause) {
   clock->Pause(3);
   EXPECT_EQ(g_requested, (std::vector<uint32_t>{2, 1, 3}));
 }
+#endif
 
 }  // namespace
 }  // namespace qz

@@ -1,0 +1,355 @@
+// The game directory on a Windows file system: wide-character paths, names
+// matched without regard to case by the file system itself, positioned
+// reads and writes, replacement by MoveFileExW. Windows keeps no owner or
+// mode bits the programs would carry: a new file takes the permissions its
+// directory hands down.
+#include <windows.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/windows/error_codes.h"
+#include "platform/windows/system_error.h"
+
+namespace qz {
+
+namespace {
+
+using win::RaiseWindowsError;
+
+ErrorPlace PlaceFor(std::string_view name, FileOp op, uint64_t offset = 0, uint32_t recordSize = 1) {
+  return FilePlace(name, op, offset / (recordSize == 0 ? 1 : recordSize));
+}
+
+std::string OpenAction(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::ReadOnly: return "cannot open for reading";
+    case OpenMode::ReadWrite: return "cannot open for reading and writing";
+    case OpenMode::CreateTruncate: return "cannot create";
+    case OpenMode::CreateExclusive: return "cannot create";
+  }
+  return {};
+}
+
+bool IsAbsolute(std::string_view name) {
+  if (name.empty()) return false;
+  if (name.front() == '/' || name.front() == '\\') return true;
+  return name.size() >= 2 && name[1] == ':';
+}
+
+// Every handle lets other openers read, write and rename, as a POSIX file
+// does: the programs' own replacement of a file they still hold open works.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool SetLength(HANDLE h, uint64_t length) {
+  FILE_END_OF_FILE_INFO info{};
+  info.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+  return SetFileInformationByHandle(h, FileEndOfFileInfo, &info, sizeof info) != 0;
+}
+
+class WindowsFiles final : public Files {
+ public:
+  explicit WindowsFiles(std::string root) : root_(std::move(root)) {
+    if (root_.empty()) root_ = ".";
+    for (char& c : root_)
+      if (c == '/') c = '\\';
+    while (root_.size() > 1 && root_.back() == '\\' && root_[root_.size() - 2] != ':') root_.pop_back();
+  }
+
+  ~WindowsFiles() override {
+    for (Entry& e : handles_) {
+      if (e.Handle != INVALID_HANDLE_VALUE) CloseHandle(e.Handle);
+    }
+  }
+
+  bool Exists(std::string_view name) override {
+    CheckForStopSignal();
+    const std::wstring path = Resolve(name);
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool regular = IsRegular(h);
+    CloseHandle(h);
+    return regular;
+  }
+
+  FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize, Permissions perms) override {
+    (void)perms;  // no mode bits: the directory's inherited permissions
+    CheckForStopSignal();
+    FileOp op = FileOp::Open;
+    DWORD access = GENERIC_READ | GENERIC_WRITE;
+    DWORD disposition = OPEN_EXISTING;
+    switch (mode) {
+      case OpenMode::ReadOnly: access = GENERIC_READ; break;
+      case OpenMode::ReadWrite: break;
+      case OpenMode::CreateTruncate:
+        op = FileOp::Create;
+        disposition = OPEN_ALWAYS;
+        break;
+      case OpenMode::CreateExclusive:
+        op = FileOp::CreateExclusive;
+        disposition = CREATE_NEW;
+        break;
+    }
+    const ErrorPlace place = PlaceFor(name, op);
+    const std::wstring path = Resolve(name);
+    HANDLE h = CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) RaiseWindowsError(GetLastError(), place, name, OpenAction(mode));
+    if (!IsRegular(h)) {
+      CloseHandle(h);
+      RaiseWindowsError(win::kErrorAccessDenied, place, name, OpenAction(mode));
+    }
+    if (mode == OpenMode::CreateTruncate && !SetLength(h, 0)) {
+      const DWORD err = GetLastError();
+      CloseHandle(h);
+      RaiseWindowsError(err, place, name, OpenAction(mode));
+    }
+    return Add(h, name, recordSize);
+  }
+
+  size_t ReadSome(FileHandle h, uint64_t offset, std::span<uint8_t> out) override {
+    CheckForStopSignal();
+    const Entry& e = Get(h, FileOp::Read, offset);
+    size_t done = 0;
+    while (done < out.size()) {
+      OVERLAPPED at = Overlapped(offset + done);
+      const DWORD want = Chunk(out.size() - done);
+      DWORD n = 0;
+      if (!ReadFile(e.Handle, out.data() + done, want, &n, &at)) {
+        const DWORD err = GetLastError();
+        if (err == win::kErrorHandleEof) break;  // at or past the end: nothing more
+        RaiseWindowsError(err, PlaceOf(h, FileOp::Read, offset), e.Name);
+      }
+      if (n == 0) break;
+      done += n;
+    }
+    return done;
+  }
+
+  void Write(FileHandle h, uint64_t offset, std::span<const uint8_t> data) override {
+    CheckForStopSignal();
+    const Entry& e = Get(h, FileOp::Write, offset);
+    // What a failed write added past the old end of the file is cut off
+    // again, so that a line or record is never left half-appended.
+    LARGE_INTEGER before{};
+    const bool sized = GetFileSizeEx(e.Handle, &before) != 0;
+    size_t done = 0;
+    while (done < data.size()) {
+      OVERLAPPED at = Overlapped(offset + done);
+      DWORD n = 0;
+      if (WriteFile(e.Handle, data.data() + done, Chunk(data.size() - done), &n, &at) && n > 0) {
+        done += n;
+        continue;
+      }
+      const DWORD err = n == 0 && GetLastError() == 0 ? win::kErrorDiskFull : GetLastError();
+      if (done > 0 && sized && offset + done > static_cast<uint64_t>(before.QuadPart))
+        SetLength(e.Handle, static_cast<uint64_t>(before.QuadPart));
+      RaiseWindowsError(err, PlaceOf(h, FileOp::Write, offset), e.Name);
+    }
+  }
+
+  uint64_t Length(FileHandle h) override {
+    CheckForStopSignal();
+    const Entry& e = Get(h, FileOp::Length, 0);
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(e.Handle, &size)) RaiseWindowsError(GetLastError(), PlaceOf(h, FileOp::Length, 0), e.Name);
+    return static_cast<uint64_t>(size.QuadPart);
+  }
+
+  void Truncate(FileHandle h, uint64_t length) override {
+    CheckForStopSignal();
+    const Entry& e = Get(h, FileOp::Truncate, length);
+    if (!SetLength(e.Handle, length))
+      RaiseWindowsError(GetLastError(), PlaceOf(h, FileOp::Truncate, length), e.Name);
+  }
+
+  void Sync(FileHandle h) override {
+    CheckForStopSignal();
+    const Entry& e = Get(h, FileOp::Sync, 0);
+    if (FlushFileBuffers(e.Handle)) return;
+    const DWORD err = GetLastError();
+    if (err == ERROR_INVALID_FUNCTION) return;  // a device that cannot flush has nothing to flush
+    RaiseWindowsError(err, PlaceOf(h, FileOp::Sync, 0), e.Name);
+  }
+
+  void Close(FileHandle h) override {
+    CheckForStopSignal();
+    Entry& e = Get(h, FileOp::Close, 0);
+    const ErrorPlace place = PlaceOf(h, FileOp::Close, 0);
+    const std::string name = std::move(e.Name);
+    HANDLE handle = e.Handle;
+    Release(h);
+    if (!CloseHandle(handle)) RaiseWindowsError(GetLastError(), place, name);
+  }
+
+  void Rename(std::string_view from, std::string_view to) override {
+    CheckForStopSignal();
+    const ErrorPlace place = PlaceFor(from, FileOp::Rename);
+    const std::wstring src = Resolve(from);
+    const std::wstring dst = Resolve(to);
+    // Write-through: the rename is on the disk when the call returns.
+    if (!MoveFileExW(src.c_str(), dst.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      RaiseWindowsError(GetLastError(), place, from, "cannot rename to " + std::string(to));
+  }
+
+  void SyncDirectory(std::string_view name) override {
+    // Windows has no flush of a directory's names; the renames are written
+    // through (Rename), and NTFS journals the creation and removal of names.
+    CheckForStopSignal();
+    const std::wstring dir = DirectoryOf(name);
+    const DWORD attrs = GetFileAttributesW(dir.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) RaiseWindowsError(GetLastError(), PlaceFor(name, FileOp::Sync), name);
+  }
+
+  void Remove(std::string_view name) override {
+    CheckForStopSignal();
+    const ErrorPlace place = PlaceFor(name, FileOp::Delete);
+    const std::wstring path = Resolve(name);
+    if (!DeleteFileW(path.c_str())) RaiseWindowsError(GetLastError(), place, name);
+  }
+
+  void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) override {
+    // Nothing to carry: no mode bits, and a new file already has the
+    // permissions its directory hands down, as the old one had. Both must
+    // still exist.
+    (void)perms;
+    CheckForStopSignal();
+    if (GetFileAttributesW(Resolve(from).c_str()) == INVALID_FILE_ATTRIBUTES)
+      RaiseWindowsError(GetLastError(), PlaceFor(from, FileOp::Permissions), from);
+    if (GetFileAttributesW(Resolve(to).c_str()) == INVALID_FILE_ATTRIBUTES)
+      RaiseWindowsError(GetLastError(), PlaceFor(to, FileOp::Permissions), to);
+  }
+
+  void RequireWritable(std::string_view name) override {
+    CheckForStopSignal();
+    const ErrorPlace place = PlaceFor(name, FileOp::Open);
+    const std::wstring path = Resolve(name);
+    const DWORD attrs = GetFileAttributesW(path.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) return;  // nothing to overwrite
+    if (attrs & FILE_ATTRIBUTE_DIRECTORY)
+      RaiseWindowsError(win::kErrorAccessDenied, place, name, "cannot open for writing");
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD err = GetLastError();
+      if (err == win::kErrorFileNotFound) return;  // gone meanwhile
+      RaiseWindowsError(err, place, name, "cannot open for writing");
+    }
+    CloseHandle(h);
+  }
+
+  void CloseQuietly(FileHandle h) noexcept override {
+    if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return;
+    Entry& e = handles_[static_cast<size_t>(h.Id)];
+    if (e.Handle == INVALID_HANDLE_VALUE) return;
+    HANDLE handle = e.Handle;
+    Release(h);
+    CloseHandle(handle);
+  }
+
+  ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override {
+    if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return PlaceFor({}, op);
+    const Entry& e = handles_[static_cast<size_t>(h.Id)];
+    return PlaceFor(e.Name, op, offset, e.RecordSize);
+  }
+
+  std::string NameOf(FileHandle h) const override {
+    if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return {};
+    return handles_[static_cast<size_t>(h.Id)].Name;
+  }
+
+  std::string LastWrittenText(std::string_view name) override {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(Resolve(name).c_str(), GetFileExInfoStandard, &data)) return {};
+    SYSTEMTIME utc{}, local{};
+    if (!FileTimeToSystemTime(&data.ftLastWriteTime, &utc)) return {};
+    if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", local.wYear, local.wMonth, local.wDay,
+                  local.wHour, local.wMinute, local.wSecond);
+    return text;
+  }
+
+ private:
+  struct Entry {
+    HANDLE Handle = INVALID_HANDLE_VALUE;
+    uint32_t RecordSize = 1;
+    std::string Name;
+  };
+
+  static bool IsRegular(HANDLE h) {
+    if (GetFileType(h) != FILE_TYPE_DISK) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  }
+
+  static OVERLAPPED Overlapped(uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+  }
+
+  static DWORD Chunk(size_t left) { return left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left); }
+
+  FileHandle Add(HANDLE handle, std::string_view name, uint32_t recordSize) {
+    size_t slot = 0;
+    while (slot < handles_.size() && handles_[slot].Handle != INVALID_HANDLE_VALUE) ++slot;
+    if (slot == handles_.size()) handles_.emplace_back();
+    handles_[slot] = Entry{handle, recordSize == 0 ? 1 : recordSize, std::string(name)};
+    return FileHandle{static_cast<int>(slot)};
+  }
+
+  void Release(FileHandle h) noexcept {
+    Entry& e = handles_[static_cast<size_t>(h.Id)];
+    e.Handle = INVALID_HANDLE_VALUE;
+    e.Name.clear();
+  }
+
+  Entry& Get(FileHandle h, FileOp op, uint64_t offset) {
+    if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size() ||
+        handles_[static_cast<size_t>(h.Id)].Handle == INVALID_HANDLE_VALUE) {
+      RaiseWindowsError(win::kErrorInvalidHandle, PlaceFor({}, op, offset), "a file that is not open");
+    }
+    return handles_[static_cast<size_t>(h.Id)];
+  }
+
+  // The path of a name: relative to the game directory unless absolute;
+  // either slash separates. The file system matches names without regard
+  // to letter case, and a new file keeps the name as spelled.
+  std::wstring Resolve(std::string_view name) const {
+    std::string path;
+    if (IsAbsolute(name)) {
+      path = std::string(name);
+    } else {
+      path = root_;
+      if (path.back() != '\\') path += '\\';
+      path += name;
+    }
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    return win::Widen(path);
+  }
+
+  std::wstring DirectoryOf(std::string_view name) const {
+    std::wstring path = Resolve(name);
+    const auto slash = path.rfind(L'\\');
+    if (slash == std::wstring::npos) return L".";
+    if (slash == 0 || (slash == 2 && path[1] == L':')) return path.substr(0, slash + 1);
+    return path.substr(0, slash);
+  }
+
+  std::string root_;
+  std::vector<Entry> handles_;
+};
+
+}  // namespace
+
+std::unique_ptr<Files> MakeSystemFiles(std::string rootDirectory) {
+  return std::make_unique<WindowsFiles>(std::move(rootDirectory));
+}
+
+}  // namespace qz

@@ -1,0 +1,65 @@
+// The real machine on Windows: the current directory, the system clock, the
+// console (or a file or a pipe) on the standard handles, the console's
+// control events.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "platform/platform.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
+#include "platform/windows/console.h"
+
+namespace qz {
+
+struct RealPlatform::Parts {
+  std::unique_ptr<Files> files;
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<Random> random;
+  Screen screen;
+  std::unique_ptr<ByteOutput> out;
+  std::unique_ptr<ScreenSink> sink;
+  std::optional<win::ConsoleModes> modes;
+  std::unique_ptr<Keyboard> keys;
+};
+
+RealPlatform::RealPlatform(bool ignoreInterruptKeys) : parts_(std::make_unique<Parts>()) {
+  const bool console = win::IsConsole(STD_OUTPUT_HANDLE);
+  SignalPolicy policy;
+  policy.IgnoreInterruptKeys = ignoreInterruptKeys;
+  policy.NoteResizes = console;
+  policy.OnFatalSignal = &win::RestoreConsoleNow;
+  InstallSignalHandling(policy);
+
+  // The report lines after the run go through the C library: no CR is put
+  // before their LF, as on Linux.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+
+  Parts& p = *parts_;
+  p.files = MakeSystemFiles(".");
+  p.clock = MakeSystemClock();
+  p.random = MakeSystemRandom();
+  if (console || win::IsConsole(STD_INPUT_HANDLE)) p.modes.emplace();
+  p.out = win::MakeConsoleOutput();
+  p.sink = MakeTerminalSink(*p.out, console);
+  p.screen.AttachSink(p.sink.get());
+  Screen* screen = &p.screen;
+  p.keys = win::MakeConsoleKeyboard([screen] { screen->Redraw(); });
+  platform_ = std::make_unique<Platform>(Platform{*p.files, *p.clock, *p.random, p.screen, *p.keys});
+}
+
+RealPlatform::~RealPlatform() {
+  try {
+    parts_->screen.Finish();
+  } catch (...) {
+    // The run has already ended; an output that cannot be written to must
+    // not keep the console from being put back.
+  }
+  if (parts_->modes) parts_->modes->Restore();
+}
+
+}  // namespace qz
