@@ -28,15 +28,15 @@ constexpr PromptWindow kHoursPrompt{19, 10, 54, 13, "Y", "G", " Hours between ca
 constexpr PromptWindow kHandlePrompt{19, 10, 60, 13, "LC", "B", " Sysop's Handle  -/\\-: "};
 constexpr PromptWindow kComplexPrompt{19, 10, 64, 13, "Y", "M", " Main Complex Name ? -/\\-: "};
 constexpr PromptWindow kMinutesPrompt{19, 10, 60, 13, "Y", "G", " Minutes per Player ?  -/\\-: "};
-constexpr PromptWindow kMapPrompt{8, 5, 72, 17, "Y", "M",
-                                  " File name for the Maps? (No extension!) -/\\-: "};
-constexpr PromptWindow kDelayPrompt{8, 10, 68, 13, "Y", "G",
-                                    " Delay of Combat Speed? (20-70, 70 = SLOWEST!) -/\\-: "};
+constexpr PromptWindow kMapPrompt{
+    8, 5, 72, 17, "Y", "M", " File name for the Maps? (No extension!) -/\\-: "};
+constexpr PromptWindow kDelayPrompt{
+    8, 10, 68, 13, "Y", "G", " Delay of Combat Speed? (20-70, 70 = SLOWEST!) -/\\-: "};
 constexpr PromptWindow kRealNamePrompt{14, 10, 66, 13, "LC", "B", " Real Name of Sysop?  -/\\-: "};
-constexpr PromptWindow kColorPathPrompt{8, 10, 74, 13, "Y", "R",
-                                        " Name/Path To Create Color Top10 ? :[ "};
-constexpr PromptWindow kAsciiPathPrompt{8, 10, 74, 13, "Y", "R",
-                                        " Name/Path To Create Ascii Top10 ? :[ "};
+constexpr PromptWindow kColorPathPrompt{
+    8, 10, 74, 13, "Y", "R", " Name/Path To Create Color Top10 ? :[ "};
+constexpr PromptWindow kAsciiPathPrompt{
+    8, 10, 74, 13, "Y", "R", " Name/Path To Create Ascii Top10 ? :[ "};
 
 // What Enter does on a menu row and how the row shows its value.
 enum class RowKind : uint8_t {
@@ -71,7 +71,8 @@ struct MenuRow {
   size_t Width = 0;           // a text row's width
 };
 
-// Rows 1 to 14, top to bottom.
+// Rows 1 to 14, top to bottom (the formatter leaves the table as written).
+// clang-format off
 constexpr std::array<MenuRow, kMenuRows> kRows = {{
     {.Label = "Video Screen Output         > ", .Kind = RowKind::Toggle,
      .Letter = &GameConfig::VideoOutput, .Toggle = {'D', 'B', "Direct  ", "DOS Bios"}},
@@ -100,6 +101,7 @@ constexpr std::array<MenuRow, kMenuRows> kRows = {{
      .Text = &GameConfig::AsciiTopTenPath},
     {.Label = "Exit", .Kind = RowKind::Exit},
 }};
+// clang-format on
 
 // Row n of the menu, 1 to 14.
 constexpr const MenuRow& RowAt(int n) { return kRows[static_cast<size_t>(n - 1)]; }
@@ -152,7 +154,9 @@ std::string AskInPrompt(Platform& p, const PromptWindow& w, bool withMapHelp) {
   return ReadLine(p, kPromptLineMax);
 }
 
-void EndPrompt(Platform& p, const PromptWindow& w) { ClearToCyan(p.screen, w.X1, w.Y1, w.X2, w.Y2); }
+void EndPrompt(Platform& p, const PromptWindow& w) {
+  ClearToCyan(p.screen, w.X1, w.Y1, w.X2, w.Y2);
+}
 
 char ToggleTwo(char value, char a, char b) {
   if (value == a) return b;
@@ -192,30 +196,19 @@ void CarryOutRow(Platform& p, ConfigRun& run) {
     case RowKind::Toggle:
       c.*row.Letter = ToggleTwo(c.*row.Letter, row.Toggle.First, row.Toggle.Second);
       return;
-    case RowKind::Reset:
-      run.NewGameArmed = !run.NewGameArmed;
-      return;
-    case RowKind::Exit:
-      return;
-    default:
-      break;
+    case RowKind::Reset: run.NewGameArmed = !run.NewGameArmed; return;
+    case RowKind::Exit: return;
+    default: break;
   }
   const std::string line = AskInPrompt(p, *row.Prompt, row.Kind == RowKind::Map);
   switch (row.Kind) {
     case RowKind::Number:
       c.*row.Number = ApplyNumberRule(line, c.*row.Number, row.Low, row.High);
       break;
-    case RowKind::Text:
-      c.*row.Text = ApplyTextRule(line, c.*row.Text, row.Width);
-      break;
-    case RowKind::Map:
-      c.*row.Text = ApplyMapRule(line, c.*row.Text);
-      break;
-    case RowKind::Path:
-      c.*row.Text = ApplyPathRule(line);
-      break;
-    default:
-      break;
+    case RowKind::Text: c.*row.Text = ApplyTextRule(line, c.*row.Text, row.Width); break;
+    case RowKind::Map: c.*row.Text = ApplyMapRule(line, c.*row.Text); break;
+    case RowKind::Path: c.*row.Text = ApplyPathRule(line); break;
+    default: break;
   }
   EndPrompt(p, *row.Prompt);
 }
@@ -232,15 +225,12 @@ void RunKeyLoop(Platform& p, ConfigRun& run) {
       case kScanDown:
         run.MenuSelection = run.MenuSelection == kMenuRows ? 1 : run.MenuSelection + 1;
         break;
-      case kKeyEsc:
-        run.MenuSelection = kExitRow;
-        break;
+      case kKeyEsc: run.MenuSelection = kExitRow; break;
       case kKeyEnter:
         if (run.MenuSelection == kExitRow) return;
         CarryOutRow(p, run);
         break;
-      default:
-        continue;  // ignored, no redraw
+      default: continue;  // ignored, no redraw
     }
     DrawMenu(p, run);
   }
@@ -327,8 +317,8 @@ std::string MenuValueText(const ConfigRun& run, int row) {
   return {};
 }
 
-void DrawMenuRow(Platform& p, const ConfigRun& run, std::string_view label,
-                 std::string_view value, int row) {
+void DrawMenuRow(Platform& p, const ConfigRun& run, std::string_view label, std::string_view value,
+                 int row) {
   Screen& s = p.screen;
   const RowKind kind = RowAt(row).Kind;
   const bool fixedText = kind == RowKind::Toggle || kind == RowKind::Reset;

@@ -5,8 +5,8 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "gamedata/config_file.h"
@@ -28,7 +28,7 @@ struct ConfigRun {
   bool NewGameArmed = false;
   int MenuSelection = 1;  // 1 to 14
   ConfigStage Stage = ConfigStage::Editing;
-  bool Saved = false;     // the sysop answered the save question with Y
+  bool Saved = false;  // the sysop answered the save question with Y
 };
 
 inline constexpr int kMenuRows = 14;
@@ -54,8 +54,8 @@ ProgramResult RunQzconfigProgram(Platform& p, std::span<const std::string> args)
 // One menu row (1 to 14) at the cursor, highlighted when row ==
 // run.MenuSelection, then a line end. `value` is the row's value text (for
 // row 10 not armed: "No").
-void DrawMenuRow(Platform& p, const ConfigRun& run, std::string_view label,
-                 std::string_view value, int row);
+void DrawMenuRow(Platform& p, const ConfigRun& run, std::string_view label, std::string_view value,
+                 int row);
 // The value text a row shows for the settings in hand: a number row its
 // number in decimal, a toggle row one of its two texts ("" outside 1 to 14).
 std::string MenuValueText(const ConfigRun& run, int row);

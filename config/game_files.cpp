@@ -66,7 +66,6 @@ std::string AskSysopPassword(Platform& p) {
   }
 }
 
-
 // Shows the file's line, writes the whole file beside the old one and puts
 // it in place with one rename.
 void CreateOneFile(Platform& p, size_t index, bool newGameArmed, const GameConfig& config) {
@@ -132,7 +131,8 @@ void CreateGameFiles(Platform& p, bool newGameArmed, const GameConfig& config) {
     }
   }
   for (size_t i = 0; i < kGameFiles.size(); ++i) {
-    if (newGameArmed || !p.files.Exists(kGameFiles[i].Name)) CreateOneFile(p, i, newGameArmed, config);
+    if (newGameArmed || !p.files.Exists(kGameFiles[i].Name))
+      CreateOneFile(p, i, newGameArmed, config);
   }
 }
 

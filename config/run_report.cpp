@@ -8,13 +8,11 @@ namespace {
 
 std::string WhatWasKept(ConfigStage stage) {
   switch (stage) {
-    case ConfigStage::Editing:
-      return "nothing was saved.";
+    case ConfigStage::Editing: return "nothing was saved.";
     case ConfigStage::CreatingFiles:
       return "QZCONFIG.DAT was saved; the data files finished so far are complete, "
              "the others were left as they were.";
-    case ConfigStage::CheckingFiles:
-      return "everything was already saved.";
+    case ConfigStage::CheckingFiles: return "everything was already saved.";
   }
   return {};
 }
@@ -23,10 +21,8 @@ std::string WhatWasKept(ConfigStage stage) {
 
 std::string RunEndReportLine(const RunEnd& end, ConfigStage stage) {
   switch (end.Kind) {
-    case EndKind::Halt:
-      return {};
-    case EndKind::RunTimeError:
-      return RunTimeErrorReportLine(end);
+    case EndKind::Halt: return {};
+    case EndKind::RunTimeError: return RunTimeErrorReportLine(end);
     case EndKind::InputEnded:
       if (stage == ConfigStage::CreatingFiles) {
         return "QZCONFIG: keyboard input ended at the sysop's password; " + WhatWasKept(stage) +

@@ -11,9 +11,23 @@ namespace qz {
 
 // Colour numbers of the PC text palette.
 enum Colour : uint8_t {
-  kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5, kBrown = 6,
-  kLightGrey = 7, kDarkGrey = 8, kLightBlue = 9, kLightGreen = 10, kLightCyan = 11,
-  kLightRed = 12, kLightMagenta = 13, kYellow = 14, kWhite = 15, kBlink = 128,
+  kBlack = 0,
+  kBlue = 1,
+  kGreen = 2,
+  kCyan = 3,
+  kRed = 4,
+  kMagenta = 5,
+  kBrown = 6,
+  kLightGrey = 7,
+  kDarkGrey = 8,
+  kLightBlue = 9,
+  kLightGreen = 10,
+  kLightCyan = 11,
+  kLightRed = 12,
+  kLightMagenta = 13,
+  kYellow = 14,
+  kWhite = 15,
+  kBlink = 128,
 };
 
 // "BL" black ... "W" white; only the first two characters count, compared
@@ -55,6 +69,8 @@ struct Spinner {
   int Phase = 1;
 };
 inline Spinner OpenSpinner(Screen& s) { return Spinner{OpenSpinnerSlot(s), 1}; }
-inline void TurnSpinner(Screen& s, Spinner& spinner) { SpinnerStep(s, spinner.Slot, spinner.Phase); }
+inline void TurnSpinner(Screen& s, Spinner& spinner) {
+  SpinnerStep(s, spinner.Slot, spinner.Phase);
+}
 
 }  // namespace qz

@@ -25,8 +25,7 @@ struct ChangedFile {
 };
 
 constexpr ChangedFile kBases{kBasesFile, kBaseRecord996Size, kBaseRecordSize, kBaseRecords};
-constexpr ChangedFile kUsers{kUserFile, kPlayerRecord996Size, kPlayerRecordSize,
-                             kPlayerRecords};
+constexpr ChangedFile kUsers{kUserFile, kPlayerRecord996Size, kPlayerRecordSize, kPlayerRecords};
 constexpr ChangedFile kFame{kFameFile, kFameRecord996Size, kFameRecordSize, kFameRecords};
 
 enum class Found : uint8_t { Old, New, Missing, OtherSize };
@@ -145,8 +144,7 @@ void ConvertUsers(Platform& p) {
   // The players' passwords are in it, in the clear: like every USERFILE.QZ
   // these programs write, the new file is readable and writable by its owner
   // only, whatever the old file allowed.
-  FileReplacement out(p.files, kUserFile, kPlayerRecordSize, kNewUsersFile,
-                      Permissions::NoOthers);
+  FileReplacement out(p.files, kUserFile, kPlayerRecordSize, kNewUsersFile, Permissions::NoOthers);
   out.Write(0, std::array<uint8_t, kPlayerRecordSize>{});  // placeholder record 0
   std::array<uint8_t, kPlayerRecord996Size> buf{};
   for (uint32_t n = kFirstPlayerSlot; n <= kLastPlayerSlot; ++n) {
@@ -258,6 +256,5 @@ void ConvertGame(Platform& p) {
   s.WriteLn();
   s.Flush();
 }
-
 
 }  // namespace qz

@@ -25,8 +25,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -47,7 +47,8 @@ inline constexpr std::string_view kConversionCompleted = "Conversion Completed."
 inline constexpr std::string_view kAlreadyConverted = "Already in the .997 layout; left as it is.";
 inline constexpr std::string_view kNothingToConvert =
     "BASES.QZ, USERFILE.QZ and FAME.QZ are already in the .997 layout.";
-inline constexpr std::string_view kNothingChanged = "Nothing needed converting; no file was changed.";
+inline constexpr std::string_view kNothingChanged =
+    "Nothing needed converting; no file was changed.";
 inline constexpr std::string_view kNothingConverted = "Nothing was converted; no file was changed.";
 
 // The temporary names of the new files.

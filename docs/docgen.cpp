@@ -12,7 +12,8 @@ namespace qz::docs {
 
 namespace {
 
-const std::set<std::string, std::less<>> kKinds = {"ok", "halt", "error", "input", "signal", "found", "usage"};
+const std::set<std::string, std::less<>> kKinds = {"ok",     "halt",  "error", "input",
+                                                   "signal", "found", "usage"};
 
 std::vector<std::string> Split(std::string_view text, char sep) {
   std::vector<std::string> parts;
@@ -41,7 +42,8 @@ std::vector<std::string_view> Lines(std::string_view text) {
 }
 
 bool AllDigits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
+  return !s.empty() &&
+         std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
 // scdoc takes * and _ as emphasis and \ as its escape.
@@ -128,9 +130,11 @@ std::vector<ExitStatusRow> ParseExitStatusTable(std::string_view text) {
     if (line.empty() || line.front() == '#') continue;
     const std::vector<std::string> f = Split(line, '\t');
     auto fail = [&](const std::string& why) {
-      throw std::runtime_error("exit-status table, line " + std::to_string(lineNumber) + ": " + why);
+      throw std::runtime_error("exit-status table, line " + std::to_string(lineNumber) + ": " +
+                               why);
     };
-    if (f.size() != 5) fail("expected 5 fields separated by tabs, found " + std::to_string(f.size()));
+    if (f.size() != 5)
+      fail("expected 5 fields separated by tabs, found " + std::to_string(f.size()));
     ExitStatusRow row;
     row.Status = f[0];
     for (const std::string& p : Split(f[1], ',')) {
@@ -184,7 +188,8 @@ std::string ScdocExitStatus(const std::vector<ExitStatusRow>& rows, std::string_
   for (const ExitStatusRow& row : rows) {
     if (!row.For(program)) continue;
     out += "|  " + StatusCell(row) + "\n";
-    if (reports) out += ":  " + (row.Report.empty() ? std::string("-") : ScdocText(row.Report)) + "\n";
+    if (reports)
+      out += ":  " + (row.Report.empty() ? std::string("-") : ScdocText(row.Report)) + "\n";
     out += ":  " + ScdocText(row.Meaning) + "\n";
   }
   out += "\n";
@@ -242,7 +247,8 @@ std::string MarkdownExitStatus(const std::vector<ExitStatusRow>& rows,
                                const std::vector<std::string>& programs) {
   auto wanted = [&](const ExitStatusRow& row) {
     if (programs.empty()) return true;
-    return std::any_of(programs.begin(), programs.end(), [&](const std::string& p) { return row.For(p); });
+    return std::any_of(programs.begin(), programs.end(),
+                       [&](const std::string& p) { return row.For(p); });
   };
   std::string out =
       "| Status | Programs | Kind | MAINTQZ's report line | What it means, what to do |\n"
@@ -251,7 +257,8 @@ std::string MarkdownExitStatus(const std::vector<ExitStatusRow>& rows,
     if (!wanted(row)) continue;
     std::string names;
     for (const std::string& p : row.Programs) {
-      if (!programs.empty() && std::find(programs.begin(), programs.end(), p) == programs.end()) continue;
+      if (!programs.empty() && std::find(programs.begin(), programs.end(), p) == programs.end())
+        continue;
       names += (names.empty() ? "" : ", ") + p;
     }
     out += "| " + row.Status + " | " + names + " | " + KindWord(row) + " | " +
@@ -261,7 +268,8 @@ std::string MarkdownExitStatus(const std::vector<ExitStatusRow>& rows,
   return out;
 }
 
-std::string RefreshMarkdownSections(std::string_view document, const std::vector<ExitStatusRow>& rows) {
+std::string RefreshMarkdownSections(std::string_view document,
+                                    const std::vector<ExitStatusRow>& rows) {
   std::string out;
   bool inside = false;
   for (std::string_view line : Lines(document)) {
@@ -302,14 +310,16 @@ NamedStatuses StatusesNamedIn(std::string_view line) {
   std::string gap;
   while (i < line.size()) {
     const unsigned char c = static_cast<unsigned char>(line[i]);
-    const bool boundary = i == 0 || !(std::isalnum(static_cast<unsigned char>(line[i - 1])) || line[i - 1] == '.');
+    const bool boundary =
+        i == 0 || !(std::isalnum(static_cast<unsigned char>(line[i - 1])) || line[i - 1] == '.');
     if (std::isdigit(c) && boundary) {
       size_t j = i;
       while (j < line.size() && std::isdigit(static_cast<unsigned char>(line[j]))) ++j;
       // A number glued to letters ("15th") or a manual section ("MAINTQZ(1)")
       // names no status.
       const bool gluedAfter = j < line.size() && std::isalpha(static_cast<unsigned char>(line[j]));
-      const bool section = i >= 2 && line[i - 1] == '(' && std::isalnum(static_cast<unsigned char>(line[i - 2])) &&
+      const bool section = i >= 2 && line[i - 1] == '(' &&
+                           std::isalnum(static_cast<unsigned char>(line[i - 2])) &&
                            j < line.size() && line[j] == ')';
       if (gluedAfter || section) {
         gap += std::string(line.substr(i, j - i));
@@ -333,7 +343,8 @@ NamedStatuses StatusesNamedIn(std::string_view line) {
       named.Single.push_back(128);
       continue;
     }
-    if (k + 1 < numbers.size() && (trimmed == "-" || trimmed == "to" || trimmed == "\xE2\x80\x93")) {
+    if (k + 1 < numbers.size() &&
+        (trimmed == "-" || trimmed == "to" || trimmed == "\xE2\x80\x93")) {
       named.Ranges.emplace_back(numbers[k], numbers[k + 1]);
       ++k;
       continue;

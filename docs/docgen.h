@@ -53,7 +53,8 @@ std::string MarkdownExitStatus(const std::vector<ExitStatusRow>& rows,
 // Markdown documents hold the table between the lines
 //   <!-- exit-status begin[: PROGRAM ...] -->   and   <!-- exit-status end -->
 // The text with every such section made from the table as it is now.
-std::string RefreshMarkdownSections(std::string_view document, const std::vector<ExitStatusRow>& rows);
+std::string RefreshMarkdownSections(std::string_view document,
+                                    const std::vector<ExitStatusRow>& rows);
 
 // The numbers named in a usage text's exit-status line: single numbers and
 // both ends of a range "a-b" (or "a to b"); "128+N" gives 128.

@@ -38,7 +38,8 @@ void WriteText(const std::string& path, const std::string& text) {
     out.close();
     if (!out) throw std::runtime_error("cannot write " + temp);
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) throw std::runtime_error("cannot rename " + temp);
+  if (std::rename(temp.c_str(), path.c_str()) != 0)
+    throw std::runtime_error("cannot rename " + temp);
 }
 
 int Usage() {
@@ -75,7 +76,8 @@ int main(int argc, char** argv) {
           WriteText(args[i], now);
           std::cout << "qz-docgen: refreshed " << args[i] << "\n";
         } else {
-          std::cerr << "qz-docgen: the exit-status table in " << args[i] << " differs from " << args[1] << "\n";
+          std::cerr << "qz-docgen: the exit-status table in " << args[i] << " differs from "
+                    << args[1] << "\n";
           status = 1;
         }
       }

@@ -33,9 +33,10 @@ struct Layout {
 };
 
 const Layout kLayouts[3] = {
-    {"BASES.QZ", qz::kBaseRecords * qz::kBaseRecord996Size, qz::kBaseRecords * qz::kBaseRecordSize},
-    {"USERFILE.QZ", qz::kPlayerRecords * qz::kPlayerRecord996Size, qz::kPlayerRecords * qz::kPlayerRecordSize},
-    {"FAME.QZ", qz::kFameRecords * qz::kFameRecord996Size, qz::kFameRecords * qz::kFameRecordSize},
+    {"BASES.QZ", qz::kBaseRecords* qz::kBaseRecord996Size, qz::kBaseRecords* qz::kBaseRecordSize},
+    {"USERFILE.QZ", qz::kPlayerRecords* qz::kPlayerRecord996Size,
+     qz::kPlayerRecords* qz::kPlayerRecordSize},
+    {"FAME.QZ", qz::kFameRecords* qz::kFameRecord996Size, qz::kFameRecords* qz::kFameRecordSize},
 };
 
 std::map<std::string, std::string> Snapshot(Env& env) {
@@ -51,10 +52,12 @@ bool Convert(Env& env, qz::RunEnd& end) {
   qz::Platform p{env.P().files, clock, dice, env.screen(), keys};
   const qz::ProgramResult r = qz::RunQzconvProgram(p, {});
   if (!r.End) {
-    QZ_FUZZ_CHECK(r.Status == 0 && r.ReportLine.empty(), "a completed conversion reported a failure");
+    QZ_FUZZ_CHECK(r.Status == 0 && r.ReportLine.empty(),
+                  "a completed conversion reported a failure");
     return true;
   }
-  QZ_FUZZ_CHECK(!qz::IsProgramFault(*r.End), "the conversion raised an exception: " + r.End->Detail);
+  QZ_FUZZ_CHECK(!qz::IsProgramFault(*r.End),
+                "the conversion raised an exception: " + r.End->Detail);
   QZ_FUZZ_CHECK(r.Status == qz::ExitStatusOf(*r.End), "QZCONV's status is not its end's");
   end = *r.End;
   return false;
@@ -77,7 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t length = 0;
     switch (state[i]) {
       case 0: missing = true; continue;
-      case 1: length = l.Old; anyOld = true; break;
+      case 1:
+        length = l.Old;
+        anyOld = true;
+        break;
       case 2: length = l.New; break;
       case 3: {
         length = l.Old + data[1] - 128;
@@ -101,15 +107,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool done = Convert(env, end);
   QZ_FUZZ_CHECK(env.OpenHandles() == 0, "a file was left open, " + what);
   if (!missing && !odd && !anyOld) {
-    QZ_FUZZ_CHECK(done, "a game with nothing to convert ended with " + qz::fuzz::Describe(end) + ", " + what);
+    QZ_FUZZ_CHECK(
+        done, "a game with nothing to convert ended with " + qz::fuzz::Describe(end) + ", " + what);
     QZ_FUZZ_CHECK(Snapshot(env) == before, "a game with nothing to convert was changed, " + what);
     return 0;
   }
   if (missing || odd) {
     QZ_FUZZ_CHECK(!done, "the conversion went through, " + what);
-    QZ_FUZZ_CHECK(end.Kind == qz::EndKind::RunTimeError, "it ended with " + qz::fuzz::Describe(end) + ", " + what);
-    if (missing && !odd) QZ_FUZZ_CHECK(end.Code == qz::kErrFileNotFound, qz::fuzz::Describe(end) + ", " + what);
-    if (odd && !missing) QZ_FUZZ_CHECK(end.Code == qz::kErrReadPastEnd, qz::fuzz::Describe(end) + ", " + what);
+    QZ_FUZZ_CHECK(end.Kind == qz::EndKind::RunTimeError,
+                  "it ended with " + qz::fuzz::Describe(end) + ", " + what);
+    if (missing && !odd)
+      QZ_FUZZ_CHECK(end.Code == qz::kErrFileNotFound, qz::fuzz::Describe(end) + ", " + what);
+    if (odd && !missing)
+      QZ_FUZZ_CHECK(end.Code == qz::kErrReadPastEnd, qz::fuzz::Describe(end) + ", " + what);
     if (missing && odd)
       QZ_FUZZ_CHECK(end.Code == qz::kErrFileNotFound || end.Code == qz::kErrReadPastEnd,
                     qz::fuzz::Describe(end) + ", " + what);
@@ -124,13 +134,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto it = after.find(l.Name);
     QZ_FUZZ_CHECK(it != after.end() && it->second.size() == l.New,
                   std::string(l.Name) + " is not in the .997 layout after the run, " + what);
-    if (state[i] == 2) QZ_FUZZ_CHECK(it->second == before.at(l.Name), std::string(l.Name) + " changed, " + what);
+    if (state[i] == 2)
+      QZ_FUZZ_CHECK(it->second == before.at(l.Name), std::string(l.Name) + " changed, " + what);
   }
   QZ_FUZZ_CHECK(!after.count("SHIP.QZ"), "SHIP.QZ is still there, " + what);
   QZ_FUZZ_CHECK(after.count("NUKEM.QZ") &&
                     after.at("NUKEM.QZ").size() == size_t{qz::kNukemRecords} * qz::kNukemSlotSize,
                 "NUKEM.QZ is not a whole new file, " + what);
-  QZ_FUZZ_CHECK(after.size() == 4, "a file was left behind (" + std::to_string(after.size()) + " files), " + what);
+  QZ_FUZZ_CHECK(after.size() == 4,
+                "a file was left behind (" + std::to_string(after.size()) + " files), " + what);
 
   // Run again: nothing to convert, a success that changes nothing.
   const bool again = Convert(env, end);

@@ -15,7 +15,8 @@
 namespace qz::fuzz {
 
 void Fail(const char* file, int line, const std::string& what) {
-  std::fprintf(stderr, "\n==fuzz== invariant broken at %s:%d\n==fuzz== %s\n", file, line, what.c_str());
+  std::fprintf(stderr, "\n==fuzz== invariant broken at %s:%d\n==fuzz== %s\n", file, line,
+               what.c_str());
   std::fflush(stderr);
   std::abort();
 }

@@ -22,8 +22,8 @@ namespace qz::fuzz {
 // Stops the run with a message; libFuzzer keeps the input as a crash.
 [[noreturn]] void Fail(const char* file, int line, const std::string& what);
 
-#define QZ_FUZZ_CHECK(cond, what)                                      \
-  do {                                                                 \
+#define QZ_FUZZ_CHECK(cond, what)                                                          \
+  do {                                                                                     \
     if (!(cond)) ::qz::fuzz::Fail(__FILE__, __LINE__, std::string(#cond) + ": " + (what)); \
   } while (0)
 
@@ -37,8 +37,8 @@ class Env {
 
   void Put(std::string_view name, std::string_view bytes);
   std::optional<std::string> Read(std::string_view name) const;  // nullopt when missing
-  std::vector<std::string> Names() const;  // every file in the directory
-  void Clear();                            // removes every file
+  std::vector<std::string> Names() const;                        // every file in the directory
+  void Clear();                                                  // removes every file
   bool OnDisk() const { return !dir_.empty(); }
   // Handles still open (memory directory only; 0 on the disk).
   size_t OpenHandles() const;

@@ -18,7 +18,9 @@ namespace {
 
 using qz::fuzz::Hex;
 
-std::string Codes(const std::vector<uint8_t>& v) { return Hex(std::string(v.begin(), v.end()), 200); }
+std::string Codes(const std::vector<uint8_t>& v) {
+  return Hex(std::string(v.begin(), v.end()), 200);
+}
 
 std::vector<uint8_t> Drain(qz::KeyDecoder& d, size_t& taken) {
   std::vector<uint8_t> out;
@@ -37,12 +39,14 @@ void CheckReady(const qz::KeyDecoder& d, const std::string& input, const char* a
   Drain(probe, taken);
   probe.Feed('x');
   std::vector<uint8_t> got = Drain(probe, taken);
-  QZ_FUZZ_CHECK(got == std::vector<uint8_t>{'x'} && !probe.WantsMore(),
-                std::string("a key after ") + after + " gave " + Codes(got) + "; input " + Hex(input, 200));
+  QZ_FUZZ_CHECK(
+      got == std::vector<uint8_t>{'x'} && !probe.WantsMore(),
+      std::string("a key after ") + after + " gave " + Codes(got) + "; input " + Hex(input, 200));
   for (uint8_t b : {uint8_t{27}, uint8_t{'['}, uint8_t{'A'}}) probe.Feed(b);
   got = Drain(probe, taken);
-  QZ_FUZZ_CHECK((got == std::vector<uint8_t>{0, 72}),
-                std::string("the Up arrow after ") + after + " gave " + Codes(got) + "; input " + Hex(input, 200));
+  QZ_FUZZ_CHECK((got == std::vector<uint8_t>{0, 72}), std::string("the Up arrow after ") + after +
+                                                          " gave " + Codes(got) + "; input " +
+                                                          Hex(input, 200));
 }
 
 }  // namespace
@@ -70,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         continue;
       }
       QZ_FUZZ_CHECK(segment[i] != 10 && segment[i] != 127,
-                    "code " + std::to_string(segment[i]) + " at " + std::to_string(i) + " of " + Codes(segment) +
-                        "; input " + Hex(input, 200));
+                    "code " + std::to_string(segment[i]) + " at " + std::to_string(i) + " of " +
+                        Codes(segment) + "; input " + Hex(input, 200));
     }
     segment.clear();
   };
@@ -88,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (c == 2) {
         d.EndOfInput();
         ++waits;
-        QZ_FUZZ_CHECK(!d.WantsMore(), "still waiting after the end of input; input " + Hex(input, 200));
+        QZ_FUZZ_CHECK(!d.WantsMore(),
+                      "still waiting after the end of input; input " + Hex(input, 200));
         CheckReady(d, input, "the end of input");
         take();
         checkSegment();
@@ -108,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       waited.TimedOut();
       size_t t = 0;
       qz::KeyDecoder plain = d;
-      QZ_FUZZ_CHECK(Drain(waited, t) == Drain(plain, t), "a time-out outside a sequence changed the keys");
+      QZ_FUZZ_CHECK(Drain(waited, t) == Drain(plain, t),
+                    "a time-out outside a sequence changed the keys");
     }
   }
   d.EndOfInput();
@@ -118,8 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckReady(d, input, "the end");
 
   // At most two key codes per byte, and one per time-out or end.
-  QZ_FUZZ_CHECK(keys.size() <= 2 * fed + waits, std::to_string(keys.size()) + " keys from " + std::to_string(fed) +
-                                                    " bytes; input " + Hex(input, 200));
+  QZ_FUZZ_CHECK(keys.size() <= 2 * fed + waits, std::to_string(keys.size()) + " keys from " +
+                                                    std::to_string(fed) + " bytes; input " +
+                                                    Hex(input, 200));
   checkSegment();
   return 0;
 }

@@ -149,8 +149,11 @@ class InputDice final : public qz::ScriptedRandom {
 // ---------------------------------------------------------------- the game
 
 std::string ConfigText(bool multiNode) {
-  const char* lines[] = {"D", "4", "ZZEXON", "ZZEXLIA", "30", kBaseName, "32",
-                         "N", multiNode ? "Y" : "N", "SYSOP", "UNKNOWN", "0", "TOPTENC.BUL", "TOPTENA.BUL"};
+  const char* lines[] = {"D",           "4",          "ZZEXON",
+                         "ZZEXLIA",     "30",         kBaseName,
+                         "32",          "N",          multiNode ? "Y" : "N",
+                         "SYSOP",       "UNKNOWN",    "0",
+                         "TOPTENC.BUL", "TOPTENA.BUL"};
   std::string text;
   for (const char* l : lines) text += std::string(l) + "\r\n";
   return text;
@@ -164,10 +167,12 @@ std::string MapLevelBytes(int level) {
         bytes[(y - 1) * qz::kMapWidth + (x - 1)] = static_cast<char>(qz::kNoCycloneCode);
     }
   }
-  if (level == 3) bytes[(kPrisonY - 1) * qz::kMapWidth + (kPrisonX - 1)] = static_cast<char>(qz::kPrisonCode);
+  if (level == 3)
+    bytes[(kPrisonY - 1) * qz::kMapWidth + (kPrisonX - 1)] = static_cast<char>(qz::kPrisonCode);
   // A little rough ground on the others, so cyclones sometimes miss.
   if (level != 3) {
-    for (int k = 0; k < 40; ++k) bytes[(k * 37 + level * 11) % bytes.size()] = static_cast<char>(qz::kNoCycloneCode);
+    for (int k = 0; k < 40; ++k)
+      bytes[(k * 37 + level * 11) % bytes.size()] = static_cast<char>(qz::kNoCycloneCode);
   }
   return bytes;
 }
@@ -208,7 +213,8 @@ std::string UserFile(bool populated, int16_t today) {
     slots[5].SetLastPlayDay(today);
     // In the prison already.
     slots[7] = Named("PRISONER", 4, 10);
-    slots[7].InPrison = 1, slots[7].MapLevel = 7, slots[7].MapX = kPrisonX, slots[7].MapY = kPrisonY;
+    slots[7].InPrison = 1, slots[7].MapLevel = 7, slots[7].MapX = kPrisonX,
+    slots[7].MapY = kPrisonY;
     slots[8] = Named("LOW", 1, 5);
   }
   std::string out;
@@ -254,7 +260,8 @@ std::string PrisonFile(bool populated, int16_t today) {
 
 std::string InformFile() {
   std::string out;
-  for (uint32_t i = 0; i < qz::kInformRecords; ++i) out += AsString(qz::EncodeInformRecord(qz::NewGameInformRecord()));
+  for (uint32_t i = 0; i < qz::kInformRecords; ++i)
+    out += AsString(qz::EncodeInformRecord(qz::NewGameInformRecord()));
   return out;
 }
 
@@ -365,12 +372,8 @@ void ApplyEdits(Input& in, Dir& dir) {
         Overwrite(f, at, in.Bytes(in.Byte()));
         break;
       }
-      case 2:
-        f.resize(Mod(in.Number(3), f.size() + 1));
-        break;
-      case 3:
-        dir.erase(file);
-        break;
+      case 2: f.resize(Mod(in.Number(3), f.size() + 1)); break;
+      case 3: dir.erase(file); break;
       case 4: {
         const size_t count = in.Number(3) % 200000;
         f.append(count, static_cast<char>(in.Byte()));
@@ -382,9 +385,7 @@ void ApplyEdits(Input& in, Dir& dir) {
         Overwrite(f, at, std::string(length, static_cast<char>(in.Byte())));
         break;
       }
-      case 7:
-        f = in.Bytes(in.Number(2));
-        break;
+      case 7: f = in.Bytes(in.Number(2)); break;
     }
   }
 }
@@ -415,9 +416,10 @@ struct Stats {
   uint64_t Runs = 0, Daily = 0;
   ~Stats() {
     if (!std::getenv("QZ_FUZZ_MAINT_STATS")) return;
-    std::fprintf(stderr, "maint_run: %llu runs, %llu daily\n", static_cast<unsigned long long>(Runs),
-                 static_cast<unsigned long long>(Daily));
-    for (const auto& [k, n] : Ends) std::fprintf(stderr, "  %-28s %llu\n", k.c_str(), static_cast<unsigned long long>(n));
+    std::fprintf(stderr, "maint_run: %llu runs, %llu daily\n",
+                 static_cast<unsigned long long>(Runs), static_cast<unsigned long long>(Daily));
+    for (const auto& [k, n] : Ends)
+      std::fprintf(stderr, "  %-28s %llu\n", k.c_str(), static_cast<unsigned long long>(n));
   }
 };
 Stats stats;
@@ -463,7 +465,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int level = 1; level <= 5; ++level) dir[kFirstMap + level - 1] = base.Maps[level - 1];
   dir[6] = UserFile(populated, today);
   dir[7] = base.Nukem[populated];
-  if (!(flags & 128)) dir[8] = ShipFile(static_cast<uint8_t>(flags & 16 ? start.Day : start.Day % 31 + 1));
+  if (!(flags & 128))
+    dir[8] = ShipFile(static_cast<uint8_t>(flags & 16 ? start.Day : start.Day % 31 + 1));
   dir[9] = PrisonFile(populated, today);
   dir[10] = base.Inform;
   dir[11] = base.Messages[populated];
@@ -481,31 +484,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qz::ScriptedKeyboard keys;
   qz::Platform p{env.P().files, clock, random, screen, keys};
 
-  const std::string what = Args(args) + ", input " + Hex(std::string(reinterpret_cast<const char*>(data), size), 96);
+  const std::string what =
+      Args(args) + ", input " + Hex(std::string(reinterpret_cast<const char*>(data), size), 96);
 
   qz::MaintRun run(p);
   run.Args = args;
   const qz::RunEnd end = qz::RunMaintenanceToEnd(run);
-  QZ_FUZZ_CHECK(!qz::IsProgramFault(end), "the run raised an exception: " + end.Detail + "; " + what);
+  QZ_FUZZ_CHECK(!qz::IsProgramFault(end),
+                "the run raised an exception: " + end.Detail + "; " + what);
   int status = -1;
   try {
     status = qz::ReportMaintenanceEnd(run, end).Status;
   } catch (const qz::RunEnd& e) {
-    qz::fuzz::Fail(__FILE__, __LINE__, "ExitReport raised " + Describe(e) + " after " + Describe(end) + "; " + what);
+    qz::fuzz::Fail(__FILE__, __LINE__,
+                   "ExitReport raised " + Describe(e) + " after " + Describe(end) + "; " + what);
   } catch (const std::exception& e) {
-    qz::fuzz::Fail(__FILE__, __LINE__, std::string("ExitReport raised an exception: ") + e.what() + "; " + what);
+    qz::fuzz::Fail(__FILE__, __LINE__,
+                   std::string("ExitReport raised an exception: ") + e.what() + "; " + what);
   }
   const std::string ending = Describe(end) + "; " + what;
 
   // The end and the status.
   if (end.Kind == qz::EndKind::Halt) {
     const uint16_t c = end.Code;
-    QZ_FUZZ_CHECK(c == 0 || (c >= 1 && c <= 4) || c == 6 || c == 19 || c == 26 || c == 28 || c == 30,
-                  "an unexpected halt: " + ending);
+    QZ_FUZZ_CHECK(
+        c == 0 || (c >= 1 && c <= 4) || c == 6 || c == 19 || c == 26 || c == 28 || c == 30,
+        "an unexpected halt: " + ending);
   } else {
-    QZ_FUZZ_CHECK(end.Kind == qz::EndKind::RunTimeError, "an end that is neither a halt nor a run-time error: " + ending);
+    QZ_FUZZ_CHECK(end.Kind == qz::EndKind::RunTimeError,
+                  "an end that is neither a halt nor a run-time error: " + ending);
   }
-  QZ_FUZZ_CHECK(status == (end.Code & 0xFF), "ExitReport gave " + std::to_string(status) + " for " + ending);
+  QZ_FUZZ_CHECK(status == (end.Code & 0xFF),
+                "ExitReport gave " + std::to_string(status) + " for " + ending);
 
   const bool hadConfig = dir.count(kConfig) != 0;
   const bool hadNode = dir.count(kNode) != 0;
@@ -519,7 +529,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QZ_FUZZ_CHECK(random.Requests().size() <= kMaxDraws,
                 std::to_string(random.Requests().size()) + " dice drawn: " + ending);
 
-  QZ_FUZZ_CHECK(env.OpenHandles() == 0, std::to_string(env.OpenHandles()) + " file(s) left open: " + ending);
+  QZ_FUZZ_CHECK(env.OpenHandles() == 0,
+                std::to_string(env.OpenHandles()) + " file(s) left open: " + ending);
 
   for (const std::string& name : env.Names()) {
     QZ_FUZZ_CHECK(!EndsWith(name, ".$$$"), "temporary file " + name + " left: " + ending);
@@ -535,7 +546,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto was = Before(dir, f);
         const auto is = env.Read(kNames[f]);
         QZ_FUZZ_CHECK(was == is, std::string(kNames[f]) + " could not be read, yet it changed (" +
-                                     (was ? std::to_string(was->size()) : std::string("missing")) + " -> " +
+                                     (was ? std::to_string(was->size()) : std::string("missing")) +
+                                     " -> " +
                                      (is ? std::to_string(is->size()) : std::string("missing")) +
                                      " bytes): " + ending);
       }
@@ -557,14 +569,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   if (std::getenv("QZ_FUZZ_MAINT_SHOW")) {
-    std::fprintf(stderr, "end: %s\n%zu dice drawn, %llu ms of pauses\nFRONTIER.QZ after the run:\n%s\n", ending.c_str(),
-                 random.Requests().size(), static_cast<unsigned long long>(clock.TotalPausedMs()),
+    std::fprintf(stderr,
+                 "end: %s\n%zu dice drawn, %llu ms of pauses\nFRONTIER.QZ after the run:\n%s\n",
+                 ending.c_str(), random.Requests().size(),
+                 static_cast<unsigned long long>(clock.TotalPausedMs()),
                  env.Read(qz::kFrontierFile).value_or("(missing)").c_str());
   }
   ++stats.Runs;
   stats.Daily += run.DailyDue ? 1 : 0;
   ++stats.Ends[(halted ? "halt " : "error ") + std::to_string(end.Code) +
-               (halted ? std::string() : " file " + std::to_string(end.Place.Segment >> 8) + " op " +
-                                             std::to_string(end.Place.Segment & 0xFF))];
+               (halted ? std::string()
+                       : " file " + std::to_string(end.Place.Segment >> 8) + " op " +
+                             std::to_string(end.Place.Segment & 0xFF))];
   return 0;
 }

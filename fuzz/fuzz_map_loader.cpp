@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     qz::LoadMapLevel(env.P(), grid, name);
   } catch (const qz::RunEnd& end) {
-    qz::fuzz::Fail(__FILE__, __LINE__, "LoadMapLevel ended with " + qz::fuzz::Describe(end) + " on " + Hex(file));
+    qz::fuzz::Fail(__FILE__, __LINE__,
+                   "LoadMapLevel ended with " + qz::fuzz::Describe(end) + " on " + Hex(file));
   }
 
   size_t prison = kCells;
@@ -66,21 +67,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto x = static_cast<uint8_t>(k % qz::kMapWidth + 1);
     const auto y = static_cast<uint8_t>(k / qz::kMapWidth + 1);
     const uint8_t want = k < file.size() ? static_cast<uint8_t>(file[k]) : fill;
-    QZ_FUZZ_CHECK(grid.At(x, y) == want, "cell " + std::to_string(x) + "," + std::to_string(y) + " holds " +
-                                             std::to_string(grid.At(x, y)) + ", not " + std::to_string(want) +
-                                             "; file " + Hex(file));
-    QZ_FUZZ_CHECK(qz::CellIsOpen(grid, x, y) == (want != qz::kNoCycloneCode), "CellIsOpen of a " + std::to_string(want));
+    QZ_FUZZ_CHECK(grid.At(x, y) == want, "cell " + std::to_string(x) + "," + std::to_string(y) +
+                                             " holds " + std::to_string(grid.At(x, y)) + ", not " +
+                                             std::to_string(want) + "; file " + Hex(file));
+    QZ_FUZZ_CHECK(qz::CellIsOpen(grid, x, y) == (want != qz::kNoCycloneCode),
+                  "CellIsOpen of a " + std::to_string(want));
     if (want == qz::kPrisonCode && prison == kCells) prison = k;
   }
 
   uint8_t px = 0, py = 0;
   try {
     qz::FindPrisonCellChecked(grid, px, py);
-    QZ_FUZZ_CHECK(prison < kCells, "a prison found where there is none, at " + std::to_string(px) + "," +
-                                       std::to_string(py));
+    QZ_FUZZ_CHECK(prison < kCells, "a prison found where there is none, at " + std::to_string(px) +
+                                       "," + std::to_string(py));
     QZ_FUZZ_CHECK(px == prison % qz::kMapWidth + 1 && py == prison / qz::kMapWidth + 1,
-                  "the prison at " + std::to_string(px) + "," + std::to_string(py) + " is not the first 13, cell " +
-                      std::to_string(prison));
+                  "the prison at " + std::to_string(px) + "," + std::to_string(py) +
+                      " is not the first 13, cell " + std::to_string(prison));
   } catch (const qz::RunEnd& end) {
     QZ_FUZZ_CHECK(end.Kind == qz::EndKind::Halt && end.Code == 28,
                   "FindPrisonCellChecked ended with " + qz::fuzz::Describe(end));
@@ -94,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qz::fuzz::Fail(__FILE__, __LINE__, "FileBlockCount ended with " + qz::fuzz::Describe(end));
   }
   QZ_FUZZ_CHECK(blocks == static_cast<int32_t>(file.size() / 128),
-                "FileBlockCount gave " + std::to_string(blocks) + " for " + std::to_string(file.size()) + " bytes");
+                "FileBlockCount gave " + std::to_string(blocks) + " for " +
+                    std::to_string(file.size()) + " bytes");
   QZ_FUZZ_CHECK(env.Read(name) == file, "the level file changed: " + Hex(file));
   QZ_FUZZ_CHECK(env.Names().size() == 1, "a file was left behind beside the level");
   QZ_FUZZ_CHECK(env.OpenHandles() == 0, "a level file was left open");

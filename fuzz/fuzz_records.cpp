@@ -23,8 +23,8 @@ std::string Show(std::span<const uint8_t> b) {
 }
 
 template <typename R, size_t N>
-void RoundTrip(const char* what, std::span<const uint8_t> input, R (*decode)(std::span<const uint8_t>),
-               std::array<uint8_t, N> (*encode)(const R&)) {
+void RoundTrip(const char* what, std::span<const uint8_t> input,
+               R (*decode)(std::span<const uint8_t>), std::array<uint8_t, N> (*encode)(const R&)) {
   if (input.size() < N) return;
   for (const std::span<const uint8_t> bytes : {input.first(N), input.last(N)}) {
     const R r = decode(bytes);
@@ -33,19 +33,21 @@ void RoundTrip(const char* what, std::span<const uint8_t> input, R (*decode)(std
       size_t at = 0;
       while (out[at] == bytes[at]) ++at;
       qz::fuzz::Fail(__FILE__, __LINE__,
-                     std::string(what) + ": byte " + std::to_string(at) + " came back as " + std::to_string(out[at]) +
-                         ", not " + std::to_string(bytes[at]) + "; record " + Show(bytes));
+                     std::string(what) + ": byte " + std::to_string(at) + " came back as " +
+                         std::to_string(out[at]) + ", not " + std::to_string(bytes[at]) +
+                         "; record " + Show(bytes));
     }
-    QZ_FUZZ_CHECK(decode(out) == r, std::string(what) + ": decoding the encoded record differs; " + Show(bytes));
+    QZ_FUZZ_CHECK(decode(out) == r,
+                  std::string(what) + ": decoding the encoded record differs; " + Show(bytes));
   }
   // The wrong size is refused, not read past.
   for (size_t wrong : {N - 1, N + 1}) {
     if (wrong > input.size()) continue;
     try {
       (void)decode(input.first(wrong));
-      qz::fuzz::Fail(__FILE__, __LINE__, std::string(what) + ": decoded " + std::to_string(wrong) + " bytes");
-    } catch (const std::invalid_argument&) {
-    }
+      qz::fuzz::Fail(__FILE__, __LINE__,
+                     std::string(what) + ": decoded " + std::to_string(wrong) + " bytes");
+    } catch (const std::invalid_argument&) {}
   }
 }
 
@@ -57,13 +59,14 @@ void PlayerThroughFile(std::span<const uint8_t> input) {
   env.Clear();
   std::string file(size_t{qz::kPlayerRecords} * qz::kPlayerRecordSize, '\0');
   for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>(i * 7 + 3);
-  file.replace(slot * qz::kPlayerRecordSize, qz::kPlayerRecordSize, reinterpret_cast<const char*>(bytes.data()),
-               bytes.size());
+  file.replace(slot * qz::kPlayerRecordSize, qz::kPlayerRecordSize,
+               reinterpret_cast<const char*>(bytes.data()), bytes.size());
   env.Put("USERFILE.QZ", file);
   {
     qz::RecordFile f(env.P().files, "USERFILE.QZ", qz::kPlayerRecordSize);
     const qz::PlayerRecord r = qz::ReadPlayer(f, slot);
-    QZ_FUZZ_CHECK(r == qz::DecodePlayerRecord(bytes), "ReadPlayer differs from the decoder; " + Show(bytes));
+    QZ_FUZZ_CHECK(r == qz::DecodePlayerRecord(bytes),
+                  "ReadPlayer differs from the decoder; " + Show(bytes));
     qz::WritePlayer(f, slot, r);
     try {
       (void)qz::ReadPlayer(f, qz::kPlayerRecords);
@@ -74,7 +77,8 @@ void PlayerThroughFile(std::span<const uint8_t> input) {
     }
     f.Close();
   }
-  QZ_FUZZ_CHECK(env.Read("USERFILE.QZ") == file, "a player read and written back changed USERFILE.QZ; " + Show(bytes));
+  QZ_FUZZ_CHECK(env.Read("USERFILE.QZ") == file,
+                "a player read and written back changed USERFILE.QZ; " + Show(bytes));
 }
 
 }  // namespace

@@ -25,9 +25,9 @@ using qz::fuzz::Hex;
 
 using qz::FailureKind;
 // A full disk twice: the disk itself, and a quota that is used up.
-const FailureKind kErrors[] = {FailureKind::NoSpace,  FailureKind::IoError,  FailureKind::AccessDenied,
-                               FailureKind::ReadOnly, FailureKind::NotFound, FailureKind::NoSpace,
-                               FailureKind::TooManyOpen, FailureKind::NoMemory};
+const FailureKind kErrors[] = {
+    FailureKind::NoSpace,  FailureKind::IoError, FailureKind::AccessDenied, FailureKind::ReadOnly,
+    FailureKind::NotFound, FailureKind::NoSpace, FailureKind::TooManyOpen,  FailureKind::NoMemory};
 
 // Runs `step` on the directory through a FaultyFiles failing operation n
 // (0: none); gives the count of operations, and whether it ended with a RunEnd.
@@ -69,9 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < repeat; ++i) old += text;
 
   const std::string name(frontier ? qz::kFrontierFile : qz::kConfigFileName);
-  const std::function<void(qz::Platform&)> step = frontier
-      ? std::function<void(qz::Platform&)>([](qz::Platform& p) { (void)qz::CutFrontierLog(p); })
-      : std::function<void(qz::Platform&)>([](qz::Platform& p) { qz::SaveConfig(p, qz::LoadConfig(p)); });
+  const std::function<void(qz::Platform&)> step =
+      frontier
+          ? std::function<void(qz::Platform&)>([](qz::Platform& p) { (void)qz::CutFrontierLog(p); })
+          : std::function<void(qz::Platform&)>(
+                [](qz::Platform& p) { qz::SaveConfig(p, qz::LoadConfig(p)); });
 
   // First without a failure: what the new file is, and how many operations it takes.
   Env& env = Env::Get();
@@ -81,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (clean.Ended) {
     // Only a malformed number in the settings may stop the clean run, and
     // then nothing is written.
-    QZ_FUZZ_CHECK(!frontier && clean.End.Kind == qz::EndKind::RunTimeError && clean.End.Code == qz::kErrBadNumber,
+    QZ_FUZZ_CHECK(!frontier && clean.End.Kind == qz::EndKind::RunTimeError &&
+                      clean.End.Code == qz::kErrBadNumber,
                   "the clean run ended with " + qz::fuzz::Describe(clean.End) + " on " + Hex(old));
     QZ_FUZZ_CHECK(env.Read(name) == old, "a failed read changed " + name);
     return 0;
@@ -93,17 +96,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   env.Clear();
   env.Put(name, old);
   const Outcome o = Run(env, n, err, step);
-  const std::string what = "with operation " + std::to_string(n) + " of\n" + clean.Log + "failing (kind " +
-                           std::to_string(static_cast<int>(err)) + ") on " + Hex(old);
+  const std::string what = "with operation " + std::to_string(n) + " of\n" + clean.Log +
+                           "failing (kind " + std::to_string(static_cast<int>(err)) + ") on " +
+                           Hex(old);
   QZ_FUZZ_CHECK(o.Failed, "the failure was not met " + what);
   QZ_FUZZ_CHECK(o.Ended, "the run went on after a failure " + what);
   QZ_FUZZ_CHECK(o.End.Kind == qz::EndKind::RunTimeError && o.End.Code == qz::RunTimeCodeFor(err),
                 "the run ended with " + qz::fuzz::Describe(o.End) + " " + what);
   const auto now = env.Read(name);
-  QZ_FUZZ_CHECK(now == old || now == fresh,
-                name + " is neither the old nor the new file but " + (now ? Hex(*now) : std::string("missing")) + " " +
-                    what);
-  for (const auto& left : env.Names()) QZ_FUZZ_CHECK(left == name, "a file " + left + " was left behind " + what);
+  QZ_FUZZ_CHECK(now == old || now == fresh, name + " is neither the old nor the new file but " +
+                                                (now ? Hex(*now) : std::string("missing")) + " " +
+                                                what);
+  for (const auto& left : env.Names())
+    QZ_FUZZ_CHECK(left == name, "a file " + left + " was left behind " + what);
   QZ_FUZZ_CHECK(env.OpenHandles() == 0, "a file was left open " + what);
   return 0;
 }

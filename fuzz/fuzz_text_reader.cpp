@@ -65,7 +65,8 @@ void CheckReader(Env& env, const std::string& file, const uint8_t* script) {
     QZ_FUZZ_CHECK(++steps <= limit + 1, "the reader does not come to an end of " + Hex(file));
     const bool eof = at >= model.size();
     QZ_FUZZ_CHECK(in.Eof() == eof, "Eof at token " + std::to_string(at) + " of " + Hex(file));
-    QZ_FUZZ_CHECK(in.Eoln() == (eof || model[at].LineEnd), "Eoln at token " + std::to_string(at) + " of " + Hex(file));
+    QZ_FUZZ_CHECK(in.Eoln() == (eof || model[at].LineEnd),
+                  "Eoln at token " + std::to_string(at) + " of " + Hex(file));
     const int peek = eof ? -1 : model[at].LineEnd ? 10 : static_cast<unsigned char>(model[at].C);
     QZ_FUZZ_CHECK(in.Peek() == peek, "Peek at token " + std::to_string(at) + " of " + Hex(file));
     if (eof) break;
@@ -84,8 +85,8 @@ void CheckReader(Env& env, const std::string& file, const uint8_t* script) {
         QZ_FUZZ_CHECK(got.size() <= keep, "a line longer than its keep from " + Hex(file));
         QZ_FUZZ_CHECK(got.find('\n') == std::string::npos && got.find('\x1a') == std::string::npos,
                       "a line end or Ctrl-Z inside a line of " + Hex(file));
-        QZ_FUZZ_CHECK(got == want, "ReadLine(" + std::to_string(keep) + ") gave " + Hex(got) + ", not " +
-                                       Hex(want) + ", from " + Hex(file));
+        QZ_FUZZ_CHECK(got == want, "ReadLine(" + std::to_string(keep) + ") gave " + Hex(got) +
+                                       ", not " + Hex(want) + ", from " + Hex(file));
         break;
       }
       case 2: {  // Get
@@ -102,7 +103,8 @@ void CheckReader(Env& env, const std::string& file, const uint8_t* script) {
     }
   }
   // At the end everything reads as the end.
-  QZ_FUZZ_CHECK(in.ReadLine(10).empty() && in.Get() == -1 && in.Eof(), "more after the end of " + Hex(file));
+  QZ_FUZZ_CHECK(in.ReadLine(10).empty() && in.Get() == -1 && in.Eof(),
+                "more after the end of " + Hex(file));
   in.Close();
 }
 
@@ -111,28 +113,36 @@ void CheckFrontier(Env& env, const std::string& file) {
   const auto n = static_cast<int64_t>(lines.size());
   env.Put(qz::kFrontierFile, file);
   const int16_t counted = qz::CountTextLines(env.P(), qz::kFrontierFile);
-  QZ_FUZZ_CHECK(counted == static_cast<int16_t>(n), "CountTextLines gave " + std::to_string(counted) + " for " +
-                                                        std::to_string(n) + " lines of " + Hex(file));
+  QZ_FUZZ_CHECK(counted == static_cast<int16_t>(n),
+                "CountTextLines gave " + std::to_string(counted) + " for " + std::to_string(n) +
+                    " lines of " + Hex(file));
   int64_t found = 0;
   try {
     found = qz::CutFrontierLog(env.P());
   } catch (const qz::RunEnd& end) {
-    qz::fuzz::Fail(__FILE__, __LINE__, "CutFrontierLog ended with " + qz::fuzz::Describe(end) + " on " + Hex(file));
+    qz::fuzz::Fail(__FILE__, __LINE__,
+                   "CutFrontierLog ended with " + qz::fuzz::Describe(end) + " on " + Hex(file));
   }
-  QZ_FUZZ_CHECK(found == n, "CutFrontierLog found " + std::to_string(found) + " of " + std::to_string(n) + " lines");
+  QZ_FUZZ_CHECK(found == n, "CutFrontierLog found " + std::to_string(found) + " of " +
+                                std::to_string(n) + " lines");
   const std::string after = env.Read(qz::kFrontierFile).value_or("<missing>");
   if (n <= qz::kFrontierKeepLines) {
-    QZ_FUZZ_CHECK(after == file, "a log of " + std::to_string(n) + " lines was changed: " + Hex(file));
+    QZ_FUZZ_CHECK(after == file,
+                  "a log of " + std::to_string(n) + " lines was changed: " + Hex(file));
   } else {
     std::string want;
-    for (int64_t i = n - qz::kFrontierKeepLines; i < n; ++i) want += lines[static_cast<size_t>(i)].substr(0, 80) + "\r\n";
-    QZ_FUZZ_CHECK(after == want, "the cut log is " + Hex(after) + ", not " + Hex(want) + ", from " + Hex(file));
+    for (int64_t i = n - qz::kFrontierKeepLines; i < n; ++i)
+      want += lines[static_cast<size_t>(i)].substr(0, 80) + "\r\n";
+    QZ_FUZZ_CHECK(after == want,
+                  "the cut log is " + Hex(after) + ", not " + Hex(want) + ", from " + Hex(file));
     const auto cut = qz::fuzz::TextLines(after);
     QZ_FUZZ_CHECK(cut.size() <= 100, "more than 100 lines after the cut");
-    for (const auto& l : cut) QZ_FUZZ_CHECK(l.size() <= 80, "a line over 80 characters after the cut");
+    for (const auto& l : cut)
+      QZ_FUZZ_CHECK(l.size() <= 80, "a line over 80 characters after the cut");
   }
   for (const auto& name : env.Names()) {
-    QZ_FUZZ_CHECK(name == "TEXT.TXT" || name == qz::kFrontierFile, "a file was left behind: " + name);
+    QZ_FUZZ_CHECK(name == "TEXT.TXT" || name == qz::kFrontierFile,
+                  "a file was left behind: " + name);
   }
   QZ_FUZZ_CHECK(env.OpenHandles() == 0, "a file was left open by the log's cut of " + Hex(file));
 }
@@ -151,7 +161,8 @@ void CheckAppend(Env& env, const std::string& text) {
   const size_t z = before.find('\x1a', tail);
   const std::string want = before.substr(0, z) + line.substr(0, 80) + "\r\n";
   const std::string after = env.Read(qz::kFrontierFile).value_or("<missing>");
-  QZ_FUZZ_CHECK(after == want, "appending " + Hex(line) + " to " + Hex(before) + " gave " + Hex(after));
+  QZ_FUZZ_CHECK(after == want,
+                "appending " + Hex(line) + " to " + Hex(before) + " gave " + Hex(after));
   QZ_FUZZ_CHECK(env.OpenHandles() == 0, "a file was left open by an append");
 }
 

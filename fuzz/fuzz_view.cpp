@@ -54,9 +54,10 @@ namespace {
 
 using qz::fuzz::Env;
 
-constexpr const char* kNames[15] = {"QZCONFIG.DAT", "USERFILE.QZ", "NUKEM.QZ",    "SHIP.QZ",     "PRISON.QZ",
-                                    "INFORM.QZ",    "MESSAGES.QZ", "FRONTIER.QZ", "ZAVERUS.MP1", "ZAVERUS.MP2",
-                                    "ZAVERUS.MP3",  "ZAVERUS.MP4", "ZAVERUS.MP5", "PRISON.MAP",  "QZNODE.DAT"};
+constexpr const char* kNames[15] = {"QZCONFIG.DAT", "USERFILE.QZ", "NUKEM.QZ",    "SHIP.QZ",
+                                    "PRISON.QZ",    "INFORM.QZ",   "MESSAGES.QZ", "FRONTIER.QZ",
+                                    "ZAVERUS.MP1",  "ZAVERUS.MP2", "ZAVERUS.MP3", "ZAVERUS.MP4",
+                                    "ZAVERUS.MP5",  "PRISON.MAP",  "QZNODE.DAT"};
 
 template <size_t N>
 std::string AsString(const std::array<uint8_t, N>& a) {
@@ -103,7 +104,8 @@ std::map<int, std::string> SoundGame(uint8_t flags) {
   for (uint32_t i = 0; i < qz::kInformRecords; ++i) {
     qz::InformRecord r = qz::NewGameInformRecord();
     if (i == 0) r.Kind = 99;
-    if (i >= 98 || (i >= 1 && i <= 2)) r.Recipient.Set("PLAYER 2"), r.Kind = 13, r.Stamp.Set("6/9/92  9:05");
+    if (i >= 98 || (i >= 1 && i <= 2))
+      r.Recipient.Set("PLAYER 2"), r.Kind = 13, r.Stamp.Set("6/9/92  9:05");
     inform += AsString(qz::EncodeInformRecord(r));
   }
   dir[5] = inform;
@@ -166,7 +168,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case 1: f.resize(Take(p, end, 2) % (f.size() + 1)); break;
       case 2: dir.erase(file); break;
-      case 3: f = TakeBytes(p, end, Take(p, end, 2)); keys = f; break;
+      case 3:
+        f = TakeBytes(p, end, Take(p, end, 2));
+        keys = f;
+        break;
       default: {
         const std::string bytes = TakeBytes(p, end, Take(p, end, 1));
         f += bytes;
@@ -193,7 +198,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool error = false;
   for (const qz::Finding& f : findings) error |= f.Level == qz::Severity::Error;
   const int status = qz::CheckExitStatus(findings);
-  QZ_FUZZ_CHECK(status == (error ? 2 : findings.empty() ? 0 : 1), "check status " + std::to_string(status));
+  QZ_FUZZ_CHECK(status == (error              ? 2
+                           : findings.empty() ? 0
+                                              : 1),
+                "check status " + std::to_string(status));
 
   const std::string text = qz::GameJson(g, findings).dump();
   const auto doc = nlohmann::json::parse(text, nullptr, false);
@@ -204,9 +212,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)qz::GameJson(g, findings, sections[(flags >> 3) % sections.size()]).dump();
 
   std::string out, err;
-  QZ_FUZZ_CHECK(qz::RunView(platform, qz::ParseViewCommand(std::vector<std::string>{"--plain"}), out, err) == 0,
+  QZ_FUZZ_CHECK(qz::RunView(platform, qz::ParseViewCommand(std::vector<std::string>{"--plain"}),
+                            out, err) == 0,
                 "the plain pages: " + err);
-  for (const qz::PlayerSlot* s : g.Players()) out += qz::PlainText(qz::PlayerPage(g, *s, qz::Width::Plain));
+  for (const qz::PlayerSlot* s : g.Players())
+    out += qz::PlainText(qz::PlayerPage(g, *s, qz::Width::Plain));
 
   qz::BrowserState st = qz::StartOn(static_cast<qz::PageId>(1 + (flags >> 3) % qz::kPageCount));
   for (int i = 1; i <= qz::kPrisonMapIndex; ++i) {
@@ -221,7 +231,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       qz::BrowserKey(st, g, findings, k, false);
     }
     qz::DrawBrowser(screen, g, findings, st);
-    QZ_FUZZ_CHECK(screen.At(qz::Screen::kColumns, qz::Screen::kRows).Char == ' ', "the last cell was written");
+    QZ_FUZZ_CHECK(screen.At(qz::Screen::kColumns, qz::Screen::kRows).Char == ' ',
+                  "the last cell was written");
   }
   for (const qz::PlayerSlot* s : g.Players()) {
     st = qz::StartOn(qz::PageId::Players);
@@ -230,7 +241,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   QZ_FUZZ_CHECK(env.Names() == namesBefore, "a file came or went");
-  for (const auto& [file, bytes] : dir) QZ_FUZZ_CHECK(env.Read(kNames[file]) == bytes, std::string(kNames[file]) + " changed");
+  for (const auto& [file, bytes] : dir)
+    QZ_FUZZ_CHECK(env.Read(kNames[file]) == bytes, std::string(kNames[file]) + " changed");
   QZ_FUZZ_CHECK(env.OpenHandles() == 0, "a file was left open");
   return 0;
 }

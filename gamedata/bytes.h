@@ -110,7 +110,8 @@ class FieldReader {
   }
   void Field(size_t at, int32_t& v) const {
     uint32_t u = static_cast<uint32_t>(b_[at]) | (static_cast<uint32_t>(b_[at + 1]) << 8) |
-                 (static_cast<uint32_t>(b_[at + 2]) << 16) | (static_cast<uint32_t>(b_[at + 3]) << 24);
+                 (static_cast<uint32_t>(b_[at + 2]) << 16) |
+                 (static_cast<uint32_t>(b_[at + 3]) << 24);
     v = static_cast<int32_t>(u);
   }
   template <size_t N>

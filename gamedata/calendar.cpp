@@ -36,7 +36,8 @@ std::optional<DayNumber> DayNumberOf(uint16_t year, uint16_t month, uint16_t day
   int16_t years = Wrap16(static_cast<int32_t>(year) - 1990);
   int16_t n = Wrap16(static_cast<int32_t>(Wrap16(static_cast<int32_t>(years) * 365)) + day);
   if (n < 0) return std::nullopt;
-  for (uint16_t i = 1; i < month && i <= 12; ++i) n = Wrap16(static_cast<int32_t>(n) + kMonthLengths[i]);
+  for (uint16_t i = 1; i < month && i <= 12; ++i)
+    n = Wrap16(static_cast<int32_t>(n) + kMonthLengths[i]);
   return n;
 }
 
@@ -100,7 +101,8 @@ void FormatDateTexts(const ClockReading& r, Calendar& cal) {
   cal.DateText = Cut(date + "/" + yearDigits, kDateTextWidth);
 
   std::string_view dayName = r.Weekday < DayNames.size() ? DayNames[r.Weekday] : std::string_view();
-  std::string_view monthName = r.Month < MonthNames.size() ? MonthNames[r.Month] : std::string_view();
+  std::string_view monthName =
+      r.Month < MonthNames.size() ? MonthNames[r.Month] : std::string_view();
   cal.LongDateText = Cut(std::string(dayName) + ", " + std::string(monthName) + " " +
                              std::to_string(r.Day) + ", " + year,
                          kLongDateTextWidth);

@@ -30,7 +30,7 @@ std::optional<DayNumber> ComputeDayNumber(Platform& p);  // from the system date
 // The reading and Today; false, with Today left as it was, for a date
 // DayNumberOf cannot count.
 bool ReadClock(Platform& p, Calendar& cal);
-void BuildDateTexts(Platform& p, Calendar& cal);   // reading and the three texts
+void BuildDateTexts(Platform& p, Calendar& cal);  // reading and the three texts
 // 0 = Sunday to 6 = Saturday; -1 for a day beyond the month's length
 // (29 February of a year divisible by four is allowed).
 int WeekdayOf(uint16_t year, uint16_t month, uint16_t day);

@@ -18,14 +18,12 @@ namespace qz {
 namespace {
 
 // Widths the configuration program keeps.
-constexpr size_t kWidthName = 20;     // lines 3, 4, 10
-constexpr size_t kWidthMap = 8;       // line 6
-constexpr size_t kWidthReserved = 80; // lines 11, 12
-constexpr size_t kWidthTopTen = 30;   // lines 13, 14
+constexpr size_t kWidthName = 20;      // lines 3, 4, 10
+constexpr size_t kWidthMap = 8;        // line 6
+constexpr size_t kWidthReserved = 80;  // lines 11, 12
+constexpr size_t kWidthTopTen = 30;    // lines 13, 14
 
-std::string Cut(std::string_view text, size_t width) {
-  return std::string(text.substr(0, width));
-}
+std::string Cut(std::string_view text, size_t width) { return std::string(text.substr(0, width)); }
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -64,8 +62,7 @@ int16_t ReadNumberLine(TextReader& in, int line) {
   in.SkipLine();
   auto value = run.size() < kKeep ? ParseWholeNumber(run) : std::nullopt;
   if (!value) {
-    RaiseRunTimeError(kErrBadNumber,
-                      FilePlace(kConfigFileName, FileOp::Read),
+    RaiseRunTimeError(kErrBadNumber, FilePlace(kConfigFileName, FileOp::Read),
                       std::string(kConfigFileName), "cannot read line " + std::to_string(line),
                       "not a whole number: \"" + run + "\"");
   }

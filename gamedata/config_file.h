@@ -18,18 +18,18 @@ inline constexpr std::string_view kConfigFileName = "QZCONFIG.DAT";
 // lines as their first character (0 when the line was missing or empty), the
 // number lines as 16-bit values, the texts cut to their widths.
 struct GameConfig {
-  char VideoOutput = 'D';        // line 1
-  int16_t HoursBetweenCalls = 4;  // line 2
-  std::string SysopHandle = "ZZEXON";      // line 3, 20
-  std::string ComplexName = "ZZEXLIA";     // line 4, 20
-  int16_t MinutesPerPlayer = 30;           // line 5
-  std::string MapBaseName = "ZAVERUS";     // line 6, 8
-  int16_t CombatDelay = 32;                // line 7
-  char FossilDriver = 'N';                 // line 8
-  char MultiNode = 'N';                    // line 9
-  std::string SysopRealName = "SYSOP";     // line 10, 20
-  std::string ReservedLine11 = "UNKNOWN";  // line 11, 80
-  std::string ReservedLine12 = "0";        // line 12, 80
+  char VideoOutput = 'D';                       // line 1
+  int16_t HoursBetweenCalls = 4;                // line 2
+  std::string SysopHandle = "ZZEXON";           // line 3, 20
+  std::string ComplexName = "ZZEXLIA";          // line 4, 20
+  int16_t MinutesPerPlayer = 30;                // line 5
+  std::string MapBaseName = "ZAVERUS";          // line 6, 8
+  int16_t CombatDelay = 32;                     // line 7
+  char FossilDriver = 'N';                      // line 8
+  char MultiNode = 'N';                         // line 9
+  std::string SysopRealName = "SYSOP";          // line 10, 20
+  std::string ReservedLine11 = "UNKNOWN";       // line 11, 80
+  std::string ReservedLine12 = "0";             // line 12, 80
   std::string ColorTopTenPath = "TOPTENC.BUL";  // line 13, 30
   std::string AsciiTopTenPath = "TOPTENA.BUL";  // line 14, 30
 };
@@ -40,11 +40,11 @@ struct MaintConfig {
   int16_t HoursBetweenCalls = 0;
   std::string SysopHandle, ComplexName;  // up to 20
   int16_t MinutesPerPlayer = 0;
-  std::string MapBaseName;               // up to 8
-  uint8_t CombatDelay = 0;               // low 8 bits
+  std::string MapBaseName;  // up to 8
+  uint8_t CombatDelay = 0;  // low 8 bits
   bool FossilDriver = false;
   bool MultiNode = false;
-  std::string SysopRealName;             // up to 20
+  std::string SysopRealName;                     // up to 20
   std::string ColorTopTenPath, AsciiTopTenPath;  // up to 80, upper-cased
 };
 
@@ -56,7 +56,8 @@ std::optional<int32_t> ParseWholeNumber(std::string_view text);
 // UpperCaseText (a-z to A-Z only): platform/text.h.
 
 void CreateDefaultConfig(Platform& p);
-GameConfig LoadConfig(Platform& p);       // the configuration program's tolerant reader (106 on a bad number)
+GameConfig LoadConfig(
+    Platform& p);  // the configuration program's tolerant reader (106 on a bad number)
 void SaveConfig(Platform& p, const GameConfig& config);  // replaces the file in one step
 
 // The maintenance program's reading of the file: every line as a text, the

@@ -26,7 +26,8 @@ uint64_t CountLineFeeds(const uint8_t* p, size_t n) {
   while (n >= kLanes * kRounds) {
     uint8_t lanes[kLanes] = {};
     for (size_t r = 0; r < kRounds; ++r, p += kLanes)
-      for (size_t j = 0; j < kLanes; ++j) lanes[j] = static_cast<uint8_t>(lanes[j] + (p[j] == '\n'));
+      for (size_t j = 0; j < kLanes; ++j)
+        lanes[j] = static_cast<uint8_t>(lanes[j] + (p[j] == '\n'));
     for (uint8_t c : lanes) total += c;
     n -= kLanes * kRounds;
   }
@@ -107,12 +108,14 @@ TextScan ScanText(Files& files, FileHandle h, int64_t keep, std::vector<uint8_t>
       before += f.Count;
       continue;
     }
-    const size_t len = static_cast<size_t>(std::min<uint64_t>(block.size(), scan.TextEnd - f.Offset));
+    const size_t len =
+        static_cast<size_t>(std::min<uint64_t>(block.size(), scan.TextEnd - f.Offset));
     files.ReadExact(h, f.Offset, std::span<uint8_t>(block.data(), len));
     const uint8_t* p = block.data();
     const uint8_t* const end = p + len;
     for (uint64_t i = before; i < drop && p < end; ++i) {
-      const auto* feed = static_cast<const uint8_t*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+      const auto* feed =
+          static_cast<const uint8_t*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
       p = feed ? feed + 1 : end;  // none only if the file changed under us
     }
     scan.KeptFrom = f.Offset + static_cast<uint64_t>(p - block.data());
@@ -126,13 +129,15 @@ TextScan ScanText(Files& files, FileHandle h, int64_t keep, std::vector<uint8_t>
 // is an ordinary character; the first Ctrl-Z ends the text), each cut to 80
 // characters and ended with CR LF. It reads to the end of the text as it is
 // now, so lines another program appended since the scan are kept too.
-void CopyLines(Files& files, FileHandle h, uint64_t from, TextWriter& out, std::vector<uint8_t>& block) {
+void CopyLines(Files& files, FileHandle h, uint64_t from, TextWriter& out,
+               std::vector<uint8_t>& block) {
   std::string line;      // the line's first 80 bytes
   uint64_t length = 0;   // all its bytes before the line feed
   uint8_t lastByte = 0;  // its last byte, when length > 0
   auto emit = [&](bool crBeforeFeed) {
     const uint64_t chars = length - (crBeforeFeed ? 1 : 0);
-    out.WriteLine(std::string_view(line).substr(0, static_cast<size_t>(std::min<uint64_t>(chars, line.size()))));
+    out.WriteLine(std::string_view(line).substr(
+        0, static_cast<size_t>(std::min<uint64_t>(chars, line.size()))));
     line.clear();
     length = 0;
   };
@@ -142,7 +147,8 @@ void CopyLines(Files& files, FileHandle h, uint64_t from, TextWriter& out, std::
     const uint8_t* p = block.data();
     const uint8_t* const end = z ? z : p + got;
     while (p < end) {
-      const auto* feed = static_cast<const uint8_t*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+      const auto* feed =
+          static_cast<const uint8_t*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
       const uint8_t* const stop = feed ? feed : end;
       const auto n = static_cast<size_t>(stop - p);
       if (n > 0) {

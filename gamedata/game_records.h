@@ -280,7 +280,8 @@ const DataFileLayout* FindDataFileLayout(std::string_view name);
 // placeholder below its FirstRecord, else its record of a new game; record 0
 // of NUKEM.QZ is `nukem` (DrawNewGameNukem), its others empty. USERFILE.QZ's
 // records are all NewGamePlayerRecord; QZCONFIG puts the sysop in slot 1.
-std::vector<uint8_t> NewGameRecordImage(std::string_view name, uint32_t n, const NukemSlot& nukem = {});
+std::vector<uint8_t> NewGameRecordImage(std::string_view name, uint32_t n,
+                                        const NukemSlot& nukem = {});
 // The whole file of a new game: every record of the table's count.
 std::vector<uint8_t> NewGameFileImage(std::string_view name, const NukemSlot& nukem = {});
 

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-
 namespace qz {
 
 std::string MapLevelFileName(std::string_view baseName, int level) {
@@ -33,7 +32,9 @@ void LoadMapLevel(Platform& p, MapGrid& grid, std::string_view fileName) {
   file.Close();
 }
 
-bool CellIsOpen(const MapGrid& grid, uint8_t x, uint8_t y) { return grid.At(x, y) != kNoCycloneCode; }
+bool CellIsOpen(const MapGrid& grid, uint8_t x, uint8_t y) {
+  return grid.At(x, y) != kNoCycloneCode;
+}
 
 bool FindPrisonCell(const MapGrid& grid, uint8_t& prisonX, uint8_t& prisonY) {
   for (uint8_t y = 1; y <= kMapHeight; ++y) {

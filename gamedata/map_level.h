@@ -17,8 +17,8 @@ inline constexpr uint8_t kMapHeight = 30;       // Y 1 to 30
 inline constexpr size_t kMapReadBuffer = 1000;  // a level is read through this many bytes at a time
 // A level file of more than this many 128-byte blocks is in the old format.
 inline constexpr int32_t kMapSizeLimit = 1000;
-inline constexpr uint8_t kPrisonCode = 13;      // the Hydrite Prison
-inline constexpr uint8_t kNoCycloneCode = 1;    // ground a cyclone is never set down on
+inline constexpr uint8_t kPrisonCode = 13;    // the Hydrite Prison
+inline constexpr uint8_t kNoCycloneCode = 1;  // ground a cyclone is never set down on
 
 // One loaded level. Cells are addressed 1-based, X first; a fresh grid is
 // all zero.

@@ -21,25 +21,29 @@ const std::array<std::string_view, 5> CannonNames = {"Nil", "Plasma Cannon", "Ga
                                                      "Spore Sprayer", "Zaxtron Accelerator"};
 
 const std::array<std::string_view, 16> WeaponNames = {
-    "Nil",        "Steel Chain", "Salanger",   "Natase",    "TransAxe",   "Electric Sword",
-    "Tevix-Bahn", "Xendrix",     "Trilasm",    "Exavator",  "Raxhaven",   "SanPlizer",
-    "Devastator", "Z-Tempest",   "Herculean",  "TrigNet"};
+    "Nil",        "Steel Chain", "Salanger",  "Natase",   "TransAxe", "Electric Sword",
+    "Tevix-Bahn", "Xendrix",     "Trilasm",   "Exavator", "Raxhaven", "SanPlizer",
+    "Devastator", "Z-Tempest",   "Herculean", "TrigNet"};
 
 const std::array<std::string_view, 5> AmmoNames = {"Nil", "ZZETs", "Power Pack", "Cirze Supply",
                                                    "Infinex"};
 
 const std::array<std::string_view, 36> ItemNames = {
-    "Nil",          "Rations",       "Hemp Rope",     "Silencer",          "Transmitter",
-    "Summoner",     "Medical Kit",   "Thumpers",      "Galacticom",        "Anti-Rad Suit",
-    "Dynamite",     "Aerial Scan",   "VacPack",       "Telegrasp",         "Red key",
-    "Blue key",     "Green key",     "TechKit",       "Rusted Wire",       "Clay Package",
-    "Alarm Clock",  "Broken Keypad", "Code-Key",      "Alien Device",      "TriKorder",
-    "Remote Control", "Human Skull", "Floppy Disk",   "Alien Skull",       "Hydrite Egg",
-    "Nuclear Bomb", "Combat Suit",   "Enviromental Suit", "GasMask",       "LandMine",
-    "Sniffer"};
+    "Nil",           "Rations",        "Hemp Rope",
+    "Silencer",      "Transmitter",    "Summoner",
+    "Medical Kit",   "Thumpers",       "Galacticom",
+    "Anti-Rad Suit", "Dynamite",       "Aerial Scan",
+    "VacPack",       "Telegrasp",      "Red key",
+    "Blue key",      "Green key",      "TechKit",
+    "Rusted Wire",   "Clay Package",   "Alarm Clock",
+    "Broken Keypad", "Code-Key",       "Alien Device",
+    "TriKorder",     "Remote Control", "Human Skull",
+    "Floppy Disk",   "Alien Skull",    "Hydrite Egg",
+    "Nuclear Bomb",  "Combat Suit",    "Enviromental Suit",
+    "GasMask",       "LandMine",       "Sniffer"};
 
 const std::array<std::string_view, 6> ArmourNames = {"Nil",        "Leather",   "HeXonium",
-                                                      "Laser Vest", "Shezvarin", "Reflecto"};
+                                                     "Laser Vest", "Shezvarin", "Reflecto"};
 
 const int16_t TableConstant10 = 10;
 
@@ -48,7 +52,7 @@ const std::array<std::string_view, 12> DrugNames = {
     "Killer", "Ecstasy",    "Nightmare", "Harmony",   "Deadeye", "Detox"};
 
 const std::array<std::string_view, 11> DiseaseNames = {
-    "Nil",   "Pneumonia", "Malaria", "Yellow Fever", "Hydrocism", "Staph",
-    "Rabies", "Polio",    "Black Plague", "Delyria", "Poison"};
+    "Nil",    "Pneumonia", "Malaria",      "Yellow Fever", "Hydrocism", "Staph",
+    "Rabies", "Polio",     "Black Plague", "Delyria",      "Poison"};
 
 }  // namespace qz

@@ -18,7 +18,7 @@
 namespace qz {
 
 inline constexpr size_t kPlayerRecordSize = 211;
-inline constexpr uint32_t kPlayerRecords = 101;     // records 0 to 100 of USERFILE.QZ
+inline constexpr uint32_t kPlayerRecords = 101;  // records 0 to 100 of USERFILE.QZ
 inline constexpr uint32_t kFirstPlayerSlot = 1;
 inline constexpr uint32_t kLastPlayerSlot = 100;
 

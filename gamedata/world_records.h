@@ -20,8 +20,8 @@ struct Platform;
 // kept packed at the front.
 inline constexpr size_t kNukemSlotSize = 4;
 inline constexpr uint32_t kNukemRecords = 20;
-inline constexpr uint8_t kNukemState = 4;         // State of record 0
-inline constexpr uint8_t kThumperStanding = 1;    // State of a planted thumper
+inline constexpr uint8_t kNukemState = 4;       // State of record 0
+inline constexpr uint8_t kThumperStanding = 1;  // State of a planted thumper
 
 struct NukemSlot {
   uint8_t State = 0;

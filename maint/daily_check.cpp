@@ -14,7 +14,8 @@ namespace {
 // The data files that the per-play and the daily steps open for writing
 // (USERFILE.QZ is open already). A missing one ends the run with 2 here, as
 // it would in the step.
-constexpr std::string_view kWrittenByTheSteps[] = {kNukemFile, kInformFile, kMessagesFile, kPrisonFile};
+constexpr std::string_view kWrittenByTheSteps[] = {kNukemFile, kInformFile, kMessagesFile,
+                                                   kPrisonFile};
 
 // The news log's lines as the trim will count them before its own line and
 // the four opening lines are added.

@@ -13,8 +13,8 @@ namespace {
 
 constexpr uint8_t kCyclone1StartLevel = 1;
 constexpr uint8_t kCyclone2StartLevel = 5;
-constexpr uint16_t kXDraw = 23;  // + 1: X from 2 to 24
-constexpr uint16_t kYDraw = 28;  // + 1: Y from 2 to 29
+constexpr uint16_t kXDraw = 23;       // + 1: X from 2 to 24
+constexpr uint16_t kYDraw = 28;       // + 1: Y from 2 to 29
 constexpr uint8_t kNeverStamped = 0;  // never a day of the month
 
 std::string RightAligned(unsigned value, size_t width) {

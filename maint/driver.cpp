@@ -4,12 +4,12 @@
 
 #include "console/toolkit.h"
 #include "gamedata/frontier_log.h"
-#include "maint/halt_codes.h"
 #include "gamedata/map_level.h"
 #include "gamedata/names.h"
 #include "gamedata/player_record.h"
 #include "maint/checked_reads.h"
 #include "maint/day_rollover.h"
+#include "maint/halt_codes.h"
 #include "maint/nukem.h"
 #include "maint/world_steps.h"
 
@@ -95,7 +95,8 @@ void FindHighestPlayerSlot(MaintRun& run) {
 
 void PrepareForSteps(MaintRun& run) {
   Platform& p = run.p;
-  run.Players = std::make_unique<RecordFile>(p.files, kUserFile, kPlayerRecordSize, OpenMode::ReadWrite);
+  run.Players =
+      std::make_unique<RecordFile>(p.files, kUserFile, kPlayerRecordSize, OpenMode::ReadWrite);
   ReadClockChecked(p, run.Cal);
   BuildDateTexts(p, run.Cal);
   FindHighestPlayerSlot(run);

@@ -18,7 +18,9 @@ namespace {
 constexpr size_t kStatusWidth = 150;
 constexpr std::string_view kLockLine = "Krathmor is locking the door.";
 
-std::string NotFound(std::string_view name) { return std::string(name) + " Not Found - Run QZCONFIG!"; }
+std::string NotFound(std::string_view name) {
+  return std::string(name) + " Not Found - Run QZCONFIG!";
+}
 
 const std::array<std::string, 33>& HaltMessages() {
   static const std::array<std::string, 33> messages = {
@@ -110,7 +112,9 @@ void LockNode(Platform& p, NodeLock& lock) {
   } catch (const RunEnd& e) {
     // Another node made its lock between the test and the create: the
     // exclusive create refuses, and the game is that node's.
-    if (e.Kind == EndKind::RunTimeError && e.Code == kErrAccessDenied && p.files.Exists(kNodeLockFile)) return;
+    if (e.Kind == EndKind::RunTimeError && e.Code == kErrAccessDenied &&
+        p.files.Exists(kNodeLockFile))
+      return;
     throw;
   }
   // From here the file is this run's, whatever happens while it is written.
@@ -146,7 +150,8 @@ void UnlockNode(Platform& p, NodeLock& lock) {
 }
 
 std::string MaintqzStandardErrorText(Platform& p, const RunEnd& end) {
-  if (end.Kind == EndKind::RunTimeError) return RunTimeErrorStandardErrorLine("MAINTQZ", end) + "\n";
+  if (end.Kind == EndKind::RunTimeError)
+    return RunTimeErrorStandardErrorLine("MAINTQZ", end) + "\n";
   if (end.Kind != EndKind::Halt || end.Code != kHaltOtherNode) return {};
   std::string made;
   try {
@@ -156,7 +161,8 @@ std::string MaintqzStandardErrorText(Platform& p, const RunEnd& end) {
   }
   return "MAINTQZ: " + std::string(kNodeLockFile) + (made.empty() ? "" : ", made " + made + ",") +
          " says another node is running the game (halt 26); when no node is running it, "
-         "delete " + std::string(kNodeLockFile) + " and run MAINTQZ again.\n";
+         "delete " +
+         std::string(kNodeLockFile) + " and run MAINTQZ again.\n";
 }
 
 int ExitReport(Platform& p, const RunEnd& end, NodeLock& lock, RunEnd* reported) {

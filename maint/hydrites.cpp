@@ -43,20 +43,20 @@ const std::array<std::string_view, 21> RadioMessages = {
     "Jamming the HX-909 frequency, Krathmor.",
 };
 
-constexpr uint16_t kRadioChance = 30;            // RollDie(100) <= 30
-constexpr uint32_t kLastChatterSlot = 48;        // slots 49 and 50 are the game's
+constexpr uint16_t kRadioChance = 30;      // RollDie(100) <= 30
+constexpr uint32_t kLastChatterSlot = 48;  // slots 49 and 50 are the game's
 constexpr int32_t kSmallestBalanceToRob = 32766;
 constexpr int32_t kBalanceLeftWithRemainder = 90000;
 constexpr uint16_t kTheftDie = 32766;
-constexpr uint16_t kKidnapChance = 65;           // RollDie(100) < 65
+constexpr uint16_t kKidnapChance = 65;  // RollDie(100) < 65
 constexpr uint8_t kLowestVictimLevel = 4;
 constexpr int kEscapeBelow = 30;
 constexpr uint8_t kPrisonerMapLevel = 7;
 constexpr uint8_t kEscapedMapLevel = 3;
 
 bool IsVictim(const PlayerRecord& r) {
-  return SlotInUse(r) && r.HitPoints > 0 && r.HoldFlag == 0 && r.InPrison == 0 &&
-         r.MapLevel == 0 && r.Level >= kLowestVictimLevel;
+  return SlotInUse(r) && r.HitPoints > 0 && r.HoldFlag == 0 && r.InPrison == 0 && r.MapLevel == 0 &&
+         r.Level >= kLowestVictimLevel;
 }
 
 // The escape roll: RollDie(100 - EscapeSkill div 2) below 30. From an
@@ -137,8 +137,8 @@ void HydriteKidnap(MaintRun& run) {
         r.MapLevel = kEscapedMapLevel;
         r.MapX = run.PrisonX;
         r.MapY = run.PrisonY;
-        AppendFrontierLine(run.p, "          " + name +
-                                      " Escaped While Being Taken To The Hydrite Prison!");
+        AppendFrontierLine(
+            run.p, "          " + name + " Escaped While Being Taken To The Hydrite Prison!");
         WritePlayer(*run.Players, slot, r);
         PostInform(run, {.Kind = kNoticeHydrites, .RecipientName = name}, r);
       } else {

@@ -72,11 +72,17 @@ std::string VariantText(uint8_t Variant, int32_t Amount, const PlayerRecord& cur
     case 3:
       return std::string(NameOf(ArmourNames, current.Armour)) + " / " +
              std::to_string(current.ArmourHits) + " Hits";
-    case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
       // Item slots 1 to 8.
       return std::string(NameOf(ItemNames, current.Items[Variant - 4]));
-    case 12:
-      return std::to_string(Amount) + " crystals";
+    case 12: return std::to_string(Amount) + " crystals";
     default:
       // 0 has no text; 13 names an entry of a table only the game fills.
       return {};

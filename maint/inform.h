@@ -21,10 +21,10 @@
 namespace qz {
 
 // Notice kinds the maintenance program posts.
-inline constexpr uint8_t kNoticeHydrites = 12;     // kidnapping or escape
-inline constexpr uint8_t kNoticeDeposit = 13;      // deposit interest
-inline constexpr uint8_t kNoticeLoanPenalty = 14;  // loan past its grace days
-inline constexpr uint8_t kNoticeLoanInterest = 15; // loan interest
+inline constexpr uint8_t kNoticeHydrites = 12;      // kidnapping or escape
+inline constexpr uint8_t kNoticeDeposit = 13;       // deposit interest
+inline constexpr uint8_t kNoticeLoanPenalty = 14;   // loan past its grace days
+inline constexpr uint8_t kNoticeLoanInterest = 15;  // loan interest
 
 inline constexpr uint8_t kInformFirstSlot = 1;
 inline constexpr uint8_t kInformLastSlot = 100;

@@ -67,8 +67,9 @@ void NukemThinks(MaintRun& run, ThumperTable& table) {
   for (uint8_t i = 1; i <= kLastThumperSlot; ++i) {
     const NukemSlot& t = table[i];
     if (t.X == 0 || t.Y == 0 || t.State != kThumperStanding) continue;
-    const int16_t score = static_cast<int16_t>(
-        MapDistance(t.X, t.Y, nukem.X, nukem.Y) + kLevelPenalty * std::abs(int{nukem.Level} - int{t.Level}));
+    const int16_t score =
+        static_cast<int16_t>(MapDistance(t.X, t.Y, nukem.X, nukem.Y) +
+                             kLevelPenalty * std::abs(int{nukem.Level} - int{t.Level}));
     DebugLine(run, "   --> (" + R(t.X, 2) + "," + R(t.Y, 2) + "," + R(t.Level, 2) +
                        ") Distance = " + R(score, 3));
     if (score < best) {
@@ -81,7 +82,8 @@ void NukemThinks(MaintRun& run, ThumperTable& table) {
     DebugLine(run, "   --> Nukem stayed where he was at.");
   } else {
     const NukemSlot target = table[bestSlot];
-    DebugLine(run, "   --> Nukem is moving to thumper " + R(bestSlot, 2) + " at " + Position(target));
+    DebugLine(run,
+              "   --> Nukem is moving to thumper " + R(bestSlot, 2) + " at " + Position(target));
     nukem.X = target.X;
     nukem.Y = target.Y;
     nukem.Level = target.Level;  // his State stays

@@ -26,7 +26,7 @@ struct MaintRun {
   NodeLock Lock;
   bool DailyDue = false;
   bool DebugMode = false;
-  Calendar Cal;                  // Today, the last clock reading and the texts
+  Calendar Cal;  // Today, the last clock reading and the texts
   uint8_t HighestPlayerSlot = 1;
   std::unique_ptr<RecordFile> Players;  // USERFILE.QZ, 211-byte records, open for the whole run
   uint8_t PrisonX = 0, PrisonY = 0;

@@ -53,7 +53,9 @@ constexpr uint32_t kMapCells = uint32_t{kMapWidth} * kMapHeight;  // one level, 
 // output, no keys.
 struct ToolPlatform {
   ToolPlatform(const std::string& dir, Clock& clk)
-      : files(MakeSystemFiles(dir)), random(MakeSystemRandom()), p{*files, clk, *random, screen, keys} {}
+      : files(MakeSystemFiles(dir)),
+        random(MakeSystemRandom()),
+        p{*files, clk, *random, screen, keys} {}
   std::unique_ptr<Files> files;
   std::unique_ptr<Random> random;
   Screen screen;
@@ -72,8 +74,8 @@ void WriteNewGameFile(Platform& p, std::string_view name) {
 // A record file written afresh, record 0 a zero placeholder when the
 // records start at 1.
 template <typename Encode>
-void WriteRecordFile(Platform& p, std::string_view name, size_t size, uint32_t count, bool placeholder,
-                     Encode encode) {
+void WriteRecordFile(Platform& p, std::string_view name, size_t size, uint32_t count,
+                     bool placeholder, Encode encode) {
   RecordFile f(p.files, name, static_cast<uint32_t>(size), OpenMode::CreateTruncate);
   for (uint32_t n = 0; n < count; ++n) {
     if (n == 0 && placeholder) {
@@ -103,8 +105,8 @@ std::vector<uint8_t> LevelBytes(int level) {
 }
 
 const std::array<std::string_view, 12> kNames = {
-    "RUSTY VANCE", "KIRA DOLAN", "OX MERRICK", "TESS HALVER", "JAX TORRENT", "LENA QUILL",
-    "BRICK MOSS", "NOVA PRYCE", "DUSTER KANE", "MIRA SOLT", "GRIT OWENS", "ZEKE FARROW"};
+    "RUSTY VANCE", "KIRA DOLAN", "OX MERRICK",  "TESS HALVER", "JAX TORRENT", "LENA QUILL",
+    "BRICK MOSS",  "NOVA PRYCE", "DUSTER KANE", "MIRA SOLT",   "GRIT OWENS",  "ZEKE FARROW"};
 
 std::string PlayerName(uint32_t slot) {
   std::string name(kNames[(slot - 2) % kNames.size()]);
@@ -151,8 +153,7 @@ PlayerRecord SamplePlayer(uint32_t slot, DayNumber today) {
       r.MapLevel = 0, r.MapX = 0, r.MapY = 0;
       r.BankBalance = 40000;
       break;
-    default:
-      break;
+    default: break;
   }
   return r;
 }
@@ -168,7 +169,8 @@ void WriteSampleGame(const std::string& dir, uint32_t players) {
   SaveConfig(p, GameConfig{});
   const GameConfig defaults;
   for (int level = 1; level <= kMapLevels; ++level) {
-    RecordFile f(p.files, MapLevelFileName(defaults.MapBaseName, level), kMapCells, OpenMode::CreateTruncate);
+    RecordFile f(p.files, MapLevelFileName(defaults.MapBaseName, level), kMapCells,
+                 OpenMode::CreateTruncate);
     f.Write(0, LevelBytes(level));
     f.Close();
   }
@@ -196,7 +198,8 @@ void WriteSampleGame(const std::string& dir, uint32_t players) {
   WriteNewGameFile(p, kTeamsFile);
   WriteNewGameFile(p, kKrathmorFile);
   WriteRecordFile(p, kUserFile, kPlayerRecordSize, kPlayerRecords, false, [&](uint32_t n) {
-    return EncodePlayerRecord(n >= 1 && n <= players ? SamplePlayer(n, today) : NewGamePlayerRecord());
+    return EncodePlayerRecord(n >= 1 && n <= players ? SamplePlayer(n, today)
+                                                     : NewGamePlayerRecord());
   });
 
   if (p.files.Exists(kShipFile)) p.files.Remove(kShipFile);  // as after a new game
@@ -239,7 +242,8 @@ int TrimLog(const std::string& dir) {
   const auto start = std::chrono::steady_clock::now();
   const int64_t lines = CutFrontierLog(tool.p);
   const auto took = std::chrono::steady_clock::now() - start;
-  std::cout << lines << " " << std::chrono::duration_cast<std::chrono::microseconds>(took).count() << "\n";
+  std::cout << lines << " " << std::chrono::duration_cast<std::chrono::microseconds>(took).count()
+            << "\n";
   return 0;
 }
 
@@ -272,7 +276,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (!args.empty() && args[0] == "--pauses") {
-      if (args.size() < 2 || args.size() > 3 || !qz::IsDirectoryArgument(args[1])) return qz::Usage();
+      if (args.size() < 2 || args.size() > 3 || !qz::IsDirectoryArgument(args[1]))
+        return qz::Usage();
       std::vector<std::string> runArgs(args.begin() + 2, args.end());
       return qz::MeasurePauses(args[1], runArgs);
     }

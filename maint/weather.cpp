@@ -62,8 +62,7 @@ bool PlaceCyclone(MaintRun& run, const MapGrid& grid, uint8_t& x, uint8_t& y) {
 // returned text says so, to be shown once the step line is closed.
 std::optional<std::string> MoveCyclone(MaintRun& run, MapGrid& grid, const std::string& baseName,
                                        std::string_view which, std::string_view debugName,
-                                       uint8_t lowerLevel, uint8_t& x, uint8_t& y,
-                                       uint8_t& level) {
+                                       uint8_t lowerLevel, uint8_t& x, uint8_t& y, uint8_t& level) {
   // Drawn from the generator as it stands, without reseeding; a number from
   // 1 to 49 is always below 50, so the lower level is always taken.
   int pick = run.p.random.Next(49) + 1;

@@ -20,14 +20,9 @@ std::optional<int> AnswerUsageRequest(std::span<const std::string> args, std::st
                                       std::string_view usageText) {
   std::string text;
   switch (UsageRequestOf(args)) {
-    case UsageRequest::None:
-      return std::nullopt;
-    case UsageRequest::Help:
-      text = usageText;
-      break;
-    case UsageRequest::Version:
-      text = VersionLine(program) + "\n";
-      break;
+    case UsageRequest::None: return std::nullopt;
+    case UsageRequest::Help: text = usageText; break;
+    case UsageRequest::Version: text = VersionLine(program) + "\n"; break;
   }
   const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
   return written && std::fflush(stdout) == 0 ? 0 : 1;

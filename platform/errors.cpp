@@ -77,9 +77,9 @@ uint8_t FileCodeOf(std::string_view name) {
   const std::string u = UpperCaseText(name);
 
   static constexpr std::string_view kDataFiles[] = {
-      "BASES.QZ",   "EMAIL1.QZ", "EMAIL2.QZ",  "FAME.QZ",   "FRONTIER.QZ",
-      "INFORM.QZ",  "ITEMS.QZ",  "MESSAGES.QZ", "MONSTER.DAT", "NUKEM.QZ",
-      "KRATHMOR.QZ", "PRISON.QZ", "SHIP.QZ",    "TEAMS.QZ",  "USERFILE.QZ",
+      "BASES.QZ",    "EMAIL1.QZ", "EMAIL2.QZ",   "FAME.QZ",     "FRONTIER.QZ",
+      "INFORM.QZ",   "ITEMS.QZ",  "MESSAGES.QZ", "MONSTER.DAT", "NUKEM.QZ",
+      "KRATHMOR.QZ", "PRISON.QZ", "SHIP.QZ",     "TEAMS.QZ",    "USERFILE.QZ",
   };
   for (size_t i = 0; i < std::size(kDataFiles); ++i) {
     if (u == kDataFiles[i]) return static_cast<uint8_t>(i + 1);

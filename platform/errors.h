@@ -103,7 +103,6 @@ uint16_t RunTimeCodeFor(FailureKind kind);
 // system's own words for their failures.
 std::string_view ReasonFor(FailureKind kind);
 
-
 // What a failed operation could not do, for the sysop's error line:
 // "cannot read", "cannot create", ... (an open says "cannot open"; the
 // platform names the open's mode where it knows it).

@@ -22,11 +22,9 @@ void Quietly(F&& f) noexcept {
     if (end.Kind != EndKind::Signalled) return;
     try {
       f();
-    } catch (...) {
-    }
+    } catch (...) {}
     NoteStopSignal(end.Code);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 std::string TempNameFor(std::string_view target) {
@@ -44,7 +42,8 @@ void Files::ReadExact(FileHandle h, uint64_t offset, std::span<uint8_t> out) {
   const size_t got = ReadSome(h, offset, out);
   if (got < out.size()) {
     const ErrorPlace place = PlaceOf(h, FileOp::Read, offset);
-    RaiseRunTimeError(kErrReadPastEnd, place, NameOf(h), "cannot read record " + std::to_string(place.Offset),
+    RaiseRunTimeError(kErrReadPastEnd, place, NameOf(h),
+                      "cannot read record " + std::to_string(place.Offset),
                       "the file ends before it");
   }
 }

@@ -88,7 +88,9 @@ class Files {
   // The error place (errors.h) of an operation on an open handle at a byte
   // offset: its file code, the operation and the record number.
   virtual ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const {
-    (void)h; (void)op; (void)offset;
+    (void)h;
+    (void)op;
+    (void)offset;
     return {};
   }
 

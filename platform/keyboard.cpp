@@ -80,9 +80,7 @@ void KeyDecoder::Feed(uint8_t byte) {
     }
     switch (byte) {
       case kKeyExtended:
-      case kKeyEsc:
-        pending_.push_back(byte);
-        return;
+      case kKeyEsc: pending_.push_back(byte); return;
       case 13:
         out_.push_back(kKeyEnter);
         lastWasCr_ = true;
@@ -90,12 +88,8 @@ void KeyDecoder::Feed(uint8_t byte) {
       case 10:
         if (!afterCr) out_.push_back(kKeyEnter);  // CR LF is one Enter
         return;
-      case 127:
-        out_.push_back(kKeyBackspace);
-        return;
-      default:
-        out_.push_back(byte);
-        return;
+      case 127: out_.push_back(kKeyBackspace); return;
+      default: out_.push_back(byte); return;
     }
   }
 
@@ -154,7 +148,7 @@ void KeyDecoder::TimedOut() {
   }
   if (pending_.empty() || pending_.front() != kKeyEsc) return;
   if (pending_.size() == 1) out_.push_back(kKeyEsc);  // the Esc key alone
-  pending_.clear();  // an unfinished sequence is dropped
+  pending_.clear();                                   // an unfinished sequence is dropped
 }
 
 void KeyDecoder::EndOfInput() {

@@ -67,8 +67,8 @@ inline constexpr std::string_view kEnter{"\r", 1};
 class KeyDecoder {
  public:
   void Feed(uint8_t byte);
-  void TimedOut();   // no byte came within the escape wait
-  void EndOfInput(); // completes what is pending
+  void TimedOut();                // no byte came within the escape wait
+  void EndOfInput();              // completes what is pending
   std::optional<uint8_t> Next();  // the next decoded key code, if any
   bool WantsMore() const;         // inside a sequence: wait briefly for more bytes
 

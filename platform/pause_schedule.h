@@ -37,7 +37,9 @@ constexpr int64_t LargestCatchUpNs(uint32_t ms) {
 }
 
 // The shortest a pause of `ms` milliseconds ever lasts.
-constexpr int64_t ShortestPauseNs(uint32_t ms) { return int64_t{ms} * kNsPerMs - LargestCatchUpNs(ms); }
+constexpr int64_t ShortestPauseNs(uint32_t ms) {
+  return int64_t{ms} * kNsPerMs - LargestCatchUpNs(ms);
+}
 
 class PauseSchedule {
  public:

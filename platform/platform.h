@@ -45,7 +45,6 @@ std::string ReadLine(Platform& p, size_t max = 127);
 // The same without echo (passwords): nothing is shown at all.
 std::string ReadLineHidden(Platform& p, size_t max = 127);
 
-
 // Seed from the time of day: ((hour * 60 + minute) * 60 + second) * 100 + hundredths.
 void SeedFromTimeOfDay(Platform& p);
 
@@ -58,7 +57,6 @@ inline constexpr uint32_t kDieLeastPauseMs = 25;
 // 1 to n (1 when n is 0): reseeds from the time of day, draws, then pauses
 // kDiePauseMs so that two draws in a row never see the same clock reading.
 uint16_t RollDie(Platform& p, uint16_t n);
-
 
 // Whether the program's standard output is a terminal, on which RealPlatform
 // draws its screen (otherwise it writes plain lines).

@@ -19,17 +19,19 @@ std::optional<RunEnd> RunUntilEnd(const std::function<void()>& body) {
     return RunEnd{EndKind::RunTimeError, kErrHeapOverflow, {}, {}, {}, "out of memory"};
   } catch (const std::exception& e) {
     // A fault of the program itself: still reported, as a run-time error.
-    return RunEnd{EndKind::RunTimeError, kErrRange, {}, e.what(), {}, std::string(kProgramFaultReason)};
+    return RunEnd{EndKind::RunTimeError,           kErrRange, {}, e.what(), {},
+                  std::string(kProgramFaultReason)};
   }
   return std::nullopt;
 }
 
 bool IsProgramFault(const RunEnd& end) {
-  return end.Kind == EndKind::RunTimeError && end.Code == kErrRange && end.Reason == kProgramFaultReason;
+  return end.Kind == EndKind::RunTimeError && end.Code == kErrRange &&
+         end.Reason == kProgramFaultReason;
 }
 
-int RunOnThisMachine(std::span<const std::string> args, std::string_view program, std::string_view usageText,
-                     bool ignoreInterruptKeys, ProgramRunner runner) {
+int RunOnThisMachine(std::span<const std::string> args, std::string_view program,
+                     std::string_view usageText, bool ignoreInterruptKeys, ProgramRunner runner) {
   if (auto status = AnswerUsageRequest(args, program, usageText)) return *status;
   ProgramResult result;
   {

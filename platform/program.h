@@ -48,7 +48,7 @@ using ProgramRunner = ProgramResult (*)(Platform& p, std::span<const std::string
 // once the screen is finished and the terminal put back, the report line goes
 // to standard output and the error text to standard error. Gives the exit
 // status.
-int RunOnThisMachine(std::span<const std::string> args, std::string_view program, std::string_view usageText,
-                     bool ignoreInterruptKeys, ProgramRunner runner);
+int RunOnThisMachine(std::span<const std::string> args, std::string_view program,
+                     std::string_view usageText, bool ignoreInterruptKeys, ProgramRunner runner);
 
 }  // namespace qz

@@ -8,12 +8,9 @@ namespace qz {
 int ExitStatusOf(const RunEnd& end) {
   switch (end.Kind) {
     case EndKind::Halt:
-    case EndKind::RunTimeError:
-      return end.Code & 0xFF;
-    case EndKind::InputEnded:
-      return 1;
-    case EndKind::Signalled:
-      return 128 + end.Code;
+    case EndKind::RunTimeError: return end.Code & 0xFF;
+    case EndKind::InputEnded: return 1;
+    case EndKind::Signalled: return 128 + end.Code;
   }
   return 1;
 }

@@ -63,19 +63,13 @@ void Screen::LineFeed() {
 
 void Screen::Put(uint8_t c) {
   switch (c) {
-    case 7:
-      return;
+    case 7: return;
     case 8:
       if (cx_ > 1) --cx_;
       return;
-    case 10:
-      LineFeed();
-      return;
-    case 13:
-      cx_ = 1;
-      return;
-    default:
-      break;
+    case 10: LineFeed(); return;
+    case 13: cx_ = 1; return;
+    default: break;
   }
   int x = CursorScreenX(), y = CursorScreenY();
   Mut(x, y) = Cell{c, attr_};

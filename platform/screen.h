@@ -44,18 +44,38 @@ class Screen;
 class ScreenSink {
  public:
   virtual ~ScreenSink() = default;
-  virtual void CellChanged(const Screen& s, int x, int y) { (void)s; (void)x; (void)y; }
+  virtual void CellChanged(const Screen& s, int x, int y) {
+    (void)s;
+    (void)x;
+    (void)y;
+  }
   // The rows y1..y2 of columns x1..x2 moved up one row (a window scrolled).
   virtual void Scrolled(const Screen& s, int x1, int y1, int x2, int y2) {
-    (void)s; (void)x1; (void)y1; (void)x2; (void)y2;
+    (void)s;
+    (void)x1;
+    (void)y1;
+    (void)x2;
+    (void)y2;
   }
   // The cursor moved to screen position (x, y) by a line feed.
-  virtual void LineFed(const Screen& s, int x, int y) { (void)s; (void)x; (void)y; }
+  virtual void LineFed(const Screen& s, int x, int y) {
+    (void)s;
+    (void)x;
+    (void)y;
+  }
   // The cursor was placed at screen position (x, y) by GotoXY or Window.
-  virtual void CursorPlaced(const Screen& s, int x, int y) { (void)s; (void)x; (void)y; }
+  virtual void CursorPlaced(const Screen& s, int x, int y) {
+    (void)s;
+    (void)x;
+    (void)y;
+  }
   // A rectangle was cleared (ClrScr, ClrEol).
   virtual void Cleared(const Screen& s, int x1, int y1, int x2, int y2) {
-    (void)s; (void)x1; (void)y1; (void)x2; (void)y2;
+    (void)s;
+    (void)x1;
+    (void)y1;
+    (void)x2;
+    (void)y2;
   }
   virtual void Flush(const Screen& s) { (void)s; }
   // Forget what the display shows: the next Flush draws all of it again.
@@ -79,7 +99,7 @@ class Screen {
 
   void Window(int x1, int y1, int x2, int y2);
   TextWindow CurrentWindow() const { return win_; }
-  void GotoXY(int x, int y);         // window-relative
+  void GotoXY(int x, int y);          // window-relative
   int WhereX() const { return cx_; }  // window-relative
   int WhereY() const { return cy_; }
   int CursorScreenX() const { return win_.X1 + cx_ - 1; }
@@ -91,7 +111,7 @@ class Screen {
   void ClrScr();  // clears the window in the current attribute; cursor to (1, 1)
   void ClrEol();  // clears from the cursor to the window's right edge
 
-  const Cell& At(int x, int y) const;                       // screen coordinates
+  const Cell& At(int x, int y) const;                               // screen coordinates
   std::string RowText(int y, int x1 = 1, int x2 = kColumns) const;  // raw cp437 bytes
   std::string RowUtf8(int y, int x1 = 1, int x2 = kColumns) const;  // right-trimmed UTF-8
 

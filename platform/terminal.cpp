@@ -60,7 +60,8 @@ int LastRowWithText(const Screen& s) {
 
 class TerminalSink : public ScreenSink {
  public:
-  TerminalSink(ByteOutput& out, int columns, int rows) : sinkOut_(out), fixedCols_(columns), fixedRows_(rows) {}
+  TerminalSink(ByteOutput& out, int columns, int rows)
+      : sinkOut_(out), fixedCols_(columns), fixedRows_(rows) {}
 
   void CellChanged(const Screen& s, int x, int y) override {
     if (screenMode_) return;  // drawn by differences at Flush
@@ -333,8 +334,7 @@ class LogSink : public ScreenSink {
     for (;;) {
       int last = 0;
       for (int y = 1; y <= Screen::kRows; ++y)
-        if (rows_[y - 1].Pending && (last == 0 || rows_[y - 1].Seq > rows_[last - 1].Seq))
-          last = y;
+        if (rows_[y - 1].Pending && (last == 0 || rows_[y - 1].Seq > rows_[last - 1].Seq)) last = y;
       if (last == 0) break;
       EmitThrough(last);
     }
@@ -402,7 +402,8 @@ class LogSink : public ScreenSink {
 
 }  // namespace
 
-std::unique_ptr<ScreenSink> MakeTerminalSink(ByteOutput& out, bool isTerminal, int columns, int rows) {
+std::unique_ptr<ScreenSink> MakeTerminalSink(ByteOutput& out, bool isTerminal, int columns,
+                                             int rows) {
   if (isTerminal) return std::make_unique<TerminalSink>(out, columns, rows);
   return std::make_unique<LogSink>(out);
 }

@@ -16,22 +16,22 @@ using proc::Snap;
 using proc::Snapshot;
 
 const std::set<std::string> kPerPlayWrites = {"NUKEM.QZ", "SHIP.QZ"};
-const std::set<std::string> kDailyWrites = {"NUKEM.QZ", "SHIP.QZ", "FRONTIER.QZ", "USERFILE.QZ",
-                                            "INFORM.QZ", "MESSAGES.QZ", "PRISON.QZ"};
+const std::set<std::string> kDailyWrites = {
+    "NUKEM.QZ", "SHIP.QZ", "FRONTIER.QZ", "USERFILE.QZ", "INFORM.QZ", "MESSAGES.QZ", "PRISON.QZ"};
 
 // One game on its own test platform.
 class Game : public MaintFixture {
  public:
   Game() { WriteGame(); }
   void TestBody() override {}
+  using MaintFixture::DefaultConfigLines;
   using MaintFixture::FrontierLines;
+  using MaintFixture::NamedPlayer;
   using MaintFixture::Run;
+  using MaintFixture::run;
   using MaintFixture::SetPlayer;
   using MaintFixture::tp;
-  using MaintFixture::run;
   using MaintFixture::WriteConfigLines;
-  using MaintFixture::DefaultConfigLines;
-  using MaintFixture::NamedPlayer;
   std::string Damaged(const std::string& name) const { return tp.ReadFile(name); }
 };
 
@@ -89,7 +89,8 @@ void FirstNoticeInSlotOne(Game& g) {
   const std::string inform = g.tp.ReadFile("INFORM.QZ");
   ASSERT_EQ(inform.size(), kInformRecordSize * kInformRecords);
   std::array<uint8_t, kInformRecordSize> rec{};
-  for (size_t k = 0; k < rec.size(); ++k) rec[k] = static_cast<uint8_t>(inform[kInformRecordSize + k]);
+  for (size_t k = 0; k < rec.size(); ++k)
+    rec[k] = static_cast<uint8_t>(inform[kInformRecordSize + k]);
   EXPECT_EQ(DecodeInformRecord(rec).Recipient.Text(), "SAVER");
   const auto next = static_cast<uint8_t>(inform[42]);
   EXPECT_GE(next, 2);
@@ -127,7 +128,8 @@ std::string ExpectedTrim(const std::string& oldLog) {
   const auto lines = DosLines(log);
   if (lines.size() <= 100) return log;
   std::string kept;
-  for (size_t i = lines.size() - 100; i < lines.size(); ++i) kept += lines[i].substr(0, 80) + "\r\n";
+  for (size_t i = lines.size() - 100; i < lines.size(); ++i)
+    kept += lines[i].substr(0, 80) + "\r\n";
   return kept;
 }
 
@@ -161,10 +163,12 @@ std::vector<MaintCase> MaintCases() {
       {"inform-header-0", true, InformHeader(0), kComplete, "", FirstNoticeInSlotOne},
       {"inform-header-200", true, InformHeader(200), kComplete, "", FirstNoticeInSlotOne},
       // The checking reader of the settings.
-      {"config-nul-in-number-line", false, ConfigLine(2, std::string("4\0", 2)), Halt(2), "QZCONFIG.DAT"},
+      {"config-nul-in-number-line", false, ConfigLine(2, std::string("4\0", 2)), Halt(2),
+       "QZCONFIG.DAT"},
       {"config-nul-in-text-line", false, ConfigLine(3, std::string("ZZ\0EXON", 7)), kComplete, ""},
       {"config-megabyte-text-line", false, ConfigLine(11, kMegabyte), kComplete, ""},
-      {"config-megabyte-number-line", false, ConfigLine(5, kMegabyteOfDigits), Halt(3), "QZCONFIG.DAT"},
+      {"config-megabyte-number-line", false, ConfigLine(5, kMegabyteOfDigits), Halt(3),
+       "QZCONFIG.DAT"},
       {"config-cr-only-line-ends", false, ConfigIs(ConfigText(Game::DefaultConfigLines(), "\r")),
        Halt(2), "QZCONFIG.DAT"},
       {"config-lf-only-line-ends", false, ConfigIs(ConfigText(Game::DefaultConfigLines(), "\n")),
@@ -176,12 +180,15 @@ std::vector<MaintCase> MaintCases() {
       {"level-1-of-0-bytes-per-play", false, Truncated("ZAVERUS.MP1", 0), kComplete, ""},
   };
   // News logs: the daily run completes and its trim keeps the right lines.
-  std::string nul = NumberedLines(1, 60) + std::string("a \0 in the news\r\n", 17) + NumberedLines(62, 150);
-  std::string ctrlZ = NumberedLines(1, 129) + "cut here\x1a and hidden\r\n" + NumberedLines(131, 200);
+  std::string nul =
+      NumberedLines(1, 60) + std::string("a \0 in the news\r\n", 17) + NumberedLines(62, 150);
+  std::string ctrlZ =
+      NumberedLines(1, 129) + "cut here\x1a and hidden\r\n" + NumberedLines(131, 200);
   std::string ctrlZShort = NumberedLines(1, 20) + "cut\x1a" + NumberedLines(22, 60);
-  std::string longLines = NumberedLines(1, 9) + kMegabyte + "\r\n" + NumberedLines(11, 149) + kMegabyte +
-                          "\r\n" + NumberedLines(151, 200);
-  std::string untrimmedLong = NumberedLines(1, 9) + std::string(120, 'L') + "\r\n" + NumberedLines(11, 20);
+  std::string longLines = NumberedLines(1, 9) + kMegabyte + "\r\n" + NumberedLines(11, 149) +
+                          kMegabyte + "\r\n" + NumberedLines(151, 200);
+  std::string untrimmedLong =
+      NumberedLines(1, 9) + std::string(120, 'L') + "\r\n" + NumberedLines(11, 20);
   std::string noEnd = NumberedLines(1, 149) + "last words";
   std::string lfOnly = "one\ntwo\n" + NumberedLines(3, 150);
   for (const auto& [name, log] : std::vector<std::pair<const char*, std::string>>{
@@ -215,7 +222,9 @@ TEST(BadInputTest, MaintenanceEndsAsEachDamagedFileRequiresAndWritesNothingElse)
     // nothing, except in a daily run the news log's banner lines and the
     // per-play step's thumpers before the end.
     std::set<std::string> allowed = c.daily ? kDailyWrites : kPerPlayWrites;
-    if (!complete) allowed = c.daily ? std::set<std::string>{"FRONTIER.QZ", "NUKEM.QZ"} : std::set<std::string>{};
+    if (!complete)
+      allowed =
+          c.daily ? std::set<std::string>{"FRONTIER.QZ", "NUKEM.QZ"} : std::set<std::string>{};
     for (const auto& name : proc::Changed(before, after)) {
       EXPECT_NE(name, c.unreadable) << "the file that could not be read was changed";
       EXPECT_TRUE(allowed.count(name)) << name << " changed";
@@ -240,7 +249,11 @@ TEST(BadInputTest, ConfigurationEditorReadsDamagedSettingsOrStopsWith106) {
   const auto defaults = Game::DefaultConfigLines();
   const std::vector<EditorCase> cases = {
       {"nul-after-a-number", ConfigText(ConfigLinesWith(2, std::string("4\0", 2))), false},
-      {"nul-before-a-number", ConfigText(ConfigLinesWith(2, std::string("\0" "4", 2))), false},
+      {"nul-before-a-number",
+       ConfigText(ConfigLinesWith(2, std::string("\0"
+                                                 "4",
+                                                 2))),
+       false},
       {"nul-in-a-text", ConfigText(ConfigLinesWith(3, std::string("ZZ\0EXON", 7))), false},
       {"megabyte-text-line", ConfigText(ConfigLinesWith(3, kMegabyte)), false},
       {"megabyte-number-line", ConfigText(ConfigLinesWith(2, kMegabyteOfDigits)), true},
@@ -260,7 +273,8 @@ TEST(BadInputTest, ConfigurationEditorReadsDamagedSettingsOrStopsWith106) {
     proc::fs::create_directories(dir);
     proc::WriteAll(dir / "QZCONFIG.DAT", c.config);
     before.push_back(Snap(dir));
-    children.push_back(proc::Spawn({proc::kBin + "/QZCONFIG"}, {dir, dir.string() + ".log", proc::Input::Pipe}));
+    children.push_back(
+        proc::Spawn({proc::kBin + "/QZCONFIG"}, {dir, dir.string() + ".log", proc::Input::Pipe}));
     children.back()->Send("\x1b[A\rN");  // Up wraps to Exit; Enter; do not save
     children.back()->CloseInput();
   }

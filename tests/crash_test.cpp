@@ -44,12 +44,11 @@
 #include "maint/driver.h"
 #include "maint/exit_report.h"
 #include "maint/tests/maint_fixture.h"
-#include "platform/testing/crash_files.h"
 #include "platform/keyboard.h"
+#include "platform/testing/crash_files.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/testing/test_platform.h"
 #include "platform/text.h"
-
 
 namespace qz {
 namespace {
@@ -101,8 +100,8 @@ std::optional<std::string> Find(const DiskImage& image, std::string_view name) {
 bool IsTemporary(std::string_view name) {
   const std::string u = Upper(name);
   if (u.ends_with(".$$$")) return true;
-  static const std::set<std::string> kNames = {"NEWBASE.QZ", "NEWUSER.QZ", "NEWFAME.QZ", "NUKEM.NEW",
-                                               "FRONTIER.OLD"};
+  static const std::set<std::string> kNames = {"NEWBASE.QZ", "NEWUSER.QZ", "NEWFAME.QZ",
+                                               "NUKEM.NEW", "FRONTIER.OLD"};
   return kNames.count(u) > 0;
 }
 
@@ -165,8 +164,8 @@ std::optional<uint8_t> Stamp(const DiskImage& image) {
 
 enum class Program : uint8_t { Maint, Config, Convert };
 
-constexpr uint8_t kOldDay = 4;   // the day SHIP.QZ was stamped with
-constexpr uint8_t kToday = 5;    // the clock's day of the month
+constexpr uint8_t kOldDay = 4;                 // the day SHIP.QZ was stamped with
+constexpr uint8_t kToday = 5;                  // the clock's day of the month
 constexpr int16_t kTodayNumber = 31 + 28 + 5;  // 5 March 1990
 
 enum class Start : uint8_t { Stamped, StampedToday, NewGame, Empty, ArmedReset, Game996 };
@@ -175,9 +174,9 @@ struct Scenario {
   std::string Name;
   Program Prog;
   Start From;
-  std::string Keys;                 // QZCONFIG's keys
-  std::vector<uint16_t> Dice;       // the first draws; the rest from the fixed fallback
-  std::set<std::string> OldOrNew;   // files held whole: old, or a content the run gave them whole
+  std::string Keys;                // QZCONFIG's keys
+  std::vector<uint16_t> Dice;      // the first draws; the rest from the fixed fallback
+  std::set<std::string> OldOrNew;  // files held whole: old, or a content the run gave them whole
 };
 
 void PrintTo(const Scenario& sc, std::ostream* os) { *os << sc.Name; }
@@ -300,7 +299,8 @@ class PowerCuts : public MaintFixture, public ::testing::WithParamInterface<Scen
   void Exercise(const Scenario& sc);
 
   // What is wrong with one image ("" when nothing).
-  std::string ImageProblems(const Scenario& sc, const DiskImage& image, const DiskImage& live) const;
+  std::string ImageProblems(const Scenario& sc, const DiskImage& image,
+                            const DiskImage& live) const;
   // What is wrong with a run on the image ("" when nothing); counts it.
   std::string RerunProblems(const Scenario& sc, const DiskImage& image);
 
@@ -310,7 +310,8 @@ class PowerCuts : public MaintFixture, public ::testing::WithParamInterface<Scen
   Tally tally_;
 };
 
-std::string PowerCuts::ImageProblems(const Scenario& sc, const DiskImage& image, const DiskImage& live) const {
+std::string PowerCuts::ImageProblems(const Scenario& sc, const DiskImage& image,
+                                     const DiskImage& live) const {
   std::string out;
   // 1. whole files
   for (const std::string& name : sc.OldOrNew) {
@@ -340,7 +341,8 @@ std::string PowerCuts::ImageProblems(const Scenario& sc, const DiskImage& image,
   // 2. the day stamp
   if (sc.Prog == Program::Maint && Stamp(image) == kToday && Stamp(start_) != kToday) {
     const std::string missing = Differences(image, live);
-    if (!missing.empty()) out += " SHIP.QZ holds today's stamp, but the run's writes are not all there:" + missing;
+    if (!missing.empty())
+      out += " SHIP.QZ holds today's stamp, but the run's writes are not all there:" + missing;
   }
   return out;
 }
@@ -354,7 +356,8 @@ std::string PowerCuts::RerunProblems(const Scenario& sc, const DiskImage& image)
   WriteDir(t, image);
   Screen screen;
   const Outcome o = RunProgram(sc, t, *t.files, screen, {});
-  if (o.Status != 0) return " the rerun ended with " + std::to_string(o.Status) + " " + o.ReportLine;
+  if (o.Status != 0)
+    return " the rerun ended with " + std::to_string(o.Status) + " " + o.ReportLine;
   const DiskImage after = ReadDir(t.Dir());
   std::string out;
   for (const auto& [name, bytes] : after)
@@ -364,7 +367,9 @@ std::string PowerCuts::RerunProblems(const Scenario& sc, const DiskImage& image)
   if (Stamp(after) != kToday) out += " the rerun did not stamp the day;";
   const auto before = Lines(Find(image, kFrontierFile).value_or(""));
   const auto now = Lines(Find(after, kFrontierFile).value_or(""));
-  const auto banners = [](const std::vector<std::string>& l) { return std::count(l.begin(), l.end(), kBannerLine); };
+  const auto banners = [](const std::vector<std::string>& l) {
+    return std::count(l.begin(), l.end(), kBannerLine);
+  };
   if (Stamp(image) == kToday) {
     if (now != before) out += " the day was stamped, yet the rerun wrote news;";
   } else {
@@ -374,8 +379,10 @@ std::string PowerCuts::RerunProblems(const Scenario& sc, const DiskImage& image)
     const std::vector<std::string> block(last, now.end());
     for (const char* line : {"     Sweeping Out The Dead", "     Bank Is Taking Care Of Business",
                              "     Updating The Weather Report"})
-      if (std::find(block.begin(), block.end(), line) == block.end()) out += " no '" + std::string(line) + "';";
-    if (std::find(block.begin(), block.end(), kCompleteLine) == block.end()) out += " the day was not done in full;";
+      if (std::find(block.begin(), block.end(), line) == block.end())
+        out += " no '" + std::string(line) + "';";
+    if (std::find(block.begin(), block.end(), kCompleteLine) == block.end())
+      out += " the day was not done in full;";
   }
   return out;
 }
@@ -395,7 +402,8 @@ void PowerCuts::Exercise(const Scenario& sc) {
     ASSERT_FALSE(o.Cut);
     ASSERT_EQ(o.Status, 0) << sc.Name << ": the run failed: " << o.ReportLine;
     final_ = ReadDir(clean.Dir());
-    ASSERT_EQ(Lasting(disk.Live()), Lasting(final_)) << "the simulator's model differs from the directory";
+    ASSERT_EQ(Lasting(disk.Live()), Lasting(final_))
+        << "the simulator's model differs from the directory";
     K = disk.OperationCount();
     logText = disk.LogText();
     for (const auto& [name, content] : disk.Renamed()) givenWhole_[Upper(name)].push_back(content);
@@ -422,7 +430,8 @@ void PowerCuts::Exercise(const Scenario& sc) {
     CrashFiles disk(*t.files, start_);
     disk.CrashAt(n);
     const Outcome o = RunProgram(sc, t, disk, t.screen, sc.Dice);
-    const std::string where = sc.Name + ", power cut at " + (n <= K ? disk.Describe(n) : "the end of the run");
+    const std::string where =
+        sc.Name + ", power cut at " + (n <= K ? disk.Describe(n) : "the end of the run");
     ASSERT_EQ(o.Cut, n <= K) << where;
     ASSERT_EQ(o.Status, 0) << where << ": " << o.ReportLine;
     ++tally_.CrashPoints;
@@ -430,20 +439,24 @@ void PowerCuts::Exercise(const Scenario& sc) {
     const uint64_t seed = n * 0x9E3779B97F4A7C15ull ^ std::hash<std::string>{}(sc.Name);
     for (const CrashFiles::Image& image : disk.Images(kEnumerateUpTo, kDraws, seed)) {
       ++tally_.Images;
-      if (sc.Prog == Program::Maint && Stamp(image.Files) == kToday && Stamp(start_) != kToday) ++tally_.Stamped;
+      if (sc.Prog == Program::Maint && Stamp(image.Files) == kToday && Stamp(start_) != kToday)
+        ++tally_.Stamped;
       std::string problems = ImageProblems(sc, image.Files, live);
       if (problems.empty()) problems = RerunProblems(sc, image.Files);
       if (!problems.empty()) {
         ADD_FAILURE() << where << ":" << problems << "\nthe operations around it:\n"
-                      << Neighbourhood(logText, n) << "the changes not yet on the disk, and what the image kept:\n"
+                      << Neighbourhood(logText, n)
+                      << "the changes not yet on the disk, and what the image kept:\n"
                       << disk.Explain(image);
         return;  // one failure at a time
       }
     }
   }
-  std::printf("[ %s ] %llu crash points, %llu images (%llu stamped today), %llu reruns\n", sc.Name.c_str(),
-              static_cast<unsigned long long>(tally_.CrashPoints), static_cast<unsigned long long>(tally_.Images),
-              static_cast<unsigned long long>(tally_.Stamped), static_cast<unsigned long long>(tally_.Reruns));
+  std::printf("[ %s ] %llu crash points, %llu images (%llu stamped today), %llu reruns\n",
+              sc.Name.c_str(), static_cast<unsigned long long>(tally_.CrashPoints),
+              static_cast<unsigned long long>(tally_.Images),
+              static_cast<unsigned long long>(tally_.Stamped),
+              static_cast<unsigned long long>(tally_.Reruns));
 }
 
 std::set<std::string> NewGameFileNames(bool withShip) {
@@ -474,14 +487,31 @@ std::vector<Scenario> Scenarios() {
   return {
       {"MaintDaily", Program::Maint, Start::Stamped, "", kDailyDice, {std::string(kNukemFile)}},
       // The first run of a new game: SHIP.QZ and the news log are made.
-      {"MaintFirstDaily", Program::Maint, Start::NewGame, "", NewGameDice(), {std::string(kNukemFile)}},
+      {"MaintFirstDaily",
+       Program::Maint,
+       Start::NewGame,
+       "",
+       NewGameDice(),
+       {std::string(kNukemFile)}},
       // Nukem is bored and moves to the thumper: one write of NUKEM.QZ.
       {"MaintPerPlay", Program::Maint, Start::StampedToday, "", {1}, {std::string(kNukemFile)}},
-      {"ConfigFirstSave", Program::Config, Start::Empty, std::string(kEsc) + "\rY" + "secret\rsecret\r", {},
+      {"ConfigFirstSave",
+       Program::Config,
+       Start::Empty,
+       std::string(kEsc) + "\rY" + "secret\rsecret\r",
+       {},
        NewGameFileNames(false)},
-      {"ConfigArmedReset", Program::Config, Start::ArmedReset,
-       Down(kResetRow - 1) + "\r" + std::string(kEsc) + "\rY" + "pass\rpass\r", {}, NewGameFileNames(true)},
-      {"Convert996", Program::Convert, Start::Game996, "", {},
+      {"ConfigArmedReset",
+       Program::Config,
+       Start::ArmedReset,
+       Down(kResetRow - 1) + "\r" + std::string(kEsc) + "\rY" + "pass\rpass\r",
+       {},
+       NewGameFileNames(true)},
+      {"Convert996",
+       Program::Convert,
+       Start::Game996,
+       "",
+       {},
        {"BASES.QZ", "USERFILE.QZ", "FAME.QZ", "NUKEM.QZ", "SHIP.QZ"}},
   };
 }
@@ -491,7 +521,9 @@ TEST_P(PowerCuts, AtEveryOperationLeaveWholeFilesAStampOnlyWithItsWorkAndARerunC
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, PowerCuts, ::testing::ValuesIn(Scenarios()),
-                         [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.Name; });
+                         [](const ::testing::TestParamInfo<Scenario>& info) {
+                           return info.param.Name;
+                         });
 
 }  // namespace
 }  // namespace qz

@@ -39,13 +39,12 @@
 #include "maint/driver.h"
 #include "maint/exit_report.h"
 #include "maint/tests/maint_fixture.h"
+#include "platform/keyboard.h"
 #include "platform/testing/fault_injection.h"
 #include "platform/testing/forwarding_files.h"
-#include "platform/keyboard.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/testing/test_platform.h"
 #include "platform/text.h"
-
 
 namespace qz {
 namespace {
@@ -251,7 +250,8 @@ std::string WholenessProblems(const DirState& now, const DirState& before) {
     if (old != before.end() && old->second == it->second) continue;
     if (it->second.size() != layout.FileSize()) {
       out += " " + std::string(layout.Name) + " is " + std::to_string(it->second.size()) +
-             " bytes, neither its old content nor its layout's " + std::to_string(layout.FileSize()) + ";";
+             " bytes, neither its old content nor its layout's " +
+             std::to_string(layout.FileSize()) + ";";
     }
   }
   const auto log = now.find(std::string(kFrontierFile));
@@ -274,7 +274,8 @@ std::vector<std::string> Lines(const std::string& text) {
 
 uint8_t LastMaintDay(const DirState& s) {
   const auto it = s.find(std::string(kShipFile));
-  return it == s.end() || it->second.size() != kShipStateSize ? 0 : static_cast<uint8_t>(it->second[9]);
+  return it == s.end() || it->second.size() != kShipStateSize ? 0
+                                                              : static_cast<uint8_t>(it->second[9]);
 }
 
 // ------------------------------------------------------------ scenarios
@@ -284,9 +285,9 @@ enum class Program : uint8_t { Maint, Config, Convert };
 struct Scenario {
   std::string Name;
   Program Prog;
-  std::vector<std::string> Args;    // MAINTQZ's command line
-  std::string Keys;                 // QZCONFIG's keys
-  std::vector<uint16_t> Dice;       // the first draws; the rest from the fixed fallback
+  std::vector<std::string> Args;  // MAINTQZ's command line
+  std::string Keys;               // QZCONFIG's keys
+  std::vector<uint16_t> Dice;     // the first draws; the rest from the fixed fallback
   bool MultiNode = false;
   std::set<std::string> ReplacedWhole;  // files this run writes whole: old or final content only
 };
@@ -389,8 +390,9 @@ long NumberAfter(const std::vector<std::string>& rows, std::string_view label) {
 }
 
 int RowsHolding(const std::vector<std::string>& rows, std::string_view text) {
-  return static_cast<int>(std::count_if(rows.begin(), rows.end(),
-                                        [&](const std::string& r) { return r.find(text) != std::string::npos; }));
+  return static_cast<int>(std::count_if(rows.begin(), rows.end(), [&](const std::string& r) {
+    return r.find(text) != std::string::npos;
+  }));
 }
 
 std::string Hex4(unsigned v) {
@@ -410,8 +412,8 @@ std::string Neighbourhood(const std::string& logText, uint64_t n) {
 
 // ------------------------------------------------------------ the test
 
-constexpr uint8_t kOldDay = 4;   // the day SHIP.QZ was stamped with
-constexpr uint8_t kToday = 5;    // the clock's day of the month
+constexpr uint8_t kOldDay = 4;                 // the day SHIP.QZ was stamped with
+constexpr uint8_t kToday = 5;                  // the clock's day of the month
 constexpr int16_t kTodayNumber = 31 + 28 + 5;  // 5 March 1990
 
 const std::string kBannerLine = "  [/\\/\\/\\/] BEGINNING DAILY MAINTENANCE FOR KRATHMOR";
@@ -512,9 +514,11 @@ void FaultRuns::Exercise(const Case& c) {
       for (std::string_view name : {kMessagesFile, kPrisonFile, kInformFile, kShipFile})
         ASSERT_NE(final.at(std::string(name)), start.at(std::string(name))) << name;
       for (std::string_view name : {kNukemFile, kUserFile}) {
-        ASSERT_TRUE(std::any_of(log.begin(), log.end(), [&](const FaultyFiles::Operation& op) {
-          return op.Kind == FileOp::Write && Upper(op.Name) == name;
-        })) << name << " was not written";
+        ASSERT_TRUE(std::any_of(log.begin(), log.end(),
+                                [&](const FaultyFiles::Operation& op) {
+                                  return op.Kind == FileOp::Write && Upper(op.Name) == name;
+                                }))
+            << name << " was not written";
       }
       ASSERT_LE(Lines(news).size(), 130u) << "the trim did not cut the log";
       ASSERT_EQ(o.DiceLeft, 0u) << "the scripted dice were not all drawn";
@@ -538,7 +542,8 @@ void FaultRuns::Exercise(const Case& c) {
   // The operation that takes the node lock (0: none).
   uint64_t lockTaken = 0;
   for (uint64_t i = 1; i <= K && lockTaken == 0; ++i)
-    if (log[i - 1].Kind == FileOp::CreateExclusive && Upper(log[i - 1].Name) == kNodeLock) lockTaken = i;
+    if (log[i - 1].Kind == FileOp::CreateExclusive && Upper(log[i - 1].Name) == kNodeLock)
+      lockTaken = i;
   EXPECT_EQ(lockTaken != 0, sc.MultiNode);
 
   // The news log as the trim's rename left it in the fault-free run.
@@ -583,12 +588,14 @@ void FaultRuns::Exercise(const Case& c) {
     faulty.FailAt(n, *err);
     const Outcome o = RunProgram(sc, tp2, faulty, tp2.screen, sc.Dice);
     ++failedRuns;
-    const std::string where = sc.Name + ", operation " + faulty.Describe(n) + ", failure kind " + std::to_string(static_cast<int>(*err));
+    const std::string where = sc.Name + ", operation " + faulty.Describe(n) + ", failure kind " +
+                              std::to_string(static_cast<int>(*err));
     const DirState after = ReadDir(tp2.Dir());
     ASSERT_TRUE(faulty.Failed()) << where << ": the operation was not reached";
 
     // 1. the run-time error report, with the code and the failing place
-    const uint16_t segment = static_cast<uint16_t>(FileCodeOf(op.Name) * 256 + static_cast<uint16_t>(op.Kind));
+    const uint16_t segment =
+        static_cast<uint16_t>(FileCodeOf(op.Name) * 256 + static_cast<uint16_t>(op.Kind));
     EXPECT_EQ(o.Status, code) << where;
     if (sc.Prog == Program::Maint) {
       const auto rows = ScreenRows(tp2.screen);
@@ -605,8 +612,8 @@ void FaultRuns::Exercise(const Case& c) {
       EXPECT_EQ(o.End->Kind, EndKind::RunTimeError) << where;
       EXPECT_EQ(o.End->Code, code) << where;
       EXPECT_EQ(o.End->Place.Segment, segment) << where;
-      EXPECT_EQ(o.ReportLine, "Runtime error " + std::to_string(code) + " at " + Hex4(segment) + ":" +
-                                  Hex4(o.End->Place.Offset) + ".")
+      EXPECT_EQ(o.ReportLine, "Runtime error " + std::to_string(code) + " at " + Hex4(segment) +
+                                  ":" + Hex4(o.End->Place.Offset) + ".")
           << where;
     }
 
@@ -627,8 +634,10 @@ void FaultRuns::Exercise(const Case& c) {
     }
     if (trimmedLog) {
       const std::string& news = after.at(std::string(kFrontierFile));
-      EXPECT_TRUE(news.starts_with(start.at(std::string(kFrontierFile))) || news.starts_with(*trimmedLog))
-          << where << ": the news log is neither the old log nor the cut one, with lines after them";
+      EXPECT_TRUE(news.starts_with(start.at(std::string(kFrontierFile))) ||
+                  news.starts_with(*trimmedLog))
+          << where
+          << ": the news log is neither the old log nor the cut one, with lines after them";
     }
 
     // 3. nothing left behind, but for the daily run's probe of the
@@ -636,7 +645,8 @@ void FaultRuns::Exercise(const Case& c) {
     // probes again, must take it away)
     const bool probeRemovalFailed = op.Kind == FileOp::Delete && Upper(op.Name) == "MAINTQZ.$$$";
     for (const auto& [name, bytes] : after)
-      EXPECT_FALSE(IsTemporary(name) && !(probeRemovalFailed && name == "MAINTQZ.$$$")) << where << ": " << name << " left";
+      EXPECT_FALSE(IsTemporary(name) && !(probeRemovalFailed && name == "MAINTQZ.$$$"))
+          << where << ": " << name << " left";
     EXPECT_EQ(watch.OpenHandles(), 0u) << where << ": handles left open:" << watch.OpenNames();
     // The lock's own removal is the one failure that leaves it: the disk
     // refused to delete it, and the sysop must.
@@ -660,16 +670,20 @@ void FaultRuns::Exercise(const Case& c) {
     Screen rerunScreen;
     const Outcome again = RunProgram(sc, tp2, rewatch, rerunScreen, {});
     EXPECT_EQ(again.Status, 0) << where << ": the rerun failed: " << again.ReportLine;
-    EXPECT_EQ(rewatch.OpenHandles(), 0u) << where << ": the rerun left handles open:" << rewatch.OpenNames();
+    EXPECT_EQ(rewatch.OpenHandles(), 0u)
+        << where << ": the rerun left handles open:" << rewatch.OpenNames();
     const DirState repaired = ReadDir(tp2.Dir());
-    for (const auto& [name, bytes] : repaired) EXPECT_FALSE(IsTemporary(name)) << where << ": rerun left " << name;
+    for (const auto& [name, bytes] : repaired)
+      EXPECT_FALSE(IsTemporary(name)) << where << ": rerun left " << name;
     EXPECT_FALSE(repaired.count(std::string(kNodeLock))) << where;
     EXPECT_EQ(WholenessProblems(repaired, beforeRerun), "") << where;
     if (sc.Prog == Program::Maint) {
       EXPECT_EQ(LastMaintDay(repaired), kToday) << where;
       const auto oldLines = Lines(beforeRerun.at(std::string(kFrontierFile)));
       const auto newLines = Lines(repaired.at(std::string(kFrontierFile)));
-      const auto banners = [](const std::vector<std::string>& l) { return std::count(l.begin(), l.end(), kBannerLine); };
+      const auto banners = [](const std::vector<std::string>& l) {
+        return std::count(l.begin(), l.end(), kBannerLine);
+      };
       if (dayStamped) {
         EXPECT_EQ(newLines, oldLines) << where << ": the day was stamped, yet the rerun wrote news";
       } else {
@@ -677,10 +691,12 @@ void FaultRuns::Exercise(const Case& c) {
         EXPECT_EQ(banners(newLines), banners(oldLines) + 1) << where;
         const auto last = std::find(newLines.rbegin(), newLines.rend(), kBannerLine).base();
         const std::vector<std::string> block(last, newLines.end());
-        for (const char* line : {"  [\\/\\/\\/\\] For The Day Of Monday, March 5, 1990",
-                                 "     Cutting Back The Frontier Log", "     Sweeping Out The Dead",
-                                 "     Bank Is Taking Care Of Business", "  [/\\/\\/\\/] DAILY MAINTENANCE COMPLETE "})
-          EXPECT_NE(std::find(block.begin(), block.end(), line), block.end()) << where << ": " << line;
+        for (const char* line :
+             {"  [\\/\\/\\/\\] For The Day Of Monday, March 5, 1990",
+              "     Cutting Back The Frontier Log", "     Sweeping Out The Dead",
+              "     Bank Is Taking Care Of Business", "  [/\\/\\/\\/] DAILY MAINTENANCE COMPLETE "})
+          EXPECT_NE(std::find(block.begin(), block.end(), line), block.end())
+              << where << ": " << line;
         EXPECT_EQ(newLines.back(), " ") << where;
       }
     } else {
@@ -700,7 +716,6 @@ void FaultRuns::Exercise(const Case& c) {
   EXPECT_TRUE(kindsFailed.count(FileOp::Rename));
   EXPECT_GT(failedRuns, 0);
 }
-
 
 std::set<std::string> NewGameFileNames(bool withShip) {
   std::set<std::string> names = {std::string(kConfigFileName)};
@@ -723,8 +738,12 @@ const std::vector<uint16_t> kDailyDice = {100, 1, 7, 1, 1000, 1, 3, 99};
 // The armed reset also replaces the news log whole: a failure anywhere
 // leaves either the old log or the new game's log with its reset notice.
 Scenario ArmedReset() {
-  return {"ConfigArmedReset", Program::Config, {},
-          Down(kResetRow - 1) + "\r" + std::string(kEsc) + "\rY" + "pass\rpass\r", {}, false,
+  return {"ConfigArmedReset",
+          Program::Config,
+          {},
+          Down(kResetRow - 1) + "\r" + std::string(kEsc) + "\rY" + "pass\rpass\r",
+          {},
+          false,
           NewGameFileNames(true)};
 }
 
@@ -732,10 +751,20 @@ std::vector<Case> Cases() {
   const std::vector<Scenario> scenarios = {
       {"MaintDaily", Program::Maint, {}, "", kDailyDice, false, {}},
       {"MaintDailyMultiNode", Program::Maint, {}, "", kDailyDice, true, {}},
-      {"ConfigFirstSave", Program::Config, {}, std::string(kEsc) + "\rY" + "secret\rsecret\r", {}, false,
+      {"ConfigFirstSave",
+       Program::Config,
+       {},
+       std::string(kEsc) + "\rY" + "secret\rsecret\r",
+       {},
+       false,
        NewGameFileNames(false)},
       ArmedReset(),
-      {"Convert996", Program::Convert, {}, "", {}, false,
+      {"Convert996",
+       Program::Convert,
+       {},
+       "",
+       {},
+       false,
        {"BASES.QZ", "USERFILE.QZ", "FAME.QZ", "NUKEM.QZ", "SHIP.QZ"}},
   };
   std::vector<Case> cases;

@@ -71,7 +71,8 @@ TEST(ManyNodesTest, OneNodeAtATimeHoldsTheGameAndTheOthersStopWith26) {
   ASSERT_TRUE(MakeSampleGame(game));
   WriteAll(game / "QZCONFIG.DAT", ConfigWithMultiNode(ReadAll(game / "QZCONFIG.DAT"), true));
   // Stamped today: every run is a per-play one (about four seconds).
-  WriteAll(game / "SHIP.QZ", std::string{5, 6, 1, 7, 8, 5, 9, 10, 0, static_cast<char>(TodayDayOfMonth())});
+  WriteAll(game / "SHIP.QZ",
+           std::string{5, 6, 1, 7, 8, 5, 9, 10, 0, static_cast<char>(TodayDayOfMonth())});
   const Snapshot before = Snap(game);
 
   // Four waves of six nodes; inside a wave each start follows the last by 0
@@ -97,7 +98,8 @@ TEST(ManyNodesTest, OneNodeAtATimeHoldsTheGameAndTheOthersStopWith26) {
     for (size_t i = 0; i < runs.size(); ++i) {
       NodeRun& r = runs[i];
       if (!r.child && now >= r.at) {
-        r.child = Spawn({kBin + "/MAINTQZ"}, {game, root.Path() / ("node" + std::to_string(i) + ".log")});
+        r.child =
+            Spawn({kBin + "/MAINTQZ"}, {game, root.Path() / ("node" + std::to_string(i) + ".log")});
         ++started;
       } else if (r.child && !r.done && r.child->Poll()) {
         r.outcome = r.child->Finish(milliseconds(0));
@@ -126,12 +128,14 @@ TEST(ManyNodesTest, OneNodeAtATimeHoldsTheGameAndTheOthersStopWith26) {
     } else {
       EXPECT_EQ(r.outcome.status, 26) << r.outcome.output;
       EXPECT_TRUE(Contains(r.outcome.output, "Halt Code = 26")) << r.outcome.output;
-      EXPECT_TRUE(Contains(r.outcome.output, "Aborting due to Multinode play.")) << r.outcome.output;
+      EXPECT_TRUE(Contains(r.outcome.output, "Aborting due to Multinode play."))
+          << r.outcome.output;
       EXPECT_FALSE(Contains(r.outcome.output, "Unlocking other node.")) << r.outcome.output;
       // It was refused because some node held the lock while it ran.
       bool lockDuringRun = false;
       for (const auto& s : watcher.Spans())
-        lockDuringRun = lockDuringRun || (s.from <= r.child->EndTime() && s.to >= r.child->StartTime());
+        lockDuringRun =
+            lockDuringRun || (s.from <= r.child->EndTime() && s.to >= r.child->StartTime());
       EXPECT_TRUE(lockDuringRun) << "refused with no lock in place";
     }
   }
@@ -151,7 +155,8 @@ TEST(ManyNodesTest, OneNodeAtATimeHoldsTheGameAndTheOthersStopWith26) {
         ++spansOf[w];
       }
     }
-    EXPECT_EQ(owners, 1) << "a lock of " << std::chrono::duration_cast<milliseconds>(s.to - s.from).count()
+    EXPECT_EQ(owners, 1) << "a lock of "
+                         << std::chrono::duration_cast<milliseconds>(s.to - s.from).count()
                          << " ms belongs to " << owners << " complete runs";
   }
   for (size_t w = 0; w < winners.size(); ++w) EXPECT_EQ(spansOf[w], 1) << "complete run " << w;

@@ -41,13 +41,15 @@ std::vector<std::string> NotTheBoards(const fs::path& dir) {
 
 void GiveToBoard(const fs::path& dir) {
   ASSERT_EQ(::chown(dir.c_str(), kBoard.uid, kBoard.gid), 0);
-  for (const auto& e : fs::directory_iterator(dir)) ASSERT_EQ(::chown(e.path().c_str(), kBoard.uid, kBoard.gid), 0);
+  for (const auto& e : fs::directory_iterator(dir))
+    ASSERT_EQ(::chown(e.path().c_str(), kBoard.uid, kBoard.gid), 0);
 }
 
 class OwnershipTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as root and give files to another user";
+    if (::geteuid() != 0)
+      GTEST_SKIP() << "needs root, to run as root and give files to another user";
     ASSERT_FALSE(root_.Path().empty());
     // The board's user must reach its game below the test's own directory.
     ASSERT_EQ(::chmod(root_.Path().c_str(), 0755), 0);
@@ -104,7 +106,8 @@ TEST_F(OwnershipTest, QzconfigAsRootMakesAndResetsTheGameForTheBoard) {
   const fs::path sample = Game("sample");
   const fs::path dir = root_.Path() / "config";
   fs::create_directories(dir);
-  for (const char* name : {"ZAVERUS.MP1", "ZAVERUS.MP2", "ZAVERUS.MP3", "ZAVERUS.MP4", "ZAVERUS.MP5", "PRISON.MAP"})
+  for (const char* name :
+       {"ZAVERUS.MP1", "ZAVERUS.MP2", "ZAVERUS.MP3", "ZAVERUS.MP4", "ZAVERUS.MP5", "PRISON.MAP"})
     fs::copy_file(sample / name, dir / name);
   GiveToBoard(dir);
   const std::string save = "\x1b[A\rY";  // Up to Exit, Enter, save
@@ -124,7 +127,8 @@ TEST_F(OwnershipTest, QzconfigAsRootMakesAndResetsTheGameForTheBoard) {
   o = Run(dir, "QZCONFIG", {}, false, Input::Pipe, reset + "pw\rpw\r");
   ASSERT_TRUE(o.exited);
   ASSERT_EQ(o.status, 0) << o.output;
-  EXPECT_TRUE(Contains(ReadAll(dir / "FRONTIER.QZ"), "This Game of Krathmor has been Reset")) << o.output;
+  EXPECT_TRUE(Contains(ReadAll(dir / "FRONTIER.QZ"), "This Game of Krathmor has been Reset"))
+      << o.output;
   EXPECT_EQ(NotTheBoards(dir), std::vector<std::string>{}) << "replaced";
   EXPECT_EQ(StateOf(dir / "USERFILE.QZ").mode, 0660u);
   EXPECT_EQ(StateOf(dir / "TEAMS.QZ").mode, 0660u);

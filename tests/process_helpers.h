@@ -20,8 +20,9 @@ using TempDir = ::qz::TemporaryDirectory;
 
 // A complete small game in `dir` from the developer tool.
 inline bool MakeSampleGame(const fs::path& dir, int players = 8) {
-  const Outcome o = RunProgram({kTools + "/qz-sample-game", dir.string(), std::to_string(players)},
-                        {dir.parent_path(), dir.parent_path() / "sample-game.log"}, milliseconds(10000));
+  const Outcome o =
+      RunProgram({kTools + "/qz-sample-game", dir.string(), std::to_string(players)},
+                 {dir.parent_path(), dir.parent_path() / "sample-game.log"}, milliseconds(10000));
   return o.finished && o.exited && o.status == 0;
 }
 

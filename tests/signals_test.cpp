@@ -17,12 +17,12 @@ constexpr milliseconds kRunTimeout(20000);
 
 // Record files with the size a whole file has (in the sample game).
 const std::array<const char*, 13> kRecordFiles = {
-    "USERFILE.QZ", "NUKEM.QZ", "PRISON.QZ", "INFORM.QZ", "MESSAGES.QZ", "BASES.QZ", "TEAMS.QZ",
-    "ITEMS.QZ", "FAME.QZ", "KRATHMOR.QZ", "EMAIL1.QZ", "EMAIL2.QZ", "SHIP.QZ"};
+    "USERFILE.QZ", "NUKEM.QZ", "PRISON.QZ",   "INFORM.QZ", "MESSAGES.QZ", "BASES.QZ", "TEAMS.QZ",
+    "ITEMS.QZ",    "FAME.QZ",  "KRATHMOR.QZ", "EMAIL1.QZ", "EMAIL2.QZ",   "SHIP.QZ"};
 // Files no maintenance run writes.
 const std::array<const char*, 12> kNeverWritten = {
     "QZCONFIG.DAT", "ZAVERUS.MP1", "ZAVERUS.MP2", "ZAVERUS.MP3", "ZAVERUS.MP4", "ZAVERUS.MP5",
-    "PRISON.MAP", "BASES.QZ", "TEAMS.QZ", "ITEMS.QZ", "FAME.QZ", "KRATHMOR.QZ"};
+    "PRISON.MAP",   "BASES.QZ",    "TEAMS.QZ",    "ITEMS.QZ",    "FAME.QZ",     "KRATHMOR.QZ"};
 
 std::vector<std::string> Temporaries(const fs::path& dir) {
   std::vector<std::string> found;
@@ -41,7 +41,8 @@ bool WholeLines(const std::string& text) { return text.empty() || text.ends_with
 // One game directory of its own: the sample game, multi-node, SHIP.QZ
 // stamped on another day so that a run without arguments is a daily one.
 struct Game {
-  explicit Game(const fs::path& root, const std::string& name, int newsLines = 150) : dir(root / name) {
+  explicit Game(const fs::path& root, const std::string& name, int newsLines = 150)
+      : dir(root / name) {
     fs::create_directories(dir);
     ok = MakeSampleGame(dir);
     if (!ok) return;
@@ -52,7 +53,8 @@ struct Game {
     WriteAll(dir / "FRONTIER.QZ", news);
     before = Snap(dir);
   }
-  SpawnOptions Options(const std::string& logName, Input in = Input::DevNull, rlim_t limit = 0) const {
+  SpawnOptions Options(const std::string& logName, Input in = Input::DevNull,
+                       rlim_t limit = 0) const {
     return {dir, dir.parent_path() / (dir.filename().string() + "-" + logName + ".log"), in, limit};
   }
   // Every data file whole, and nothing left half-done.
@@ -62,7 +64,8 @@ struct Game {
       ASSERT_TRUE(now.count(name)) << what << ": " << name << " is gone";
       EXPECT_EQ(now.at(name).size(), before.at(name).size()) << what << ": " << name;
     }
-    for (const char* name : kNeverWritten) EXPECT_EQ(now.at(name), before.at(name)) << what << ": " << name;
+    for (const char* name : kNeverWritten)
+      EXPECT_EQ(now.at(name), before.at(name)) << what << ": " << name;
     EXPECT_TRUE(WholeLines(now.at("FRONTIER.QZ"))) << what << ": FRONTIER.QZ ends inside a line";
     EXPECT_EQ(Temporaries(dir), std::vector<std::string>{}) << what;
     EXPECT_FALSE(fs::exists(dir / "QZNODE.DAT")) << what << ": the run's node lock was left behind";
@@ -110,7 +113,8 @@ void RunUnderFileSizeLimit(const fs::path& root, const char* name, size_t belowL
   g.before = Snap(g.dir);
   const char oldDay = g.ShipDay();
 
-  const Outcome o = RunProgram(MaintArgv(), g.Options("limited", Input::DevNull, kLimit), kRunTimeout);
+  const Outcome o =
+      RunProgram(MaintArgv(), g.Options("limited", Input::DevNull, kLimit), kRunTimeout);
   ASSERT_TRUE(o.finished) << o.output;
   ASSERT_TRUE(o.exited) << "killed by signal " << o.signal;
   EXPECT_EQ(o.status, 101) << o.output;
@@ -151,7 +155,9 @@ TEST_F(SignalsTest, FileSizeLimitEndsQzconfigsFirstSaveWithError101AndNoHalfFile
       {"messages-too-large", 8192, {}, {}},
       // The two large files exist; every other is made, until USERFILE.QZ
       // (21311 bytes) meets the limit.
-      {"userfile-too-large", 20000, {"MESSAGES.QZ", "EMAIL2.QZ"},
+      {"userfile-too-large",
+       20000,
+       {"MESSAGES.QZ", "EMAIL2.QZ"},
        {"EMAIL1.QZ", "NUKEM.QZ", "ITEMS.QZ", "FAME.QZ", "INFORM.QZ", "PRISON.QZ", "BASES.QZ",
         "TEAMS.QZ", "KRATHMOR.QZ"}},
   };
@@ -162,8 +168,8 @@ TEST_F(SignalsTest, FileSizeLimitEndsQzconfigsFirstSaveWithError101AndNoHalfFile
     for (const auto& f : c.present) fs::copy_file(sample / f, dir / f);
     const Snapshot before = Snap(dir);
 
-    auto child = Spawn({kBin + "/QZCONFIG"}, {dir, root_.Path() / (std::string(c.name) + ".log"),
-                                              Input::Pipe, c.limit});
+    auto child = Spawn({kBin + "/QZCONFIG"},
+                       {dir, root_.Path() / (std::string(c.name) + ".log"), Input::Pipe, c.limit});
     // Up from the first row wraps to Exit; Enter; save; the sysop's password twice.
     child->Send("\x1b[A\rYSECRET\rSECRET\r");
     const Outcome o = child->Finish(kRunTimeout);
@@ -174,8 +180,10 @@ TEST_F(SignalsTest, FileSizeLimitEndsQzconfigsFirstSaveWithError101AndNoHalfFile
 
     const Snapshot after = Snap(dir);
     ASSERT_TRUE(after.count("QZCONFIG.DAT"));
-    EXPECT_EQ(after.at("QZCONFIG.DAT"), ReadAll(sample / "QZCONFIG.DAT")) << "the saved settings are not whole";
-    EXPECT_FALSE(after.count("USERFILE.QZ")) << "a players' file was left although it could not be written";
+    EXPECT_EQ(after.at("QZCONFIG.DAT"), ReadAll(sample / "QZCONFIG.DAT"))
+        << "the saved settings are not whole";
+    EXPECT_FALSE(after.count("USERFILE.QZ"))
+        << "a players' file was left although it could not be written";
     for (const auto& f : c.present) EXPECT_EQ(after.at(f), before.at(f)) << f;
     for (const auto& f : c.made) {
       ASSERT_TRUE(after.count(f)) << f;
@@ -193,7 +201,9 @@ TEST_F(SignalsTest, FileSizeLimitEndsQzconfigsFirstSaveWithError101AndNoHalfFile
 
 // --------------------------------------------------- signals during a run
 
-bool NewsHas(const Game& g, const char* text) { return Contains(ReadAll(g.dir / "FRONTIER.QZ"), text); }
+bool NewsHas(const Game& g, const char* text) {
+  return Contains(ReadAll(g.dir / "FRONTIER.QZ"), text);
+}
 
 // A moment of a daily run: when `ready` first holds (polled), or at once,
 // and then `delayMs` later (counted from the start when there is no `ready`).
@@ -202,7 +212,8 @@ struct Moment {
   int delayMs;
 };
 const Moment kEarly{nullptr, 300};  // the banner is being typed; the lock is held
-const Moment kTrimming{[](const Game& g) { return NewsHas(g, "Cutting Back The Frontier Log"); }, 0};
+const Moment kTrimming{[](const Game& g) { return NewsHas(g, "Cutting Back The Frontier Log"); },
+                       0};
 // The closing heading is being typed: the day is stamped only after it.
 const Moment kClosing{[](const Game& g) { return NewsHas(g, "DAILY MAINTENANCE COMPLETE"); }, 300};
 Moment At(int ms) { return {nullptr, ms}; }
@@ -242,7 +253,8 @@ void RunSignalCase(const SignalCase& c, Game& g, SignalResult& r) {
   r.reachedMoments = true;
   for (const Moment& m : c.moments) {
     if (m.ready) {
-      r.reachedMoments = r.reachedMoments && WaitFor([&] { return m.ready(g) || child->Poll(); }, milliseconds(15000));
+      r.reachedMoments = r.reachedMoments &&
+                         WaitFor([&] { return m.ready(g) || child->Poll(); }, milliseconds(15000));
       std::this_thread::sleep_for(milliseconds(m.delayMs));
     } else {
       const auto when = child->StartTime() + milliseconds(m.delayMs);
@@ -263,12 +275,14 @@ void RunSignalCase(const SignalCase& c, Game& g, SignalResult& r) {
         EXPECT_EQ(now.at(name).size(), g.before.at(name).size()) << c.name << ": " << name;
       }
     }
-    for (const char* name : kNeverWritten) EXPECT_EQ(now.at(name), g.before.at(name)) << c.name << ": " << name;
+    for (const char* name : kNeverWritten)
+      EXPECT_EQ(now.at(name), g.before.at(name)) << c.name << ": " << name;
     EXPECT_TRUE(now.count("FRONTIER.QZ") && WholeLines(now.at("FRONTIER.QZ"))) << c.name;
   } else {
     g.ExpectWhole(c.name + " after the run");
   }
-  if (c.expect != Expect::Completes) r.next = RunProgram(MaintArgv(), g.Options("next"), kRunTimeout);
+  if (c.expect != Expect::Completes)
+    r.next = RunProgram(MaintArgv(), g.Options("next"), kRunTimeout);
 }
 
 TEST_F(SignalsTest, SignalsDuringAMaintenanceRunEndItOnlyAsEachMust) {
@@ -290,7 +304,8 @@ TEST_F(SignalsTest, SignalsDuringAMaintenanceRunEndItOnlyAsEachMust) {
     cases.push_back({"kill-" + std::to_string(ms), SIGKILL, {At(ms)}, Expect::Killed, false});
 
   std::vector<std::unique_ptr<Game>> games;
-  for (const auto& c : cases) games.push_back(std::make_unique<Game>(root_.Path(), c.name, c.multiNode ? 150 : 300));
+  for (const auto& c : cases)
+    games.push_back(std::make_unique<Game>(root_.Path(), c.name, c.multiNode ? 150 : 300));
   std::vector<SignalResult> results(cases.size());
   std::vector<std::thread> threads;
   for (size_t i = 0; i < cases.size(); ++i)
@@ -309,7 +324,8 @@ TEST_F(SignalsTest, SignalsDuringAMaintenanceRunEndItOnlyAsEachMust) {
         EXPECT_TRUE(r.lockHeldAtSignal);
         ASSERT_TRUE(r.run.exited) << "killed by signal " << r.run.signal;
         EXPECT_EQ(r.run.status, 128 + c.sig) << r.run.output;
-        EXPECT_TRUE(Contains(r.run.output, "Run stopped by signal " + std::to_string(c.sig))) << r.run.output;
+        EXPECT_TRUE(Contains(r.run.output, "Run stopped by signal " + std::to_string(c.sig)))
+            << r.run.output;
         EXPECT_FALSE(Contains(r.run.output, "Normal Exit")) << r.run.output;
         EXPECT_EQ(r.dayAfterRun, r.dayBefore) << "the stopped daily run stamped the day";
         break;
@@ -371,7 +387,8 @@ TEST_F(SignalsTest, TermWhileQzconfigMakesTheGameFilesLeavesOnlyWholeFiles) {
   auto child = Spawn({kBin + "/QZCONFIG"}, {dir, dir.string() + ".log", Input::Pipe});
   child->Send("\x1b[A\rY");  // Exit, save; the password is never typed
   ASSERT_TRUE(WaitFor([&] { return fs::exists(dir / "KRATHMOR.QZ") && !Temporaries(dir).empty(); },
-                      milliseconds(10000))) << child->Output();
+                      milliseconds(10000)))
+      << child->Output();
   std::this_thread::sleep_for(milliseconds(300));
   ASSERT_FALSE(child->Poll()) << child->Output();
   child->Signal(SIGTERM);
@@ -394,7 +411,8 @@ TEST_F(SignalsTest, TermWhileQzconfigMakesTheGameFilesLeavesOnlyWholeFiles) {
 }
 
 // The last escape sequence of a kind (ESC [ ... final), or empty.
-std::string LastSequence(const std::string& out, const std::function<bool(const std::string&)>& kind) {
+std::string LastSequence(const std::string& out,
+                         const std::function<bool(const std::string&)>& kind) {
   std::string last;
   for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
     size_t end = at + 2;
@@ -415,13 +433,17 @@ TEST_F(SignalsTest, TermOnATerminalPutsTheTerminalBack) {
   // sends, so it may arrive after the menu's text), and the terminal is in
   // raw input mode.
   auto cursorState = [&] {
-    return LastSequence(child->Output(), [](const std::string& s) { return s.starts_with("\x1b[?25"); });
+    return LastSequence(child->Output(),
+                        [](const std::string& s) { return s.starts_with("\x1b[?25"); });
   };
   termios during{};
-  ASSERT_TRUE(WaitFor([&] {
-    return Contains(child->Output(), "Exit") && cursorState() == "\x1b[?25l" && child->TerminalModes(during) &&
-           (during.c_lflag & ICANON) == 0;
-  }, milliseconds(5000))) << "the menu, its hidden cursor and raw input mode: " << child->Output();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return Contains(child->Output(), "Exit") && cursorState() == "\x1b[?25l" &&
+               child->TerminalModes(during) && (during.c_lflag & ICANON) == 0;
+      },
+      milliseconds(5000)))
+      << "the menu, its hidden cursor and raw input mode: " << child->Output();
   EXPECT_EQ(during.c_lflag & ECHO, 0u);
   child->Signal(SIGTERM);
   const Outcome o = child->Finish(milliseconds(5000));
@@ -432,10 +454,12 @@ TEST_F(SignalsTest, TermOnATerminalPutsTheTerminalBack) {
   ASSERT_TRUE(child->TerminalModes(after));
   EXPECT_NE(after.c_lflag & ICANON, 0u);
   EXPECT_NE(after.c_lflag & ECHO, 0u);
-  EXPECT_EQ(LastSequence(o.output, [](const std::string& s) { return s.starts_with("\x1b[?25"); }), "\x1b[?25h");
-  const std::string lastSgr = LastSequence(o.output, [](const std::string& s) { return s.ends_with("m"); });
-  EXPECT_TRUE(lastSgr == "\x1b[0m" || lastSgr == "\x1b[m") << "attributes not reset: last SGR "
-                                                          << lastSgr.substr(1);
+  EXPECT_EQ(LastSequence(o.output, [](const std::string& s) { return s.starts_with("\x1b[?25"); }),
+            "\x1b[?25h");
+  const std::string lastSgr =
+      LastSequence(o.output, [](const std::string& s) { return s.ends_with("m"); });
+  EXPECT_TRUE(lastSgr == "\x1b[0m" || lastSgr == "\x1b[m")
+      << "attributes not reset: last SGR " << lastSgr.substr(1);
   EXPECT_TRUE(Contains(o.output, "stopped by signal 15"));
   EXPECT_EQ(Snap(dir).size(), 1u);  // QZCONFIG.DAT with the defaults, nothing else
 }
@@ -467,13 +491,18 @@ TEST_F(SignalsTest, CtrlCOnATerminalEndsQzconfigWithoutSavingAndPutsTheTerminalB
     auto child = Spawn({kBin + "/QZCONFIG"}, {dir, {}, Input::Pty});
     ASSERT_TRUE(child->Started());
     termios during{};
-    ASSERT_TRUE(WaitFor([&] {
-      return Contains(child->Output(), "Exit") && child->TerminalModes(during) && (during.c_lflag & ICANON) == 0;
-    }, milliseconds(5000))) << child->Output();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          return Contains(child->Output(), "Exit") && child->TerminalModes(during) &&
+                 (during.c_lflag & ICANON) == 0;
+        },
+        milliseconds(5000)))
+        << child->Output();
     child->Send(c.keys);
     if (Contains(c.keys, "HANDLZ")) {
       // The typed line's last letter echoed inside the prompt.
-      ASSERT_TRUE(WaitFor([&] { return Contains(child->Output(), "Z\x1b[?7h"); }, milliseconds(5000)))
+      ASSERT_TRUE(
+          WaitFor([&] { return Contains(child->Output(), "Z\x1b[?7h"); }, milliseconds(5000)))
           << child->Output();
     } else {
       std::this_thread::sleep_for(milliseconds(300));
@@ -487,7 +516,8 @@ TEST_F(SignalsTest, CtrlCOnATerminalEndsQzconfigWithoutSavingAndPutsTheTerminalB
     ASSERT_TRUE(o.finished);
     ASSERT_TRUE(o.exited) << "killed by signal " << o.signal;
     EXPECT_EQ(o.status, 130) << o.output;
-    EXPECT_TRUE(Contains(o.output, "QZCONFIG: stopped by signal 2; nothing was saved.")) << o.output;
+    EXPECT_TRUE(Contains(o.output, "QZCONFIG: stopped by signal 2; nothing was saved."))
+        << o.output;
     termios after{};
     ASSERT_TRUE(child->TerminalModes(after));
     EXPECT_NE(after.c_lflag & ICANON, 0u);
@@ -519,8 +549,8 @@ TEST_F(SignalsTest, EndOfKeyboardInputEndsQzconfigAndWritesNothingButTheDefaults
     const fs::path dir = root_.Path() / c.name;
     fs::create_directories(dir);
     if (c.config) WriteAll(dir / "QZCONFIG.DAT", *c.config);
-    auto child = Spawn({kBin + "/QZCONFIG"}, {dir, dir.string() + ".log",
-                                              c.keys.empty() ? Input::DevNull : Input::Pipe});
+    auto child = Spawn({kBin + "/QZCONFIG"},
+                       {dir, dir.string() + ".log", c.keys.empty() ? Input::DevNull : Input::Pipe});
     child->Send(c.keys);
     child->CloseInput();
     const Outcome o = child->Finish(milliseconds(10000));

@@ -10,9 +10,9 @@
 #include "config/config_editor.h"
 #include "convert/convert_game.h"
 #include "maint/driver.h"
-#include "view/qzview.h"
 #include "platform/command_line.h"
 #include "tests/process_helpers.h"
+#include "view/qzview.h"
 
 namespace qz::proc {
 namespace {
@@ -50,8 +50,8 @@ struct Split {
   Outcome outcome;
   std::string out, err;
 };
-Split RunSplit(const std::string& program, const std::vector<std::string>& args, const fs::path& dir,
-               const fs::path& logs) {
+Split RunSplit(const std::string& program, const std::vector<std::string>& args,
+               const fs::path& dir, const fs::path& logs) {
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
   SpawnOptions opt{dir, logs / "stdout"};
@@ -71,7 +71,8 @@ class UsageTest : public ::testing::Test {
     fs::create_directories(game_);
     ASSERT_TRUE(MakeSampleGame(game_));
     // Today's day already done: a run that went on would show in the news log.
-    WriteAll(game_ / "SHIP.QZ", std::string{5, 6, 1, 7, 8, 5, 9, 10, 0, static_cast<char>(TodayDayOfMonth())});
+    WriteAll(game_ / "SHIP.QZ",
+             std::string{5, 6, 1, 7, 8, 5, 9, 10, 0, static_cast<char>(TodayDayOfMonth())});
     // Multi-node: a run that went on would make and remove its lock, which
     // shows in the directory's times even if nothing else did.
     WriteAll(game_ / "QZCONFIG.DAT", ConfigWithMultiNode(ReadAll(game_ / "QZCONFIG.DAT"), true));
@@ -85,9 +86,10 @@ TEST_F(UsageTest, UsageArgumentsPrintTheirTextAndTouchNothing) {
     const char* name;
     std::string_view usage;
   };
-  const Program programs[] = {
-      {"MAINTQZ", MaintqzUsage()}, {"QZCONFIG", QzconfigUsage()}, {"QZCONV", QzconvUsage()},
-      {"QZVIEW", QzviewUsage()}};
+  const Program programs[] = {{"MAINTQZ", MaintqzUsage()},
+                              {"QZCONFIG", QzconfigUsage()},
+                              {"QZCONV", QzconvUsage()},
+                              {"QZVIEW", QzviewUsage()}};
   const FullSnapshot before = SnapWithTimes(game_);
   for (const Program& prog : programs) {
     for (const char* arg : {"--help", "-h", "-?", "/?", "--version"}) {
@@ -96,9 +98,8 @@ TEST_F(UsageTest, UsageArgumentsPrintTheirTextAndTouchNothing) {
       ASSERT_TRUE(s.outcome.finished);
       ASSERT_TRUE(s.outcome.exited);
       EXPECT_EQ(s.outcome.status, 0);
-      const std::string want = std::string(arg) == "--version"
-                                   ? VersionLine(prog.name) + "\n"
-                                   : std::string(prog.usage);
+      const std::string want =
+          std::string(arg) == "--version" ? VersionLine(prog.name) + "\n" : std::string(prog.usage);
       EXPECT_EQ(s.out, want);
       EXPECT_EQ(s.err, "");
       EXPECT_TRUE(SnapWithTimes(game_) == before) << "the game directory changed";
@@ -107,9 +108,10 @@ TEST_F(UsageTest, UsageArgumentsPrintTheirTextAndTouchNothing) {
 }
 
 TEST_F(UsageTest, EachUsageTextNamesItsProgramAndItsExitStatuses) {
-  const std::pair<std::string_view, std::string_view> texts[] = {
-      {"MAINTQZ", MaintqzUsage()}, {"QZCONFIG", QzconfigUsage()}, {"QZCONV", QzconvUsage()},
-      {"QZVIEW", QzviewUsage()}};
+  const std::pair<std::string_view, std::string_view> texts[] = {{"MAINTQZ", MaintqzUsage()},
+                                                                 {"QZCONFIG", QzconfigUsage()},
+                                                                 {"QZCONV", QzconvUsage()},
+                                                                 {"QZVIEW", QzviewUsage()}};
   for (const auto& [name, text] : texts) {
     SCOPED_TRACE(std::string(name));
     EXPECT_TRUE(text.starts_with("Usage: " + std::string(name)));

@@ -12,15 +12,14 @@ namespace qz {
 
 namespace {
 
-constexpr uint8_t kAttrTabs = 0x30;      // black on cyan
-constexpr uint8_t kAttrTabOn = 0x1F;     // white on blue
-constexpr uint8_t kAttrKeys = 0x70;      // black on light grey
+constexpr uint8_t kAttrTabs = 0x30;   // black on cyan
+constexpr uint8_t kAttrTabOn = 0x1F;  // white on blue
+constexpr uint8_t kAttrKeys = 0x70;   // black on light grey
 constexpr uint8_t kAttrSelected = 0x70;
 constexpr uint8_t kAttrFrameText = 0x0F;
 constexpr uint8_t kAttrCursor = 0x70;
 constexpr int kTextRows = kLastTextRow - kFirstTextRow + 1;  // 21
 constexpr int kMapPanelX1 = 32;
-
 
 // Writes a text at a screen position in one colour, never past column 80
 // and never into the last cell of the screen (which would scroll it).
@@ -35,12 +34,14 @@ void Put(Screen& s, int x, int y, std::string_view text, uint8_t attr) {
 }
 
 // A line of spans from column x, at most `width` wide.
-void PutLine(Screen& s, int x, int y, const Line& line, int width, std::optional<uint8_t> attr = std::nullopt) {
+void PutLine(Screen& s, int x, int y, const Line& line, int width,
+             std::optional<uint8_t> attr = std::nullopt) {
   int col = x;
   const int end = x + width;
   for (const Span& span : line) {
     if (col >= end) break;
-    const std::string_view text = std::string_view(span.Text).substr(0, static_cast<size_t>(end - col));
+    const std::string_view text =
+        std::string_view(span.Text).substr(0, static_cast<size_t>(end - col));
     Put(s, col, y, text, attr.value_or(span.Attr));
     col += static_cast<int>(text.size());
   }
@@ -81,14 +82,18 @@ Page CurrentPage(const GameState& g, const std::vector<Finding>& findings, const
   return {};
 }
 
-int VisibleRows(const Page& page) { return std::max(1, kTextRows - static_cast<int>(page.Head.size())); }
+int VisibleRows(const Page& page) {
+  return std::max(1, kTextRows - static_cast<int>(page.Head.size()));
+}
 
 int& ScrollOf(BrowserState& st) {
   if (st.Current == PageId::Players && st.OpenSlot) return st.DetailScroll;
   return st.Scroll[static_cast<size_t>(st.Current)];
 }
 
-bool SelectingPlayers(const BrowserState& st) { return st.Current == PageId::Players && !st.OpenSlot; }
+bool SelectingPlayers(const BrowserState& st) {
+  return st.Current == PageId::Players && !st.OpenSlot;
+}
 
 void DrawTabs(Screen& s, PageId current) {
   int x = 1;
@@ -98,7 +103,8 @@ void DrawTabs(Screen& s, PageId current) {
     Put(s, x, 1, tab, id == current ? kAttrTabOn : kAttrTabs);
     x += static_cast<int>(tab.size());
   }
-  if (x <= Screen::kColumns) Put(s, x, 1, std::string(static_cast<size_t>(Screen::kColumns - x + 1), ' '), kAttrTabs);
+  if (x <= Screen::kColumns)
+    Put(s, x, 1, std::string(static_cast<size_t>(Screen::kColumns - x + 1), ' '), kAttrTabs);
 }
 
 void DrawKeys(Screen& s, int x, std::string_view keys) {
@@ -108,7 +114,8 @@ void DrawKeys(Screen& s, int x, std::string_view keys) {
   Put(s, x, Screen::kRows, text, kAttrKeys);
 }
 
-void DrawTextPage(Screen& s, const GameState& g, const std::vector<Finding>& findings, BrowserState& st) {
+void DrawTextPage(Screen& s, const GameState& g, const std::vector<Finding>& findings,
+                  BrowserState& st) {
   const Page page = CurrentPage(g, findings, st);
   DrawTabs(s, st.Current);
   DrawFramedWindow(s, 1, 2, Screen::kColumns, Screen::kRows, "LC", "BL");
@@ -135,8 +142,9 @@ void DrawTextPage(Screen& s, const GameState& g, const std::vector<Finding>& fin
   }
 
   if (rows > visible) {
-    const std::string where = "[ " + std::to_string(scroll + 1) + "-" + std::to_string(std::min(rows, scroll + visible)) +
-                              " of " + std::to_string(rows) + " ]";
+    const std::string where = "[ " + std::to_string(scroll + 1) + "-" +
+                              std::to_string(std::min(rows, scroll + visible)) + " of " +
+                              std::to_string(rows) + " ]";
     Put(s, Screen::kColumns - 2 - static_cast<int>(where.size()), 24, where, kAttrFrameText);
   }
   const std::string_view file = FileOfPage(g, st);
@@ -144,15 +152,18 @@ void DrawTextPage(Screen& s, const GameState& g, const std::vector<Finding>& fin
     int count = 0;
     for (const Finding& f : findings) count += f.File == file ? 1 : 0;
     if (count > 0)
-      Put(s, 3, 24, "[ " + std::string(file) + ": " + std::to_string(count) + (count == 1 ? " finding" : " findings") +
-                        ", see Check ]",
+      Put(s, 3, 24,
+          "[ " + std::string(file) + ": " + std::to_string(count) +
+              (count == 1 ? " finding" : " findings") + ", see Check ]",
           kAttrWarning);
   }
 
   std::string keys = " Tab page  \x18\x19 PgUp PgDn Home End scroll";
   if (SelectingPlayers(st)) keys = " Tab page  \x18\x19 select  Enter open  s order  r reverse";
-  if (st.Current == PageId::Players && st.OpenSlot) keys += "  Esc back";
-  else keys += "  Esc quit";
+  if (st.Current == PageId::Players && st.OpenSlot)
+    keys += "  Esc back";
+  else
+    keys += "  Esc quit";
   DrawKeys(s, 1, keys);
 }
 
@@ -180,7 +191,8 @@ void DrawMapPage(Screen& s, const GameState& g, BrowserState& st) {
   for (int row = 1; row <= Screen::kRows; ++row) Put(s, kMapHeight + 1, row, "\xB3", kAttrDim);
 
   DrawFramedWindow(s, kMapPanelX1, 1, Screen::kColumns, Screen::kRows, "LC", "BL");
-  Put(s, kMapPanelX1 + 2, 1, "[ 7 Maps: " + std::to_string(st.MapIndex) + " of 6 ]", kAttrFrameText);
+  Put(s, kMapPanelX1 + 2, 1, "[ 7 Maps: " + std::to_string(st.MapIndex) + " of 6 ]",
+      kAttrFrameText);
   const int x0 = kMapPanelX1 + 1;
   const int width = Screen::kColumns - kMapPanelX1 - 1;  // 47
   int row = 2;
@@ -208,9 +220,11 @@ void DrawMapPage(Screen& s, const GameState& g, BrowserState& st) {
     ++row;
   }
   const size_t k = static_cast<size_t>((st.CursorY - 1) * kMapWidth + (st.CursorX - 1));
-  std::string at = " Cursor X " + std::to_string(st.CursorX) + ", Y " + std::to_string(st.CursorY) + ": ";
+  std::string at =
+      " Cursor X " + std::to_string(st.CursorX) + ", Y " + std::to_string(st.CursorY) + ": ";
   if (k < m.CellsInFile) {
-    const uint8_t code = m.Grid.At(static_cast<uint8_t>(st.CursorX), static_cast<uint8_t>(st.CursorY));
+    const uint8_t code =
+        m.Grid.At(static_cast<uint8_t>(st.CursorX), static_cast<uint8_t>(st.CursorY));
     const std::string meaning = TerrainMeaning(code);
     at += "code " + std::to_string(code) + (meaning.empty() ? "" : " (" + meaning + ")");
   } else {
@@ -220,7 +234,8 @@ void DrawMapPage(Screen& s, const GameState& g, BrowserState& st) {
   std::string here;
   for (const MapMark& mk : marksOfCells[k]) here += (here.empty() ? "" : ", ") + mk.What;
   if (here.empty()) here = "nothing stands here";
-  for (size_t at2 = 0; at2 < here.size() && at2 < 3 * 44; at2 += 44) line({{"   " + here.substr(at2, 44)}});
+  for (size_t at2 = 0; at2 < here.size() && at2 < 3 * 44; at2 += 44)
+    line({{"   " + here.substr(at2, 44)}});
   ++row;
   line({{" Terrain (code: cells):", kAttrLabel}});
   const auto counts = TerrainCounts(m);
@@ -234,8 +249,10 @@ void DrawMapPage(Screen& s, const GameState& g, BrowserState& st) {
         break;
       }
       l.push_back({"  ", kAttrText});
-      l.push_back({std::string(1, static_cast<char>(TerrainGlyph(counts[c].first))), TerrainAttr(counts[c].first)});
-      std::string word = " " + std::to_string(counts[c].first) + ": " + std::to_string(counts[c].second);
+      l.push_back({std::string(1, static_cast<char>(TerrainGlyph(counts[c].first))),
+                   TerrainAttr(counts[c].first)});
+      std::string word =
+          " " + std::to_string(counts[c].first) + ": " + std::to_string(counts[c].second);
       word.resize(12, ' ');
       l.push_back({word, kAttrText});
     }
@@ -272,7 +289,8 @@ BrowserState StartOn(PageId page) {
   return st;
 }
 
-void DrawBrowser(Screen& s, const GameState& g, const std::vector<Finding>& findings, BrowserState& st) {
+void DrawBrowser(Screen& s, const GameState& g, const std::vector<Finding>& findings,
+                 BrowserState& st) {
   s.Window(1, 1, Screen::kColumns, Screen::kRows);
   s.SetTextAttr(kAttrText);
   s.ClrScr();
@@ -290,8 +308,8 @@ void DrawBrowser(Screen& s, const GameState& g, const std::vector<Finding>& find
   s.SetTextAttr(kAttrText);
 }
 
-void BrowserKey(BrowserState& st, const GameState& g, const std::vector<Finding>& findings, uint8_t key,
-                bool extended) {
+void BrowserKey(BrowserState& st, const GameState& g, const std::vector<Finding>& findings,
+                uint8_t key, bool extended) {
   const int page = static_cast<int>(st.Current);
   if (!extended) {
     if (key == kKeyEsc || key == 'q' || key == 'Q' || key == kCtrlC) {
@@ -306,13 +324,18 @@ void BrowserKey(BrowserState& st, const GameState& g, const std::vector<Finding>
     if (SelectingPlayers(st)) {
       const auto players = SortedPlayers(g, st.Order);
       if (key == kKeyEnter && !players.empty()) {
-        st.OpenSlot = players[static_cast<size_t>(Clamp(st.Selected, 0, static_cast<int>(players.size()) - 1))]->Slot;
+        st.OpenSlot = players[static_cast<size_t>(
+                                  Clamp(st.Selected, 0, static_cast<int>(players.size()) - 1))]
+                          ->Slot;
         st.DetailScroll = 0;
         return;
       }
       if (key == 's' || key == 'S' || key == 'r' || key == 'R') {
         const uint32_t slot =
-            players.empty() ? 0 : players[static_cast<size_t>(Clamp(st.Selected, 0, static_cast<int>(players.size()) - 1))]->Slot;
+            players.empty() ? 0
+                            : players[static_cast<size_t>(Clamp(
+                                          st.Selected, 0, static_cast<int>(players.size()) - 1))]
+                                  ->Slot;
         if (key == 's' || key == 'S') {
           st.Order.Key = NextSortKey(st.Order.Key);
           st.Order.Descending = false;
@@ -365,7 +388,8 @@ void BrowserKey(BrowserState& st, const GameState& g, const std::vector<Finding>
   }
 }
 
-void RunBrowser(Platform& p, const GameState& g, const std::vector<Finding>& findings, BrowserState st) {
+void RunBrowser(Platform& p, const GameState& g, const std::vector<Finding>& findings,
+                BrowserState st) {
   try {
     while (!st.Done) {
       DrawBrowser(p.screen, g, findings, st);

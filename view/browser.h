@@ -35,9 +35,9 @@ struct BrowserState {
   std::array<int, kPageCount + 1> Scroll{};  // the first body row shown, by page
   int Selected = 0;                          // the players page: the row of the selection
   PlayerOrder Order;
-  std::optional<uint32_t> OpenSlot;          // a player opened from the list
+  std::optional<uint32_t> OpenSlot;  // a player opened from the list
   int DetailScroll = 0;
-  int MapIndex = 1;                          // 1 to 5, 6 PRISON.MAP
+  int MapIndex = 1;  // 1 to 5, 6 PRISON.MAP
   int CursorX = 1, CursorY = 1;
   bool Done = false;
 };
@@ -47,12 +47,14 @@ BrowserState StartOn(PageId page);
 
 // Draws the state's page on the whole screen (and keeps its scrolling within
 // the page).
-void DrawBrowser(Screen& s, const GameState& g, const std::vector<Finding>& findings, BrowserState& st);
+void DrawBrowser(Screen& s, const GameState& g, const std::vector<Finding>& findings,
+                 BrowserState& st);
 // Acts on one key: `extended` when it came as 0 and a scan code.
-void BrowserKey(BrowserState& st, const GameState& g, const std::vector<Finding>& findings, uint8_t key,
-                bool extended);
+void BrowserKey(BrowserState& st, const GameState& g, const std::vector<Finding>& findings,
+                uint8_t key, bool extended);
 // Draws and reads keys until the sysop leaves (or the keyboard input ends),
 // then clears the screen.
-void RunBrowser(Platform& p, const GameState& g, const std::vector<Finding>& findings, BrowserState st);
+void RunBrowser(Platform& p, const GameState& g, const std::vector<Finding>& findings,
+                BrowserState st);
 
 }  // namespace qz

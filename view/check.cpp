@@ -6,10 +6,10 @@
 #include <string>
 
 #include "gamedata/config_file.h"
-#include "maint/exit_report.h"
 #include "gamedata/game_records.h"
-#include "maint/halt_codes.h"
 #include "gamedata/names.h"
+#include "maint/exit_report.h"
+#include "maint/halt_codes.h"
 #include "platform/errors.h"
 #include "view/facts.h"
 
@@ -67,11 +67,13 @@ class Checker {
     out_.push_back({s, std::move(file), std::move(record), std::move(field), std::move(problem),
                     std::move(consequence)});
   }
-  void Error(std::string file, std::string record, std::string field, std::string problem, std::string consequence) {
+  void Error(std::string file, std::string record, std::string field, std::string problem,
+             std::string consequence) {
     Add(Severity::Error, std::move(file), std::move(record), std::move(field), std::move(problem),
         std::move(consequence));
   }
-  void Warn(std::string file, std::string record, std::string field, std::string problem, std::string consequence) {
+  void Warn(std::string file, std::string record, std::string field, std::string problem,
+            std::string consequence) {
     Add(Severity::Warning, std::move(file), std::move(record), std::move(field), std::move(problem),
         std::move(consequence));
   }
@@ -102,32 +104,41 @@ class Checker {
     const FileRead& f = g_.ConfigFile;
     const std::string name(kConfigFileName);
     if (!f.Exists) {
-      Error(name, "", "", "missing", "MAINTQZ ends with " + HaltWords(kHaltConfigMissing) +
-                                         "; QZCONFIG creates it with the defaults");
+      Error(name, "", "", "missing",
+            "MAINTQZ ends with " + HaltWords(kHaltConfigMissing) +
+                "; QZCONFIG creates it with the defaults");
       return;
     }
-    if (Unreadable(f, "MAINTQZ cannot open it and ends with " + HaltWords(kHaltConfigMissing))) return;
+    if (Unreadable(f, "MAINTQZ cannot open it and ends with " + HaltWords(kHaltConfigMissing)))
+      return;
 
     if (const auto& end = g_.MaintConfigEnd) {
       int line = 0;
       const char* field = "";
-      if (end->Kind == EndKind::Halt && end->Code == kHaltBadHoursBetweenCalls) line = 2, field = "HoursBetweenCalls";
-      if (end->Kind == EndKind::Halt && end->Code == kHaltBadMinutesPerPlayer) line = 5, field = "MinutesPerPlayer";
-      if (end->Kind == EndKind::Halt && end->Code == kHaltBadCombatDelay) line = 7, field = "CombatDelay";
+      if (end->Kind == EndKind::Halt && end->Code == kHaltBadHoursBetweenCalls)
+        line = 2, field = "HoursBetweenCalls";
+      if (end->Kind == EndKind::Halt && end->Code == kHaltBadMinutesPerPlayer)
+        line = 5, field = "MinutesPerPlayer";
+      if (end->Kind == EndKind::Halt && end->Code == kHaltBadCombatDelay)
+        line = 7, field = "CombatDelay";
       if (line != 0) {
-        Error(name, "line " + Num(line), field, Quote(g_.ConfigLine(line).substr(0, 10)) + " is not a whole number",
+        Error(name, "line " + Num(line), field,
+              Quote(g_.ConfigLine(line).substr(0, 10)) + " is not a whole number",
               "MAINTQZ ends with " + HaltWords(end->Code));
       } else if (end->Kind == EndKind::Halt) {
-        Error(name, "", "", "the maintenance program's reading stops", "MAINTQZ ends with " + HaltWords(end->Code));
+        Error(name, "", "", "the maintenance program's reading stops",
+              "MAINTQZ ends with " + HaltWords(end->Code));
       } else {
-        Error(name, "", "", "cannot be read: " + RunTimeErrorWords(end->Code), "MAINTQZ ends with this error");
+        Error(name, "", "", "cannot be read: " + RunTimeErrorWords(end->Code),
+              "MAINTQZ ends with this error");
       }
     }
 
     const size_t lines = g_.ConfigLines.size();
     if (lines < 10) {
-      Warn(name, "", "", "holds " + Num(static_cast<int64_t>(lines)) + " lines of 14",
-           "MAINTQZ reads the missing lines as empty texts; QZCONFIG writes all fourteen on a save");
+      Warn(
+          name, "", "", "holds " + Num(static_cast<int64_t>(lines)) + " lines of 14",
+          "MAINTQZ reads the missing lines as empty texts; QZCONFIG writes all fourteen on a save");
     }
     const std::string video = g_.ConfigLine(1).substr(0, 10);
     if (lines >= 1 && video != "D" && video != "B")
@@ -137,13 +148,15 @@ class Checker {
       const std::string text = g_.ConfigLine(line).substr(0, 10);
       if (static_cast<size_t>(line) <= lines && text != "Y" && text != "N")
         Warn(name, "line " + Num(line), line == 8 ? "FossilDriver" : "MultiNode",
-             Quote(text) + " is neither \"Y\" nor \"N\"", "MAINTQZ takes it as off (only \"Y\" is on)");
+             Quote(text) + " is neither \"Y\" nor \"N\"",
+             "MAINTQZ takes it as off (only \"Y\" is on)");
     }
     for (int line : {2, 5}) {
       const auto v = ParseWholeNumber(g_.ConfigLine(line).substr(0, 10));
       if (v && static_cast<int16_t>(*v & 0xFFFF) < 0)
         Warn(name, "line " + Num(line), line == 2 ? "HoursBetweenCalls" : "MinutesPerPlayer",
-             Num(static_cast<int16_t>(*v & 0xFFFF)) + " is negative", "MAINTQZ passes it to the game as it is");
+             Num(static_cast<int16_t>(*v & 0xFFFF)) + " is negative",
+             "MAINTQZ passes it to the game as it is");
     }
     if (const auto v = ParseWholeNumber(g_.ConfigLine(7).substr(0, 10))) {
       const int16_t delay = static_cast<int16_t>(*v & 0xFFFF);
@@ -167,8 +180,8 @@ class Checker {
     const std::string name(kNodeLockFile);
     if (!g_.MultiNode()) {
       Warn(name, "", "", "present, while MultiNode is off",
-           "MAINTQZ leaves it alone; once MultiNode is on, every run ends with " + HaltWords(kHaltOtherNode) +
-               " until it is deleted");
+           "MAINTQZ leaves it alone; once MultiNode is on, every run ends with " +
+               HaltWords(kHaltOtherNode) + " until it is deleted");
       return;
     }
     const std::string blocks = "every MAINTQZ run ends with " + HaltWords(kHaltOtherNode);
@@ -178,42 +191,49 @@ class Checker {
     }
     const int64_t age = SecondsBetween(*g_.LockSince, g_.Now);
     if (age < 0) {
-      Warn(name, "", "", "present, made at " + ReadingDate(*g_.LockSince) + ", later than the clock's time",
+      Warn(name, "", "",
+           "present, made at " + ReadingDate(*g_.LockSince) + ", later than the clock's time",
            blocks + " while it is there");
     } else if (age > kLockStaleSeconds) {
-      Error(name, "", "",
-            "present since " + ReadingDate(*g_.LockSince) + " (" + Num(age / 60) +
-                " minutes), longer than a maintenance run lasts: left behind by a run that did not end",
-            blocks + " until it is deleted");
+      Error(
+          name, "", "",
+          "present since " + ReadingDate(*g_.LockSince) + " (" + Num(age / 60) +
+              " minutes), longer than a maintenance run lasts: left behind by a run that did not end",
+          blocks + " until it is deleted");
     } else {
-      Warn(name, "", "", "present since " + ReadingDate(*g_.LockSince) + ": a maintenance run is under way on another node",
+      Warn(name, "", "",
+           "present since " + ReadingDate(*g_.LockSince) +
+               ": a maintenance run is under way on another node",
            "a MAINTQZ run started before it is removed ends with " + HaltWords(kHaltOtherNode));
     }
   }
 
   void Maps() {
-    const std::string assumed =
-        g_.MapBaseNameAssumed ? " (without QZCONFIG.DAT the default name " + Quote(kDefaultMapBaseName) + " is used)"
-                              : "";
+    const std::string assumed = g_.MapBaseNameAssumed ? " (without QZCONFIG.DAT the default name " +
+                                                            Quote(kDefaultMapBaseName) + " is used)"
+                                                      : "";
     for (int level = 1; level <= 5; ++level) {
       const MapState& m = g_.Map(level);
       const FileRead& f = m.File;
       if (!f.Exists) {
-        Error(m.FileName, "", "", "missing" + assumed, "MAINTQZ ends with " + HaltWords(kHaltMapMissing));
+        Error(m.FileName, "", "", "missing" + assumed,
+              "MAINTQZ ends with " + HaltWords(kHaltMapMissing));
         continue;
       }
       if (Unreadable(f, "MAINTQZ ends with this run-time error")) continue;
       if (f.Size >= kOldMapFormatSize) {
         Error(m.FileName, "", "",
-              Num(static_cast<int64_t>(f.Size)) + " bytes, more than 1000 blocks of 128: the old map format",
+              Num(static_cast<int64_t>(f.Size)) +
+                  " bytes, more than 1000 blocks of 128: the old map format",
               "MAINTQZ ends with " + HaltWords(kHaltOldMapFormat));
         continue;
       }
       if (f.Size < kMapCells) {
         const size_t k = f.Size;
         Warn(m.FileName, "", "",
-             Num(static_cast<int64_t>(f.Size)) + " bytes of 750: the cells from X " + Num(static_cast<int64_t>(k % kMapWidth + 1)) +
-                 ", Y " + Num(static_cast<int64_t>(k / kMapWidth + 1)) + " on are not in the file",
+             Num(static_cast<int64_t>(f.Size)) + " bytes of 750: the cells from X " +
+                 Num(static_cast<int64_t>(k % kMapWidth + 1)) + ", Y " +
+                 Num(static_cast<int64_t>(k / kMapWidth + 1)) + " on are not in the file",
              "MAINTQZ takes them as terrain 0, open ground");
       } else if (f.Size > kMapCells) {
         Warn(m.FileName, "", "", Num(static_cast<int64_t>(f.Size)) + " bytes; a level has 750",
@@ -228,19 +248,21 @@ class Checker {
           for (uint8_t x = 2; x <= 24 && !open; ++x) open = CellIsOpen(m.Grid, x, y);
         if (!open)
           Warn(m.FileName, "", "", "every cell with X 2 to 24 and Y 2 to 29 holds 1",
-               "the daily weather finds no ground for cyclone " + std::string(level == 1 ? "1" : "2") +
-                   " and leaves it where it was");
+               "the daily weather finds no ground for cyclone " +
+                   std::string(level == 1 ? "1" : "2") + " and leaves it where it was");
       }
     }
     const MapState& prison = g_.Map(kPrisonMapIndex);
     if (!prison.File.Exists) {
       Error(prison.FileName, "", "", "missing",
-            "the game stops with halt 23 (" + Quote(HaltMessage(23)) + "); QZCONFIG's closing check names it");
+            "the game stops with halt 23 (" + Quote(HaltMessage(23)) +
+                "); QZCONFIG's closing check names it");
     } else if (!Unreadable(prison.File, "the game cannot show the inside of the prison")) {
       if (prison.File.Size == 0)
         Warn(prison.FileName, "", "", "empty", "the game has no inside of the prison to show");
       else if (prison.File.Size >= kOldMapFormatSize)
-        Warn(prison.FileName, "", "", Num(static_cast<int64_t>(prison.File.Size)) + " bytes: the old map format",
+        Warn(prison.FileName, "", "",
+             Num(static_cast<int64_t>(prison.File.Size)) + " bytes: the old map format",
              "the game may not read it; EDITQZII converts it");
     }
   }
@@ -256,50 +278,61 @@ class Checker {
     if (Unreadable(*f, "every program that opens it ends with this run-time error")) return;
     const uint64_t want = layout.FileSize();
     const std::string sizes = Num(static_cast<int64_t>(f->Size)) + " bytes; its layout needs " +
-                              Num(static_cast<int64_t>(want)) + " (" + Num(layout.RecordCount) + " records of " +
-                              Num(layout.RecordSize) + ")";
+                              Num(static_cast<int64_t>(want)) + " (" + Num(layout.RecordCount) +
+                              " records of " + Num(layout.RecordSize) + ")";
     if (f->Size < want) {
       std::string consequence =
           "reading a record past its end ends MAINTQZ, or the game, with run-time error 100; MAINTQZ's daily check "
           "names it";
-      if (name == kUserFile) consequence = "MAINTQZ ends at start with run-time error 100 (it reads slot 100 first)";
-      if (name == kNukemFile) consequence = "every MAINTQZ run ends with run-time error 100 reading the thumpers";
-      if (name == kShipFile) consequence = "every MAINTQZ run ends with run-time error 100 before the per-play step";
+      if (name == kUserFile)
+        consequence = "MAINTQZ ends at start with run-time error 100 (it reads slot 100 first)";
+      if (name == kNukemFile)
+        consequence = "every MAINTQZ run ends with run-time error 100 reading the thumpers";
+      if (name == kShipFile)
+        consequence = "every MAINTQZ run ends with run-time error 100 before the per-play step";
       if (name == kInformFile && f->Size < kInformRecordSize)
         consequence = "the daily bank step ends MAINTQZ with run-time error 100 reading the header";
       Error(name, "", "", sizes, consequence);
     } else if (f->Size > want) {
       Warn(name, "", "", sizes,
-           "the bytes past " + Num(static_cast<int64_t>(want)) + " belong to no record; MAINTQZ's daily check names it");
+           "the bytes past " + Num(static_cast<int64_t>(want)) +
+               " belong to no record; MAINTQZ's daily check names it");
     }
   }
 
   void Missing(const std::string& name) {
     const std::string remedy = "; QZCONFIG creates missing data files after a save";
     auto game = [&](uint16_t halt) { return "the game stops with " + HaltWords(halt) + remedy; };
-    if (name == kUserFile) Error(name, "", "", "missing", "MAINTQZ ends at start with run-time error 2" + remedy);
-    else if (name == kNukemFile) Error(name, "", "", "missing", "every MAINTQZ run ends with run-time error 2" + remedy);
+    if (name == kUserFile)
+      Error(name, "", "", "missing", "MAINTQZ ends at start with run-time error 2" + remedy);
+    else if (name == kNukemFile)
+      Error(name, "", "", "missing", "every MAINTQZ run ends with run-time error 2" + remedy);
     else if (name == kShipFile)
-      Warn(name, "", "", "missing", "the next MAINTQZ run creates it with fresh cyclones and does the daily maintenance");
+      Warn(name, "", "", "missing",
+           "the next MAINTQZ run creates it with fresh cyclones and does the daily maintenance");
     else if (name == kPrisonFile)
       Error(name, "", "", "missing",
-            "a daily run ends with run-time error 2 when a kidnapped player fails to escape; " + game(24));
+            "a daily run ends with run-time error 2 when a kidnapped player fails to escape; " +
+                game(24));
     else if (name == kInformFile)
-      Error(name, "", "", "missing", "every daily run ends with run-time error 2 at the bank; " + game(16));
+      Error(name, "", "", "missing",
+            "every daily run ends with run-time error 2 at the bank; " + game(16));
     else if (name == kMessagesFile)
-      Error(name, "", "", "missing", "a daily run ends with run-time error 2 when a radio message is due; " + game(9));
+      Error(name, "", "", "missing",
+            "a daily run ends with run-time error 2 when a radio message is due; " + game(9));
     else {
       static const std::map<std::string_view, uint16_t> kGameHalts = {
           {kKrathmorFile, 7}, {kEmail2File, 8}, {kEmail1File, 10}, {kItemsFile, 13},
           {kFameFile, 14},    {kTeamsFile, 15}, {kBasesFile, 17}};
       const auto it = kGameHalts.find(name);
-      Error(name, "", "", "missing", it != kGameHalts.end() ? game(it->second) : "the game cannot go on" + remedy);
+      Error(name, "", "", "missing",
+            it != kGameHalts.end() ? game(it->second) : "the game cannot go on" + remedy);
     }
   }
 
   const FileRead* FileNamed(std::string_view name) const {
-    for (const FileRead* f : {&g_.UserFile, &g_.NukemFile, &g_.ShipFile, &g_.PrisonFile, &g_.InformFile,
-                              &g_.MessagesFile})
+    for (const FileRead* f : {&g_.UserFile, &g_.NukemFile, &g_.ShipFile, &g_.PrisonFile,
+                              &g_.InformFile, &g_.MessagesFile})
       if (f->Name == name) return f;
     for (const FileRead& f : g_.GameOnlyFiles)
       if (f.Name == name) return &f;
@@ -307,14 +340,17 @@ class Checker {
   }
 
   template <size_t N>
-  void Length(const std::string& file, const std::string& record, const char* field, const PString<N>& s) {
+  void Length(const std::string& file, const std::string& record, const char* field,
+              const PString<N>& s) {
     if (s.Raw[0] > N)
-      Warn(file, record, field, "its length byte " + Num(s.Raw[0]) + " is more than its " + Num(N) + " characters",
+      Warn(file, record, field,
+           "its length byte " + Num(s.Raw[0]) + " is more than its " + Num(N) + " characters",
            "the programs read its first " + Num(N));
   }
 
   template <size_t K>
-  void Named(const std::string& record, const char* field, int number, const std::array<std::string_view, K>&) {
+  void Named(const std::string& record, const char* field, int number,
+             const std::array<std::string_view, K>&) {
     if (number < 0 || static_cast<size_t>(number) >= K)
       Warn(std::string(kUserFile), record, field,
            Num(number) + " has no name (0 to " + Num(static_cast<int64_t>(K) - 1) + ")",
@@ -336,7 +372,8 @@ class Checker {
         Warn(file, rec, "Name", "the same name as slot " + Num(it->second) + ", " + Quote(name),
              "notices and prison cells go by name, so the two cannot be told apart");
       if (std::find(RaceNames.begin(), RaceNames.end(), r.Race.Text()) == RaceNames.end())
-        Warn(file, rec, "Race", Quote(r.Race.Text()) + " is none of the race names", "the programs carry it as it is");
+        Warn(file, rec, "Race", Quote(r.Race.Text()) + " is none of the race names",
+             "the programs carry it as it is");
       Named(rec, "Weapon1", r.Weapon1, WeaponNames);
       Named(rec, "Ammo1", r.Ammo1, AmmoNames);
       Named(rec, "Weapon2", r.Weapon2, WeaponNames);
@@ -350,16 +387,20 @@ class Checker {
       // The position.
       if (OnMapLevel(r.MapLevel)) {
         if (!OnMapX(r.MapX))
-          Warn(file, rec, "MapX", Num(r.MapX) + " lies outside the map (1 to 25)", "MAINTQZ leaves it as it is");
+          Warn(file, rec, "MapX", Num(r.MapX) + " lies outside the map (1 to 25)",
+               "MAINTQZ leaves it as it is");
         if (!OnMapY(r.MapY))
-          Warn(file, rec, "MapY", Num(r.MapY) + " lies outside the map (1 to 30)", "MAINTQZ leaves it as it is");
+          Warn(file, rec, "MapY", Num(r.MapY) + " lies outside the map (1 to 30)",
+               "MAINTQZ leaves it as it is");
       } else if (r.MapLevel != 0 && r.MapLevel != 7) {
-        Warn(file, rec, "MapLevel", Num(r.MapLevel) + " is no map level (0, 1 to 5, or 7 for the prison)",
+        Warn(file, rec, "MapLevel",
+             Num(r.MapLevel) + " is no map level (0, 1 to 5, or 7 for the prison)",
              "MAINTQZ counts the player as out on a map: dead, he is swept after a week");
       }
       if (r.MapLevel == 7 && r.InPrison == 0)
-        Warn(file, rec, "InPrison", "0, though MapLevel 7 puts the player in the prison",
-             "MAINTQZ counts him as out on a map: never kidnapped, and swept after a week when dead");
+        Warn(
+            file, rec, "InPrison", "0, though MapLevel 7 puts the player in the prison",
+            "MAINTQZ counts him as out on a map: never kidnapped, and swept after a week when dead");
       if (r.InPrison != 0 && r.MapLevel != 7)
         Warn(file, rec, "MapLevel", Num(r.MapLevel) + ", though InPrison marks the player as held",
              "MAINTQZ neither kidnaps nor sweeps him while InPrison is set");
@@ -368,7 +409,8 @@ class Checker {
       if (g_.Today) {
         const DayNumber today = *g_.Today;
         if (r.LastPlayDay() > today)
-          Warn(file, rec, "LastPlayDay", DayWords(r.LastPlayDay()) + " lies after today, " + DayWords(today),
+          Warn(file, rec, "LastPlayDay",
+               DayWords(r.LastPlayDay()) + " lies after today, " + DayWords(today),
                "the dead sweep counts his last visit as within the week");
         if (r.LoanBalance > 0 && r.LoanDay > today) {
           const int days = (static_cast<int16_t>(today - r.LoanDay)) & 0xFF;
@@ -381,12 +423,14 @@ class Checker {
 
       // Money.
       if (r.BankBalance < 0)
-        Warn(file, rec, "BankBalance", Num(r.BankBalance) + " is negative", "the bank pays no interest on it");
+        Warn(file, rec, "BankBalance", Num(r.BankBalance) + " is negative",
+             "the bank pays no interest on it");
       else if (r.BankBalance > kMoneyCeiling)
         Warn(file, rec, "BankBalance", Num(r.BankBalance) + " is above the ceiling of 1000000",
              "the next daily run pays interest and sets it back to 1000000");
       if (r.LoanBalance < 0)
-        Warn(file, rec, "LoanBalance", Num(r.LoanBalance) + " is negative", "the bank charges nothing on it");
+        Warn(file, rec, "LoanBalance", Num(r.LoanBalance) + " is negative",
+             "the bank charges nothing on it");
       else if (r.LoanBalance > kMoneyCeiling)
         Warn(file, rec, "LoanBalance", Num(r.LoanBalance) + " is above the ceiling of 1000000",
              "the next daily run charges it and sets it back to 1000000");
@@ -402,13 +446,14 @@ class Checker {
       const uint8_t letter = static_cast<uint8_t>(64 + c.Number);
       if (c.Record.CellLetter != letter)
         Warn(cellsFile, rec, "CellLetter",
-             Quote(std::string(1, static_cast<char>(c.Record.CellLetter))) + " where the cell's letter is " +
-                 Quote(std::string(1, static_cast<char>(letter))),
+             Quote(std::string(1, static_cast<char>(c.Record.CellLetter))) +
+                 " where the cell's letter is " + Quote(std::string(1, static_cast<char>(letter))),
              "the programs carry it as it is");
       if (c.Record.Prisoner.Empty()) continue;
       const std::string inmate = c.Record.Prisoner.Text();
       if (auto [it, fresh] = cellOf.emplace(inmate, c.Number); !fresh) {
-        Warn(cellsFile, rec, "Prisoner", Quote(inmate) + " is held in cell " + Num(it->second) + " too",
+        Warn(cellsFile, rec, "Prisoner",
+             Quote(inmate) + " is held in cell " + Num(it->second) + " too",
              "this cell stays taken: the kidnapping uses the next free one");
         continue;
       }
@@ -443,9 +488,12 @@ class Checker {
     if (!g_.Nukem.empty()) {
       const NukemSlot& n = g_.Nukem[0];
       if (n.State != kNukemState)
-        Warn(nukem, "record 0", "State", Num(n.State) + " where Nukem's is 4", "MAINTQZ never reads or changes it");
+        Warn(nukem, "record 0", "State", Num(n.State) + " where Nukem's is 4",
+             "MAINTQZ never reads or changes it");
       if (!OnMapLevel(n.Level) || !OnMapX(n.X) || !OnMapY(n.Y))
-        Warn(nukem, "record 0", "", "Nukem stands off the map, at X " + Num(n.X) + ", Y " + Num(n.Y) + ", level " + Num(n.Level),
+        Warn(nukem, "record 0", "",
+             "Nukem stands off the map, at X " + Num(n.X) + ", Y " + Num(n.Y) + ", level " +
+                 Num(n.Level),
              "MAINTQZ measures his way to the thumpers from there");
     }
     int firstEmpty = 0;
@@ -464,21 +512,26 @@ class Checker {
         reportedGap = true;
       }
       if (t.State == 0) {
-        Warn(nukem, rec, "State", "0 marks an empty slot, yet it holds X " + Num(t.X) + ", Y " + Num(t.Y) +
-                                      ", level " + Num(t.Level),
+        Warn(nukem, rec, "State",
+             "0 marks an empty slot, yet it holds X " + Num(t.X) + ", Y " + Num(t.Y) + ", level " +
+                 Num(t.Level),
              "Nukem passes it over");
         continue;
       }
       if (t.State != kThumperStanding) {
-        Warn(nukem, rec, "State", Num(t.State) + ": neither a standing thumper (1) nor an empty slot (0)",
+        Warn(nukem, rec, "State",
+             Num(t.State) + ": neither a standing thumper (1) nor an empty slot (0)",
              "Nukem passes it over");
         continue;
       }
       if (t.X == 0 || t.Y == 0)
-        Warn(nukem, rec, "", "a standing thumper without a position (X " + Num(t.X) + ", Y " + Num(t.Y) + ")",
+        Warn(nukem, rec, "",
+             "a standing thumper without a position (X " + Num(t.X) + ", Y " + Num(t.Y) + ")",
              "Nukem passes it over");
       else if (!OnMapX(t.X) || !OnMapY(t.Y) || !OnMapLevel(t.Level))
-        Warn(nukem, rec, "", "a thumper off the map, at X " + Num(t.X) + ", Y " + Num(t.Y) + ", level " + Num(t.Level),
+        Warn(nukem, rec, "",
+             "a thumper off the map, at X " + Num(t.X) + ", Y " + Num(t.Y) + ", level " +
+                 Num(t.Level),
              "Nukem may go there");
     }
 
@@ -486,17 +539,21 @@ class Checker {
     const ShipState& s = *g_.Ship;
     const std::string ship(kShipFile);
     auto cyclone = [&](int n, uint8_t x, uint8_t y, uint8_t level) {
-      const std::string where = "cyclone " + Num(n) + " at X " + Num(x) + ", Y " + Num(y) + ", level " + Num(level);
+      const std::string where =
+          "cyclone " + Num(n) + " at X " + Num(x) + ", Y " + Num(y) + ", level " + Num(level);
       if (x > kMapWidth || y > kMapHeight || level > 5)
         Warn(ship, "", "Cyclone" + Num(n), where + " is off the map",
-             "the next daily run logs \"WARNING !!  Cyclone" + Num(n) + " has went off the Map !!\" and sets it down afresh");
+             "the next daily run logs \"WARNING !!  Cyclone" + Num(n) +
+                 " has went off the Map !!\" and sets it down afresh");
       else if (x == 0 || y == 0 || level == 0)
-        Warn(ship, "", "Cyclone" + Num(n), where + " has no place on a map", "the next daily run sets it down afresh");
+        Warn(ship, "", "Cyclone" + Num(n), where + " has no place on a map",
+             "the next daily run sets it down afresh");
     };
     cyclone(1, s.Cyclone1X, s.Cyclone1Y, s.Cyclone1Level);
     cyclone(2, s.Cyclone2X, s.Cyclone2Y, s.Cyclone2Level);
     if (!OnMapX(s.ShipX) || !OnMapY(s.ShipY))
-      Warn(ship, "", "ShipX", "the ship's place, X " + Num(s.ShipX) + ", Y " + Num(s.ShipY) + ", is off the map",
+      Warn(ship, "", "ShipX",
+           "the ship's place, X " + Num(s.ShipX) + ", Y " + Num(s.ShipY) + ", is off the map",
            "MAINTQZ carries it unchanged");
     if (s.LastMaintDay == 0 || s.LastMaintDay > 31)
       Warn(ship, "", "LastMaintDay", Num(s.LastMaintDay) + " is no day of a month",
@@ -506,9 +563,11 @@ class Checker {
   void Inform() {
     const std::string file(kInformFile);
     if (g_.InformNextSlot && (*g_.InformNextSlot < 1 || *g_.InformNextSlot > 100))
-      Error(file, "record 0", "Kind", "InformNextSlot " + Num(*g_.InformNextSlot) + " is outside 1 to 100",
+      Error(file, "record 0", "Kind",
+            "InformNextSlot " + Num(*g_.InformNextSlot) + " is outside 1 to 100",
             "MAINTQZ posts its next notice into slot 1");
-    for (const auto& n : g_.Notices) Length(file, "record " + Num(n.Number), "Recipient", n.Record.Recipient);
+    for (const auto& n : g_.Notices)
+      Length(file, "record " + Num(n.Number), "Recipient", n.Record.Recipient);
   }
 
   void Frontier() {
@@ -525,8 +584,9 @@ class Checker {
                Num(static_cast<int64_t>(f.Bytes.size() - *g_.NewsCtrlZAt - 1)) + " bytes after it",
            "the programs read the log only up to it, and the next daily cut drops what follows");
     if (f.Size > f.Limit)
-      Warn(name, "", "", Num(static_cast<int64_t>(f.Size)) + " bytes; QZVIEW shows its first " +
-                             Num(static_cast<int64_t>(f.Limit)),
+      Warn(name, "", "",
+           Num(static_cast<int64_t>(f.Size)) + " bytes; QZVIEW shows its first " +
+               Num(static_cast<int64_t>(f.Limit)),
            "the next daily run cuts it back to its last 100 lines");
   }
 

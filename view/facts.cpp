@@ -50,7 +50,8 @@ GameTotals TotalsOf(const GameState& g) {
     t.Loans += s->Record.LoanBalance;
   }
   for (size_t i = 1; i < g.Nukem.size(); ++i)
-    if (g.Nukem[i].State == kThumperStanding && g.Nukem[i].X > 0 && g.Nukem[i].Y > 0) ++t.ThumpersStanding;
+    if (g.Nukem[i].State == kThumperStanding && g.Nukem[i].X > 0 && g.Nukem[i].Y > 0)
+      ++t.ThumpersStanding;
   return t;
 }
 
@@ -66,12 +67,12 @@ std::string_view NoticeKindName(uint8_t kind) {
 
 const std::vector<GameField>& PlayerGameFields() {
   static const std::vector<GameField> kFields = {
-      {"Attr63", 63, 1},        {"Attr64", 64, 1},   {"Attr65", 65, 1},   {"Attr66", 66, 1},
-      {"Attr67", 67, 2},        {"Attr69", 69, 1},   {"DayMarks[2]", 72, 2}, {"DayMarks[3]", 74, 2},
-      {"Attr76", 76, 4},        {"Attr80", 80, 4},   {"Attr85", 85, 2},   {"Attr112", 112, 1},
-      {"Attr115", 115, 2},      {"Attr117", 117, 4}, {"Attr121", 121, 1}, {"Attr122", 122, 4},
-      {"Attr126", 126, 1},      {"Attr153", 153, 10}, {"Attr163", 163, 1}, {"Attr164", 164, 1},
-      {"Attr165", 165, 1},      {"Attr178", 178, 9}, {"Attr187", 187, 22}, {"Attr209", 209, 2},
+      {"Attr63", 63, 1},   {"Attr64", 64, 1},    {"Attr65", 65, 1},      {"Attr66", 66, 1},
+      {"Attr67", 67, 2},   {"Attr69", 69, 1},    {"DayMarks[2]", 72, 2}, {"DayMarks[3]", 74, 2},
+      {"Attr76", 76, 4},   {"Attr80", 80, 4},    {"Attr85", 85, 2},      {"Attr112", 112, 1},
+      {"Attr115", 115, 2}, {"Attr117", 117, 4},  {"Attr121", 121, 1},    {"Attr122", 122, 4},
+      {"Attr126", 126, 1}, {"Attr153", 153, 10}, {"Attr163", 163, 1},    {"Attr164", 164, 1},
+      {"Attr165", 165, 1}, {"Attr178", 178, 9},  {"Attr187", 187, 22},   {"Attr209", 209, 2},
   };
   return kFields;
 }
@@ -97,23 +98,25 @@ std::string ShortDate(int16_t day) {
 std::string ReadingText(const ClockReading& r) {
   char text[64];
   std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", static_cast<unsigned>(r.Year),
-                static_cast<unsigned>(r.Month), static_cast<unsigned>(r.Day), static_cast<unsigned>(r.Hour),
-                static_cast<unsigned>(r.Minute));
+                static_cast<unsigned>(r.Month), static_cast<unsigned>(r.Day),
+                static_cast<unsigned>(r.Hour), static_cast<unsigned>(r.Minute));
   return text;
 }
 
 std::string ReadingIso(const ClockReading& r) {
   char text[64];
   std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", static_cast<unsigned>(r.Year),
-                static_cast<unsigned>(r.Month), static_cast<unsigned>(r.Day), static_cast<unsigned>(r.Hour),
-                static_cast<unsigned>(r.Minute), static_cast<unsigned>(r.Second));
+                static_cast<unsigned>(r.Month), static_cast<unsigned>(r.Day),
+                static_cast<unsigned>(r.Hour), static_cast<unsigned>(r.Minute),
+                static_cast<unsigned>(r.Second));
   return text;
 }
 
 std::vector<const PlayerSlot*> PlayersAt(const GameState& g, int level, int x, int y) {
   std::vector<const PlayerSlot*> out;
   for (const PlayerSlot& s : g.Slots)
-    if (SlotInUse(s.Record) && s.Record.MapLevel == level && s.Record.MapX == x && s.Record.MapY == y)
+    if (SlotInUse(s.Record) && s.Record.MapLevel == level && s.Record.MapX == x &&
+        s.Record.MapY == y)
       out.push_back(&s);
   return out;
 }

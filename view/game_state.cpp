@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "gamedata/config_file.h"
-#include "maint/exit_report.h"
-#include "maint/halt_codes.h"
 #include "gamedata/game_records.h"
 #include "gamedata/names.h"
+#include "maint/exit_report.h"
+#include "maint/halt_codes.h"
 #include "platform/errors.h"
 
 namespace qz {
@@ -47,8 +47,8 @@ uint64_t LayoutSizeOf(std::string_view name) {
 }
 
 template <typename R, typename Decode>
-std::vector<Numbered<R>> DecodeRecords(const FileRead& f, size_t size, uint32_t first, uint32_t last,
-                                       Decode decode) {
+std::vector<Numbered<R>> DecodeRecords(const FileRead& f, size_t size, uint32_t first,
+                                       uint32_t last, Decode decode) {
   std::vector<Numbered<R>> out;
   for (uint32_t n = first; n <= last; ++n) {
     const size_t at = size_t{n} * size;
@@ -86,7 +86,8 @@ FileRead ReadFileOnce(Platform& p, std::string_view name, uint64_t limit) {
   return f;
 }
 
-std::vector<std::string> SplitDosText(const std::vector<uint8_t>& bytes, std::optional<size_t>* ctrlZAt) {
+std::vector<std::string> SplitDosText(const std::vector<uint8_t>& bytes,
+                                      std::optional<size_t>* ctrlZAt) {
   std::vector<std::string> lines;
   std::string line;
   bool open = false;  // characters since the last line end
@@ -162,13 +163,15 @@ GameState LoadGame(Platform& p) {
     if (at + kPlayerRecordSize > g.UserFile.Bytes.size()) break;
     PlayerSlot s;
     s.Slot = slot;
-    std::copy_n(g.UserFile.Bytes.begin() + static_cast<std::ptrdiff_t>(at), kPlayerRecordSize, s.Raw.begin());
+    std::copy_n(g.UserFile.Bytes.begin() + static_cast<std::ptrdiff_t>(at), kPlayerRecordSize,
+                s.Raw.begin());
     s.Record = DecodePlayerRecord(s.Raw);
     g.Slots.push_back(s);
   }
 
   g.NukemFile = ReadFileOnce(p, kNukemFile, LayoutSizeOf(kNukemFile));
-  for (const auto& n : DecodeRecords<NukemSlot>(g.NukemFile, kNukemSlotSize, 0, kNukemRecords - 1, DecodeNukemSlot))
+  for (const auto& n :
+       DecodeRecords<NukemSlot>(g.NukemFile, kNukemSlotSize, 0, kNukemRecords - 1, DecodeNukemSlot))
     g.Nukem.push_back(n.Record);
 
   g.ShipFile = ReadFileOnce(p, kShipFile, kShipStateSize);
@@ -176,18 +179,23 @@ GameState LoadGame(Platform& p) {
     g.Ship = DecodeShipState(std::span<const uint8_t>(g.ShipFile.Bytes.data(), kShipStateSize));
 
   g.PrisonFile = ReadFileOnce(p, kPrisonFile, LayoutSizeOf(kPrisonFile));
-  g.Cells = DecodeRecords<PrisonCell>(g.PrisonFile, kPrisonCellSize, 1, kPrisonCells, DecodePrisonCell);
+  g.Cells =
+      DecodeRecords<PrisonCell>(g.PrisonFile, kPrisonCellSize, 1, kPrisonCells, DecodePrisonCell);
 
   g.InformFile = ReadFileOnce(p, kInformFile, LayoutSizeOf(kInformFile));
   if (g.InformFile.Bytes.size() >= kInformRecordSize)
-    g.InformNextSlot = DecodeInformRecord(std::span<const uint8_t>(g.InformFile.Bytes.data(), kInformRecordSize)).Kind;
-  g.Notices = DecodeRecords<InformRecord>(g.InformFile, kInformRecordSize, 1, kInformRecords - 1, DecodeInformRecord);
+    g.InformNextSlot =
+        DecodeInformRecord(std::span<const uint8_t>(g.InformFile.Bytes.data(), kInformRecordSize))
+            .Kind;
+  g.Notices = DecodeRecords<InformRecord>(g.InformFile, kInformRecordSize, 1, kInformRecords - 1,
+                                          DecodeInformRecord);
 
   g.MessagesFile = ReadFileOnce(p, kMessagesFile, LayoutSizeOf(kMessagesFile));
-  g.Messages =
-      DecodeRecords<MessageRecord>(g.MessagesFile, kMessageRecordSize, 1, kMessageRecords - 1, DecodeMessageRecord);
+  g.Messages = DecodeRecords<MessageRecord>(g.MessagesFile, kMessageRecordSize, 1,
+                                            kMessageRecords - 1, DecodeMessageRecord);
 
-  for (std::string_view name : {kBasesFile, kTeamsFile, kItemsFile, kFameFile, kKrathmorFile, kEmail1File, kEmail2File})
+  for (std::string_view name :
+       {kBasesFile, kTeamsFile, kItemsFile, kFameFile, kKrathmorFile, kEmail1File, kEmail2File})
     g.GameOnlyFiles.push_back(ReadFileOnce(p, name, 0));
 
   g.FrontierFile = ReadFileOnce(p, kFrontierFile, kFrontierLimit);
@@ -196,11 +204,13 @@ GameState LoadGame(Platform& p) {
   for (int i = 1; i <= kPrisonMapIndex; ++i) {
     MapState& m = g.Maps[static_cast<size_t>(i - 1)];
     m.Index = i;
-    m.FileName = i == kPrisonMapIndex ? std::string(kPrisonMapFile) : MapLevelFileName(g.MapBaseName, i);
+    m.FileName =
+        i == kPrisonMapIndex ? std::string(kPrisonMapFile) : MapLevelFileName(g.MapBaseName, i);
     m.File = ReadFileOnce(p, m.FileName, kMapCells);
     m.CellsInFile = m.File.Bytes.size();
     for (size_t k = 0; k < m.CellsInFile; ++k)
-      m.Grid.At(static_cast<uint8_t>(k % kMapWidth + 1), static_cast<uint8_t>(k / kMapWidth + 1)) = m.File.Bytes[k];
+      m.Grid.At(static_cast<uint8_t>(k % kMapWidth + 1), static_cast<uint8_t>(k / kMapWidth + 1)) =
+          m.File.Bytes[k];
     for (size_t k = 0; k < m.CellsInFile && !m.PrisonCell; ++k)
       if (m.File.Bytes[k] == kPrisonCode)
         m.PrisonCell = std::array<uint8_t, 2>{static_cast<uint8_t>(k % kMapWidth + 1),
@@ -244,12 +254,14 @@ std::optional<ClockReading> ReadingOfText(std::string_view text) {
   };
   const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
   const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
-  if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
-      minute > 59 || second < 0 || second > 60)
+  if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
+      minute < 0 || minute > 59 || second < 0 || second > 60)
     return std::nullopt;
   ClockReading r;
-  r.Year = static_cast<uint16_t>(year), r.Month = static_cast<uint16_t>(month), r.Day = static_cast<uint16_t>(day);
-  r.Hour = static_cast<uint16_t>(hour), r.Minute = static_cast<uint16_t>(minute), r.Second = static_cast<uint16_t>(second);
+  r.Year = static_cast<uint16_t>(year), r.Month = static_cast<uint16_t>(month),
+  r.Day = static_cast<uint16_t>(day);
+  r.Hour = static_cast<uint16_t>(hour), r.Minute = static_cast<uint16_t>(minute),
+  r.Second = static_cast<uint16_t>(second);
   r.Weekday = CalendarWeekday(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
   return r;
 }
@@ -266,7 +278,8 @@ int64_t SecondsBetween(const ClockReading& from, const ClockReading& to) {
     return int64_t{era} * 146097 + static_cast<int64_t>(doe) - 719468;
   };
   auto seconds = [&](const ClockReading& r) {
-    return days(r.Year, r.Month, r.Day) * 86400 + int64_t{r.Hour} * 3600 + int64_t{r.Minute} * 60 + r.Second;
+    return days(r.Year, r.Month, r.Day) * 86400 + int64_t{r.Hour} * 3600 + int64_t{r.Minute} * 60 +
+           r.Second;
   };
   return seconds(to) - seconds(from);
 }

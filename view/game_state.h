@@ -43,7 +43,8 @@ FileRead ReadFileOnce(Platform& p, std::string_view name, uint64_t limit);
 
 // A DOS text: CR LF or a bare LF ends a line, a last line without one counts,
 // a Ctrl-Z ends the text. Sets *ctrlZAt to its offset when one was met.
-std::vector<std::string> SplitDosText(const std::vector<uint8_t>& bytes, std::optional<size_t>* ctrlZAt = nullptr);
+std::vector<std::string> SplitDosText(const std::vector<uint8_t>& bytes,
+                                      std::optional<size_t>* ctrlZAt = nullptr);
 
 template <typename R>
 struct Numbered {
@@ -63,10 +64,10 @@ inline constexpr std::string_view kDefaultMapBaseName = "ZAVERUS";
 inline constexpr size_t kMapCells = size_t{kMapWidth} * kMapHeight;  // 750
 
 struct MapState {
-  int Index = 0;         // 1 to 5 the levels, 6 PRISON.MAP
+  int Index = 0;  // 1 to 5 the levels, 6 PRISON.MAP
   std::string FileName;
-  FileRead File;         // its first 750 bytes
-  MapGrid Grid;          // the cells the file reaches; the others 0
+  FileRead File;  // its first 750 bytes
+  MapGrid Grid;   // the cells the file reaches; the others 0
   size_t CellsInFile = 0;
   std::optional<std::array<uint8_t, 2>> PrisonCell;  // the first cell holding 13 (X, Y)
 };
@@ -80,13 +81,13 @@ struct GameState {
   // How the maintenance program's reading of QZCONFIG.DAT ends: nullopt when
   // it reads it, else its halt (1 to 4) or run-time error.
   std::optional<RunEnd> MaintConfigEnd;
-  std::string MapBaseName;       // line 6 as the maintenance program keeps it (8 characters)
+  std::string MapBaseName;          // line 6 as the maintenance program keeps it (8 characters)
   bool MapBaseNameAssumed = false;  // no configuration: the default name is used
 
   FileRead UserFile;
   std::vector<PlayerSlot> Slots;  // slots 1 to 100 that the file holds whole, in order
   FileRead NukemFile;
-  std::vector<NukemSlot> Nukem;   // records 0 to 19 that the file holds whole
+  std::vector<NukemSlot> Nukem;  // records 0 to 19 that the file holds whole
   FileRead ShipFile;
   std::optional<ShipState> Ship;  // when the file holds all ten bytes
   FileRead PrisonFile;
@@ -96,12 +97,12 @@ struct GameState {
   std::vector<Numbered<InformRecord>> Notices;  // records 1 to 100 held whole
   FileRead MessagesFile;
   std::vector<Numbered<MessageRecord>> Messages;  // records 1 to 50 held whole
-  std::vector<FileRead> GameOnlyFiles;  // BASES.QZ to EMAIL2.QZ: their sizes
+  std::vector<FileRead> GameOnlyFiles;            // BASES.QZ to EMAIL2.QZ: their sizes
   FileRead FrontierFile;
-  std::vector<std::string> NewsLines;   // oldest first
-  std::optional<size_t> NewsCtrlZAt;    // a Ctrl-Z ended the log's text here
-  std::array<MapState, 6> Maps;         // levels 1 to 5, then PRISON.MAP
-  FileRead LockFile;                    // QZNODE.DAT (its presence and length)
+  std::vector<std::string> NewsLines;     // oldest first
+  std::optional<size_t> NewsCtrlZAt;      // a Ctrl-Z ended the log's text here
+  std::array<MapState, 6> Maps;           // levels 1 to 5, then PRISON.MAP
+  FileRead LockFile;                      // QZNODE.DAT (its presence and length)
   std::optional<ClockReading> LockSince;  // when it was last written, local time
 
   // The players in use (Name not empty), by slot.

@@ -2,9 +2,9 @@
 #include "view/json_out.h"
 
 #include "gamedata/config_file.h"
-#include "maint/exit_report.h"
 #include "gamedata/game_records.h"
 #include "gamedata/names.h"
+#include "maint/exit_report.h"
 #include "view/facts.h"
 
 #ifndef QZ_VERSION
@@ -49,13 +49,17 @@ json FileJson(const FileRead& f, std::optional<uint64_t> expected) {
   return j;
 }
 
-json Position(uint8_t x, uint8_t y, uint8_t level) { return {{"x", x}, {"y", y}, {"level", level}}; }
+json Position(uint8_t x, uint8_t y, uint8_t level) {
+  return {{"x", x}, {"y", y}, {"level", level}};
+}
 
 json Summary(const GameState& g, const std::vector<Finding>& findings) {
   const GameTotals t = TotalsOf(g);
   json j = Object(30);
   const bool cfg = g.ConfigFile.Readable();
-  auto line = [&](int n, size_t width) { return cfg ? json(U(g.ConfigLine(n).substr(0, width))) : json(nullptr); };
+  auto line = [&](int n, size_t width) {
+    return cfg ? json(U(g.ConfigLine(n).substr(0, width))) : json(nullptr);
+  };
   j["sysop_handle"] = line(3, 20);
   j["sysop_real_name"] = line(10, 20);
   j["complex_name"] = line(4, 20);
@@ -75,11 +79,13 @@ json Summary(const GameState& g, const std::vector<Finding>& findings) {
   j["players_in_prison"] = t.InPrison;
   j["bank_total"] = t.Bank;
   j["loans_total"] = t.Loans;
-  j["nukem"] = g.Nukem.empty() ? json(nullptr) : Position(g.Nukem[0].X, g.Nukem[0].Y, g.Nukem[0].Level);
+  j["nukem"] =
+      g.Nukem.empty() ? json(nullptr) : Position(g.Nukem[0].X, g.Nukem[0].Y, g.Nukem[0].Level);
   j["thumpers_standing"] = t.ThumpersStanding;
   if (g.Ship) {
-    j["cyclones"] = json::array({Position(g.Ship->Cyclone1X, g.Ship->Cyclone1Y, g.Ship->Cyclone1Level),
-                                 Position(g.Ship->Cyclone2X, g.Ship->Cyclone2Y, g.Ship->Cyclone2Level)});
+    j["cyclones"] =
+        json::array({Position(g.Ship->Cyclone1X, g.Ship->Cyclone1Y, g.Ship->Cyclone1Level),
+                     Position(g.Ship->Cyclone2X, g.Ship->Cyclone2Y, g.Ship->Cyclone2Level)});
     j["ship"] = {{"x", g.Ship->ShipX}, {"y", g.Ship->ShipY}};
     j["oracle_mood"] = g.Ship->OracleMood;
   } else {
@@ -102,13 +108,17 @@ json Config(const GameState& g) {
   for (const std::string& l : g.ConfigLines) lines.push_back(U(l));
   j["lines"] = std::move(lines);
   const bool cfg = g.ConfigFile.Readable();
-  auto text = [&](int n, size_t width) { return cfg ? json(U(g.ConfigLine(n).substr(0, width))) : json(nullptr); };
+  auto text = [&](int n, size_t width) {
+    return cfg ? json(U(g.ConfigLine(n).substr(0, width))) : json(nullptr);
+  };
   auto number = [&](int n) {
     if (!cfg) return json(nullptr);
     const auto v = ParseWholeNumber(g.ConfigLine(n).substr(0, 10));
     return v ? json(static_cast<int16_t>(*v & 0xFFFF)) : json(nullptr);
   };
-  auto flag = [&](int n) { return cfg ? json(g.ConfigLine(n).substr(0, 10) == "Y") : json(nullptr); };
+  auto flag = [&](int n) {
+    return cfg ? json(g.ConfigLine(n).substr(0, 10) == "Y") : json(nullptr);
+  };
   j["video_output"] = text(1, 10);
   j["hours_between_calls"] = number(2);
   j["sysop_handle"] = text(3, 20);
@@ -129,8 +139,9 @@ json Config(const GameState& g) {
   const bool error = g.MaintConfigEnd && g.MaintConfigEnd->Kind == EndKind::RunTimeError;
   m["halt"] = halt ? json(g.MaintConfigEnd->Code) : json(nullptr);
   m["run_time_error"] = error ? json(g.MaintConfigEnd->Code) : json(nullptr);
-  m["message"] = halt ? json(std::string(HaltMessage(g.MaintConfigEnd->Code)))
-                      : error ? json(std::string(RunTimeErrorMessage(g.MaintConfigEnd->Code))) : json(nullptr);
+  m["message"] = halt    ? json(std::string(HaltMessage(g.MaintConfigEnd->Code)))
+                 : error ? json(std::string(RunTimeErrorMessage(g.MaintConfigEnd->Code)))
+                         : json(nullptr);
   j["maintqz"] = std::move(m);
   return j;
 }
@@ -238,7 +249,11 @@ json World(const GameState& g) {
   for (size_t i = 1; i < g.Nukem.size(); ++i) {
     const NukemSlot& t = g.Nukem[i];
     if (t == NukemSlot{}) continue;
-    thumpers.push_back({{"slot", i}, {"state", t.State}, {"x", t.X}, {"y", t.Y}, {"level", t.Level},
+    thumpers.push_back({{"slot", i},
+                        {"state", t.State},
+                        {"x", t.X},
+                        {"y", t.Y},
+                        {"level", t.Level},
                         {"standing", t.State == kThumperStanding && t.X > 0 && t.Y > 0}});
   }
   j["thumpers"] = std::move(thumpers);
@@ -263,8 +278,9 @@ json Maps(const GameState& g) {
       json row = json::array();
       for (int x = 1; x <= kMapWidth; ++x) {
         const size_t k = static_cast<size_t>((y - 1) * kMapWidth + (x - 1));
-        row.push_back(k < m.CellsInFile ? json(m.Grid.At(static_cast<uint8_t>(x), static_cast<uint8_t>(y)))
-                                        : json(nullptr));
+        row.push_back(k < m.CellsInFile
+                          ? json(m.Grid.At(static_cast<uint8_t>(x), static_cast<uint8_t>(y)))
+                          : json(nullptr));
       }
       rows.push_back(std::move(row));
     }
@@ -286,7 +302,8 @@ json Maps(const GameState& g) {
 json Files(const GameState& g) {
   json a = json::array();
   a.push_back(FileJson(g.ConfigFile, std::nullopt));
-  for (const FileRead* f : {&g.UserFile, &g.NukemFile, &g.ShipFile, &g.PrisonFile, &g.InformFile, &g.MessagesFile}) {
+  for (const FileRead* f :
+       {&g.UserFile, &g.NukemFile, &g.ShipFile, &g.PrisonFile, &g.InformFile, &g.MessagesFile}) {
     const DataFileLayout* l = FindDataFileLayout(f->Name);
     a.push_back(FileJson(*f, l ? std::optional<uint64_t>(l->FileSize()) : std::nullopt));
   }
@@ -296,7 +313,8 @@ json Files(const GameState& g) {
   }
   a.push_back(FileJson(g.FrontierFile, std::nullopt));
   for (const MapState& m : g.Maps)
-    a.push_back(FileJson(m.File, m.Index == kPrisonMapIndex ? std::nullopt : std::optional<uint64_t>(kMapCells)));
+    a.push_back(FileJson(
+        m.File, m.Index == kPrisonMapIndex ? std::nullopt : std::optional<uint64_t>(kMapCells)));
   a.push_back(FileJson(g.LockFile, std::nullopt));
   for (json& f : a) f["name"] = U(f["name"].get<std::string>());
   return a;
@@ -336,9 +354,9 @@ json Section(const GameState& g, const std::vector<Finding>& findings, std::stri
 }  // namespace
 
 const std::vector<std::string_view>& JsonSections() {
-  static const std::vector<std::string_view> kSections = {"summary", "config", "players", "prison",
-                                                          "notices", "messages", "news",    "world",
-                                                          "maps",    "files",    "check"};
+  static const std::vector<std::string_view> kSections = {
+      "summary", "config", "players", "prison", "notices", "messages",
+      "news",    "world",  "maps",    "files",  "check"};
   return kSections;
 }
 
@@ -348,9 +366,12 @@ bool IsJsonSection(std::string_view name) {
   return false;
 }
 
-json PlayerJson(const GameState& g, const PlayerSlot& s) { return PlayerJson(g, s, NoticesOldestFirst(g)); }
+json PlayerJson(const GameState& g, const PlayerSlot& s) {
+  return PlayerJson(g, s, NoticesOldestFirst(g));
+}
 
-json PlayerJson(const GameState& g, const PlayerSlot& s, const std::vector<const Numbered<InformRecord>*>& oldestFirst) {
+json PlayerJson(const GameState& g, const PlayerSlot& s,
+                const std::vector<const Numbered<InformRecord>*>& oldestFirst) {
   const PlayerRecord& r = s.Record;
   const PlayerStatus status = StatusOf(r);
   json j = Object(40);
@@ -363,7 +384,10 @@ json PlayerJson(const GameState& g, const PlayerSlot& s, const std::vector<const
   j["map_level"] = r.MapLevel;
   j["map_x"] = r.MapX;
   j["map_y"] = r.MapY;
-  j["position"] = r.MapLevel == 0 ? "none" : r.MapLevel == 7 ? "prison" : r.MapLevel <= 5 ? "map" : "unknown";
+  j["position"] = r.MapLevel == 0   ? "none"
+                  : r.MapLevel == 7 ? "prison"
+                  : r.MapLevel <= 5 ? "map"
+                                    : "unknown";
   j["escape_skill"] = r.EscapeSkill;
   j["hit_points"] = r.HitPoints;
   j["dead"] = r.HitPoints <= 0;
@@ -399,7 +423,8 @@ json PlayerJson(const GameState& g, const PlayerSlot& s, const std::vector<const
   j["release_date"] = cell ? DateOf(cell->Record.ReleaseDay) : json(nullptr);
   json fields = Object(PlayerGameFields().size());
   for (const GameField& f : PlayerGameFields())
-    fields[std::string(f.Name)] = HexBytes(std::span<const uint8_t>(s.Raw.data() + f.Offset, f.Size));
+    fields[std::string(f.Name)] =
+        HexBytes(std::span<const uint8_t>(s.Raw.data() + f.Offset, f.Size));
   j["game_fields"] = std::move(fields);
   json notices = json::array();
   const std::string name = r.Name.Text();
@@ -409,7 +434,8 @@ json PlayerJson(const GameState& g, const PlayerSlot& s, const std::vector<const
   return j;
 }
 
-nlohmann::ordered_json GameJson(const GameState& g, const std::vector<Finding>& findings, std::string_view section) {
+nlohmann::ordered_json GameJson(const GameState& g, const std::vector<Finding>& findings,
+                                std::string_view section) {
   json doc = Object(5 + JsonSections().size());
   doc["schema"] = "qzview";
   doc["schema_version"] = kJsonSchemaVersion;

@@ -24,7 +24,8 @@ const std::vector<std::string_view>& JsonSections();
 bool IsJsonSection(std::string_view name);
 
 // The whole document, or (section not empty) its header and that section.
-nlohmann::ordered_json GameJson(const GameState& g, const std::vector<Finding>& findings, std::string_view section = {});
+nlohmann::ordered_json GameJson(const GameState& g, const std::vector<Finding>& findings,
+                                std::string_view section = {});
 
 // The one player's object, as in the players section (the second form with
 // the notices already in ring order).

@@ -5,8 +5,8 @@
 #include <map>
 
 #include "gamedata/config_file.h"
-#include "maint/exit_report.h"
 #include "gamedata/names.h"
+#include "maint/exit_report.h"
 #include "platform/screen.h"
 #include "view/facts.h"
 
@@ -34,12 +34,13 @@ struct Column {
 };
 
 struct TableCell {
-  TableCell(std::string text, uint8_t attr = kAttrText, std::string plain = {})  // NOLINT: implicit on purpose
+  TableCell(std::string text, uint8_t attr = kAttrText,
+            std::string plain = {})  // NOLINT: implicit on purpose
       : Text(std::move(text)), Attr(attr), PlainText(std::move(plain)) {}
   TableCell(const char* text) : TableCell(std::string(text)) {}  // NOLINT
-  std::string Text;        // on the screen (cut to the column's width)
+  std::string Text;  // on the screen (cut to the column's width)
   uint8_t Attr = kAttrText;
-  std::string PlainText;   // in plain text when it says more than Text; else Text
+  std::string PlainText;  // in plain text when it says more than Text; else Text
 };
 
 // A table: a header row among the fixed rows, then one body row a record.
@@ -87,7 +88,8 @@ class Table {
 constexpr size_t kLabelWidth = 20;
 
 Line Labelled(std::string_view label, std::string value, uint8_t attr = kAttrText) {
-  return {{Fit(" " + std::string(label), kLabelWidth, false), kAttrLabel}, {std::move(value), attr}};
+  return {{Fit(" " + std::string(label), kLabelWidth, false), kAttrLabel},
+          {std::move(value), attr}};
 }
 
 Line Heading(std::string text) { return {{" " + std::move(text), kAttrHeading}}; }
@@ -185,7 +187,8 @@ std::vector<const PlayerSlot*> SortedPlayers(const GameState& g, PlayerOrder ord
   };
   std::stable_sort(players.begin(), players.end(), [&](const PlayerSlot* a, const PlayerSlot* b) {
     if (order.Key == SortKey::Name) {
-      const std::string na = UpperCaseText(a->Record.Name.Text()), nb = UpperCaseText(b->Record.Name.Text());
+      const std::string na = UpperCaseText(a->Record.Name.Text()),
+                        nb = UpperCaseText(b->Record.Name.Text());
       if (na != nb) return order.Descending ? nb < na : na < nb;
     } else if (key(a) != key(b)) {
       return order.Descending ? key(b) < key(a) : key(a) < key(b);
@@ -217,9 +220,11 @@ Page PlayersPage(const GameState& g, PlayerOrder order, Width w) {
     if (st == PlayerStatus::InPrison) {
       const auto* cell = CellOf(g, r);
       status = cell ? "till " + ShortDate(cell->Record.ReleaseDay) : "held";
-      plainStatus = cell ? "in prison until " + IsoDateText(DateOfDayNumber(cell->Record.ReleaseDay))
-                         : "in prison, in no cell";
-      if (cell && ShortDate(cell->Record.ReleaseDay).empty()) status = "held", plainStatus = "in prison";
+      plainStatus = cell
+                        ? "in prison until " + IsoDateText(DateOfDayNumber(cell->Record.ReleaseDay))
+                        : "in prison, in no cell";
+      if (cell && ShortDate(cell->Record.ReleaseDay).empty())
+        status = "held", plainStatus = "in prison";
     }
     const std::string race = r.Race.Text();
     t.Row({{Num(s->Slot)},
@@ -250,16 +255,22 @@ Page PlayerPage(const GameState& g, const PlayerSlot& s, Width w) {
   b.push_back(Labelled("Level", Num(r.Level)));
   b.push_back(Labelled("Race", r.Race.Text()));
   std::string position;
-  if (r.MapLevel == 0) position = "not on a map";
-  else if (r.MapLevel == 7) position = "in the Hydrite Prison (map level 7), X " + Num(r.MapX) + ", Y " + Num(r.MapY);
-  else if (r.MapLevel <= 5) position = "map level " + Num(r.MapLevel) + ", X " + Num(r.MapX) + ", Y " + Num(r.MapY);
-  else position = "map level " + Num(r.MapLevel) + " (no such level), X " + Num(r.MapX) + ", Y " + Num(r.MapY);
+  if (r.MapLevel == 0)
+    position = "not on a map";
+  else if (r.MapLevel == 7)
+    position = "in the Hydrite Prison (map level 7), X " + Num(r.MapX) + ", Y " + Num(r.MapY);
+  else if (r.MapLevel <= 5)
+    position = "map level " + Num(r.MapLevel) + ", X " + Num(r.MapX) + ", Y " + Num(r.MapY);
+  else
+    position = "map level " + Num(r.MapLevel) + " (no such level), X " + Num(r.MapX) + ", Y " +
+               Num(r.MapY);
   b.push_back(Labelled("Position", position));
   std::string status(StatusWord(st));
   if (st == PlayerStatus::InPrison) {
     if (const auto* cell = CellOf(g, r))
-      status += ", cell " + Num(cell->Number) + " (" + std::string(1, static_cast<char>(cell->Record.CellLetter)) +
-                ") until " + DayText(cell->Record.ReleaseDay);
+      status += ", cell " + Num(cell->Number) + " (" +
+                std::string(1, static_cast<char>(cell->Record.CellLetter)) + ") until " +
+                DayText(cell->Record.ReleaseDay);
     else
       status += ", but in no cell of PRISON.QZ";
   }
@@ -273,25 +284,27 @@ Page PlayerPage(const GameState& g, const PlayerSlot& s, Width w) {
   };
   b.push_back(Labelled("Weapon 1", weapon(r.Weapon1, r.Ammo1, r.Rounds1)));
   b.push_back(Labelled("Weapon 2", weapon(r.Weapon2, r.Ammo2, r.Rounds2)));
-  b.push_back(Labelled("Armour", std::string(NameOf(ArmourNames, r.Armour)) + " (" + Num(r.Armour) + "), " +
-                                     Num(r.ArmourHits) + " hits left"));
+  b.push_back(Labelled("Armour", std::string(NameOf(ArmourNames, r.Armour)) + " (" + Num(r.Armour) +
+                                     "), " + Num(r.ArmourHits) + " hits left"));
   for (size_t i = 0; i < r.Items.size(); i += 2) {
     std::string pair;
     for (size_t k = i; k < i + 2; ++k)
-      pair += Fit(Num(static_cast<int64_t>(k + 1)) + " " + std::string(NameOf(ItemNames, r.Items[k])) + " (" +
-                      Num(r.Items[k]) + ")",
+      pair += Fit(Num(static_cast<int64_t>(k + 1)) + " " +
+                      std::string(NameOf(ItemNames, r.Items[k])) + " (" + Num(r.Items[k]) + ")",
                   30, false);
     b.push_back(Labelled(i == 0 ? "Items" : "", pair));
   }
   b.push_back(Labelled("Bank balance", Num(r.BankBalance) + " crystals"));
-  b.push_back(Labelled("Loan", r.LoanBalance == 0 && r.LoanDay == 0
-                                   ? std::string("none")
-                                   : Num(r.LoanBalance) + " crystals, taken on " + DayText(r.LoanDay)));
+  b.push_back(
+      Labelled("Loan", r.LoanBalance == 0 && r.LoanDay == 0
+                           ? std::string("none")
+                           : Num(r.LoanBalance) + " crystals, taken on " + DayText(r.LoanDay)));
   b.push_back(Labelled("InPrison", Num(r.InPrison) + "    HoldFlag " + Num(r.HoldFlag)));
   b.push_back({});
   b.push_back(Heading("Fields only the game interprets (offset, name, bytes)"));
   for (const GameField& f : PlayerGameFields())
-    b.push_back({{"  " + Fit(Num(static_cast<int64_t>(f.Offset)), 3, true) + "  " + Fit(std::string(f.Name), 12, false),
+    b.push_back({{"  " + Fit(Num(static_cast<int64_t>(f.Offset)), 3, true) + "  " +
+                      Fit(std::string(f.Name), 12, false),
                   kAttrLabel},
                  {HexBytes(std::span<const uint8_t>(s.Raw.data() + f.Offset, f.Size))}});
   b.push_back({});
@@ -302,10 +315,14 @@ Page PlayerPage(const GameState& g, const PlayerSlot& s, Width w) {
     if (n->Record.Recipient.Text() != name) continue;
     ++count;
     const std::string_view kind = NoticeKindName(n->Record.Kind);
-    b.push_back({{"  slot " + Fit(Num(n->Number), 3, true) + "  " + Fit(n->Record.Stamp.Text(), 14, false) + "  ",
-                  kAttrText},
-                 {"kind " + Num(n->Record.Kind) + (kind.empty() ? "" : " (" + std::string(kind) + ")"), kAttrLabel},
-                 {"  " + n->Record.ValueText.Text() + (n->Record.Text.Empty() ? "" : "  " + n->Record.Text.Text())}});
+    b.push_back(
+        {{"  slot " + Fit(Num(n->Number), 3, true) + "  " + Fit(n->Record.Stamp.Text(), 14, false) +
+              "  ",
+          kAttrText},
+         {"kind " + Num(n->Record.Kind) + (kind.empty() ? "" : " (" + std::string(kind) + ")"),
+          kAttrLabel},
+         {"  " + n->Record.ValueText.Text() +
+          (n->Record.Text.Empty() ? "" : "  " + n->Record.Text.Text())}});
   }
   if (count == 0) b.push_back({{"  none", kAttrDim}});
   return page;
@@ -320,24 +337,30 @@ Page SummaryPage(const GameState& g, const std::vector<Finding>& findings, Width
   auto& b = page.Body;
   const bool cfg = g.ConfigFile.Readable();
   if (cfg) {
-    b.push_back(Labelled("Sysop", g.ConfigLine(3).substr(0, 20) + ", real name " + g.ConfigLine(10).substr(0, 20)));
+    b.push_back(Labelled(
+        "Sysop", g.ConfigLine(3).substr(0, 20) + ", real name " + g.ConfigLine(10).substr(0, 20)));
     b.push_back(Labelled("Complex", g.ConfigLine(4).substr(0, 20)));
     b.push_back(Labelled("MultiNode", g.MultiNode() ? "on" : "off"));
   } else {
-    b.push_back(Labelled("Configuration", g.ConfigFile.Exists ? "QZCONFIG.DAT cannot be read" : "no QZCONFIG.DAT",
+    b.push_back(Labelled("Configuration",
+                         g.ConfigFile.Exists ? "QZCONFIG.DAT cannot be read" : "no QZCONFIG.DAT",
                          kAttrError));
   }
-  b.push_back(Labelled("Map files", MapLevelFileName(g.MapBaseName, 1) + " to " + MapLevelFileName(g.MapBaseName, 5) +
+  b.push_back(Labelled("Map files", MapLevelFileName(g.MapBaseName, 1) + " to " +
+                                        MapLevelFileName(g.MapBaseName, 5) +
                                         (g.MapBaseNameAssumed ? " (the default name)" : "")));
   if (cfg)
-    b.push_back(Labelled("Top-ten bulletins",
-                         g.ConfigLine(13).substr(0, 80) + " (colour), " + g.ConfigLine(14).substr(0, 80) + " (plain)"));
+    b.push_back(Labelled("Top-ten bulletins", g.ConfigLine(13).substr(0, 80) + " (colour), " +
+                                                  g.ConfigLine(14).substr(0, 80) + " (plain)"));
   b.push_back({});
 
-  b.push_back(Labelled("Today", g.Today ? DayText(*g.Today) : "the clock lies before 1990", g.Today ? kAttrText : kAttrError));
+  b.push_back(Labelled("Today", g.Today ? DayText(*g.Today) : "the clock lies before 1990",
+                       g.Today ? kAttrText : kAttrError));
   std::string last;
-  if (!g.ShipFile.Exists) last = "never: no SHIP.QZ";
-  else if (!g.Ship) last = "unknown: SHIP.QZ is damaged";
+  if (!g.ShipFile.Exists)
+    last = "never: no SHIP.QZ";
+  else if (!g.Ship)
+    last = "unknown: SHIP.QZ is damaged";
   else {
     last = "on day " + Num(g.Ship->LastMaintDay) + " of a month (SHIP.QZ)";
     const std::string date = LastMaintenanceDate(g.Now, g.Ship->LastMaintDay);
@@ -345,42 +368,54 @@ Page SummaryPage(const GameState& g, const std::vector<Finding>& findings, Width
   }
   b.push_back(Labelled("Last maintained", last));
   const auto due = DailyMaintenanceDue(g);
-  b.push_back(Labelled("Daily maintenance", due ? (*due ? "due at the next MAINTQZ run" : "done for today") : "unknown"));
+  b.push_back(
+      Labelled("Daily maintenance",
+               due ? (*due ? "due at the next MAINTQZ run" : "done for today") : "unknown"));
   std::string lock = "none (no QZNODE.DAT)";
   if (g.LockFile.Exists)
-    lock = "QZNODE.DAT present" + (g.LockSince ? " since " + ReadingText(*g.LockSince) : std::string()) +
+    lock = "QZNODE.DAT present" +
+           (g.LockSince ? " since " + ReadingText(*g.LockSince) : std::string()) +
            (g.MultiNode() ? "" : "; MultiNode is off");
   b.push_back(Labelled("Node lock", lock, g.LockFile.Exists ? kAttrWarning : kAttrText));
   b.push_back({});
 
   const GameTotals t = TotalsOf(g);
-  b.push_back(Labelled("Players", Num(t.InUse) + " in use, " + Num(t.Dead) + " dead, " + Num(t.InPrison) + " in prison"));
+  b.push_back(Labelled("Players", Num(t.InUse) + " in use, " + Num(t.Dead) + " dead, " +
+                                      Num(t.InPrison) + " in prison"));
   b.push_back(Labelled("Bank", Num(t.Bank) + " crystals deposited, " + Num(t.Loans) + " owed"));
   if (!g.Nukem.empty())
-    b.push_back(Labelled("Nukem", "map level " + Num(g.Nukem[0].Level) + ", X " + Num(g.Nukem[0].X) + ", Y " +
-                                      Num(g.Nukem[0].Y) + "; " + Num(t.ThumpersStanding) + " thumpers standing"));
+    b.push_back(Labelled("Nukem", "map level " + Num(g.Nukem[0].Level) + ", X " +
+                                      Num(g.Nukem[0].X) + ", Y " + Num(g.Nukem[0].Y) + "; " +
+                                      Num(t.ThumpersStanding) + " thumpers standing"));
   else
     b.push_back(Labelled("Nukem", "unknown: NUKEM.QZ is missing or damaged", kAttrError));
   if (g.Ship) {
     const ShipState& s = *g.Ship;
-    b.push_back(Labelled("Cyclones", "1 on map level " + Num(s.Cyclone1Level) + ", X " + Num(s.Cyclone1X) + ", Y " +
-                                         Num(s.Cyclone1Y) + "; 2 on map level " + Num(s.Cyclone2Level) + ", X " +
+    b.push_back(Labelled("Cyclones", "1 on map level " + Num(s.Cyclone1Level) + ", X " +
+                                         Num(s.Cyclone1X) + ", Y " + Num(s.Cyclone1Y) +
+                                         "; 2 on map level " + Num(s.Cyclone2Level) + ", X " +
                                          Num(s.Cyclone2X) + ", Y " + Num(s.Cyclone2Y)));
     b.push_back(Labelled("Ship", "X " + Num(s.ShipX) + ", Y " + Num(s.ShipY)));
-    b.push_back(Labelled("Oracle", s.OracleMood == 0 ? "calm (mood 0)" : "mood " + Num(s.OracleMood)));
+    b.push_back(
+        Labelled("Oracle", s.OracleMood == 0 ? "calm (mood 0)" : "mood " + Num(s.OracleMood)));
   } else {
     b.push_back(Labelled("Cyclones", "unknown: no SHIP.QZ"));
   }
-  b.push_back(Labelled("Inform board", g.InformNextSlot ? "the next notice goes to slot " + Num(*g.InformNextSlot)
-                                                        : std::string("unknown: INFORM.QZ is missing or damaged")));
-  b.push_back(Labelled("News log", Num(static_cast<int64_t>(g.NewsLines.size())) + " lines in FRONTIER.QZ"));
+  b.push_back(Labelled("Inform board",
+                       g.InformNextSlot ? "the next notice goes to slot " + Num(*g.InformNextSlot)
+                                        : std::string("unknown: INFORM.QZ is missing or damaged")));
+  b.push_back(Labelled("News log",
+                       Num(static_cast<int64_t>(g.NewsLines.size())) + " lines in FRONTIER.QZ"));
   b.push_back({});
   int errors = 0, warnings = 0;
   for (const Finding& f : findings) (f.Level == Severity::Error ? errors : warnings)++;
-  b.push_back(Labelled("Check", errors + warnings == 0
-                                    ? std::string("nothing found")
-                                    : Num(errors) + " errors, " + Num(warnings) + " warnings (the Check page lists them)",
-                       errors ? kAttrError : warnings ? kAttrWarning : kAttrAlive));
+  b.push_back(Labelled("Check",
+                       errors + warnings == 0 ? std::string("nothing found")
+                                              : Num(errors) + " errors, " + Num(warnings) +
+                                                    " warnings (the Check page lists them)",
+                       errors     ? kAttrError
+                       : warnings ? kAttrWarning
+                                  : kAttrAlive));
   return page;
 }
 
@@ -390,17 +425,30 @@ Page PrisonPage(const GameState& g, Width w) {
   Page page;
   int held = 0;
   for (const auto& c : g.Cells) held += c.Record.Prisoner.Empty() ? 0 : 1;
-  page.Title = "The Hydrite Prison: " + Num(held) + " of " + Num(static_cast<int64_t>(g.Cells.size())) + " cells taken";
-  Table t({{"Cell", 4, true}, {"L", 1}, {"Inmate", 20}, {"Release", 7, true}, {"Date", 10}, {"Player", 29}}, w);
+  page.Title = "The Hydrite Prison: " + Num(held) + " of " +
+               Num(static_cast<int64_t>(g.Cells.size())) + " cells taken";
+  Table t({{"Cell", 4, true},
+           {"L", 1},
+           {"Inmate", 20},
+           {"Release", 7, true},
+           {"Date", 10},
+           {"Player", 29}},
+          w);
   for (const auto& c : g.Cells) {
     const PrisonCell& r = c.Record;
     if (r.Prisoner.Empty()) {
-      t.Row({{Num(c.Number)}, {std::string(1, static_cast<char>(r.CellLetter))}, {"free", kAttrDim}, {""}, {""}, {""}});
+      t.Row({{Num(c.Number)},
+             {std::string(1, static_cast<char>(r.CellLetter))},
+             {"free", kAttrDim},
+             {""},
+             {""},
+             {""}});
       continue;
     }
     const PlayerSlot* p = PlayerNamed(g, r.Prisoner.Text());
-    std::string who = p ? "slot " + Num(p->Slot) + (p->Record.InPrison ? ", held" : ", not held (InPrison 0)")
-                        : "no such player";
+    std::string who =
+        p ? "slot " + Num(p->Slot) + (p->Record.InPrison ? ", held" : ", not held (InPrison 0)")
+          : "no such player";
     t.Row({{Num(c.Number)},
            {std::string(1, static_cast<char>(r.CellLetter))},
            {r.Prisoner.Text(), kAttrPrison},
@@ -418,9 +466,12 @@ Page PrisonPage(const GameState& g, Width w) {
 Page NoticesPage(const GameState& g, Width w) {
   Page page;
   const auto notices = NoticesOldestFirst(g);
-  page.Title = "Inform board: " + Num(static_cast<int64_t>(notices.size())) + " notices, oldest first" +
+  page.Title = "Inform board: " + Num(static_cast<int64_t>(notices.size())) +
+               " notices, oldest first" +
                (g.InformNextSlot ? ", next slot " + Num(*g.InformNextSlot) : std::string());
-  Table t({{"Slt", 3, true}, {"Stamp", 14}, {"Recipient", 20}, {"Knd", 3}, {"Value", 10}, {"Text", 22}}, w);
+  Table t(
+      {{"Slt", 3, true}, {"Stamp", 14}, {"Recipient", 20}, {"Knd", 3}, {"Value", 10}, {"Text", 22}},
+      w);
   for (const auto* n : notices) {
     const InformRecord& r = n->Record;
     const std::string_view kind = NoticeKindName(r.Kind);
@@ -441,14 +492,16 @@ Page MessagesPage(const GameState& g, Width w) {
   Page page;
   int used = 0;
   for (const auto& m : g.Messages) used += m.Record.Stamp.Empty() ? 0 : 1;
-  page.Title = "Message board: " + Num(used) + " of " + Num(static_cast<int64_t>(g.Messages.size())) + " slots in use";
+  page.Title = "Message board: " + Num(used) + " of " +
+               Num(static_cast<int64_t>(g.Messages.size())) + " slots in use";
   for (const auto& m : g.Messages) {
     const MessageRecord& r = m.Record;
     if (r.Stamp.Empty()) continue;
-    page.Body.push_back({{" #" + Fit(Num(m.Number), 2, false) + " " + r.Stamp.Text() + "  ", kAttrHeading},
-                         {"from " + r.From.Text() + " (" + Num(r.FromKind) + ") to " + r.To.Text() + ", kind " +
-                              Num(r.MessageKind),
-                          kAttrLabel}});
+    page.Body.push_back(
+        {{" #" + Fit(Num(m.Number), 2, false) + " " + r.Stamp.Text() + "  ", kAttrHeading},
+         {"from " + r.From.Text() + " (" + Num(r.FromKind) + ") to " + r.To.Text() + ", kind " +
+              Num(r.MessageKind),
+          kAttrLabel}});
     size_t last = r.Lines.size();
     while (last > 0 && r.Lines[last - 1].Empty()) --last;
     for (size_t i = 0; i < last; ++i) page.Body.push_back({{"     " + r.Lines[i].Text()}});
@@ -460,10 +513,13 @@ Page MessagesPage(const GameState& g, Width w) {
 Page NewsPage(const GameState& g, Width w) {
   (void)w;
   Page page;
-  page.Title = "News: FRONTIER.QZ, " + Num(static_cast<int64_t>(g.NewsLines.size())) + " lines, newest last";
+  page.Title =
+      "News: FRONTIER.QZ, " + Num(static_cast<int64_t>(g.NewsLines.size())) + " lines, newest last";
   for (const std::string& line : g.NewsLines) page.Body.push_back({{line}});
   if (g.NewsLines.empty())
-    page.Body.push_back({{g.FrontierFile.Exists ? " The news log is empty." : " There is no FRONTIER.QZ.", kAttrDim}});
+    page.Body.push_back(
+        {{g.FrontierFile.Exists ? " The news log is empty." : " There is no FRONTIER.QZ.",
+          kAttrDim}});
   return page;
 }
 
@@ -485,7 +541,8 @@ Page CheckPage(const std::vector<Finding>& findings, Width w) {
       first = false;
     }
   }
-  if (findings.empty()) page.Body.push_back({{" Nothing found: the game's files are sound.", kAttrAlive}});
+  if (findings.empty())
+    page.Body.push_back({{" Nothing found: the game's files are sound.", kAttrAlive}});
   return page;
 }
 
@@ -504,7 +561,8 @@ uint8_t TerrainAttr(uint8_t code) {
   if (code == kNoCycloneCode) return 0x06;  // brown
   if (code == kPrisonCode) return 0x0C;     // light red
   if (code == 0) return 0x08;               // dark grey
-  static constexpr uint8_t kColours[12] = {0x02, 0x03, 0x06, 0x07, 0x0A, 0x0B, 0x0E, 0x0F, 0x09, 0x05, 0x0D, 0x08};
+  static constexpr uint8_t kColours[12] = {0x02, 0x03, 0x06, 0x07, 0x0A, 0x0B,
+                                           0x0E, 0x0F, 0x09, 0x05, 0x0D, 0x08};
   return kColours[(code / 16 + code * 5) % 12];
 }
 
@@ -515,8 +573,8 @@ std::string TerrainMeaning(uint8_t code) {
 }
 
 std::vector<MapMark> MarkLegend() {
-  return {{'N', 0x4F, "Nukem"},  {'@', 0x1B, "cyclone"}, {0x02, 0x2F, "player"},
-          {'T', 0x6E, "thumper"}, {'S', 0x5F, "ship"},   {'P', 0x4E, "prison cell"}};
+  return {{'N', 0x4F, "Nukem"},   {'@', 0x1B, "cyclone"}, {0x02, 0x2F, "player"},
+          {'T', 0x6E, "thumper"}, {'S', 0x5F, "ship"},    {'P', 0x4E, "prison cell"}};
 }
 
 std::vector<std::vector<MapMark>> MapMarks(const GameState& g, int index) {
@@ -538,7 +596,8 @@ std::vector<std::vector<MapMark>> MapMarks(const GameState& g, int index) {
       mark(s.Record.MapX, s.Record.MapY, 2, s.Record.Name.Text() + " (slot " + Num(s.Slot) + ")");
   for (size_t i = 1; i < g.Nukem.size(); ++i) {
     const NukemSlot& t = g.Nukem[i];
-    if (t.State == kThumperStanding && t.Level == index) mark(t.X, t.Y, 3, "thumper " + Num(static_cast<int64_t>(i)));
+    if (t.State == kThumperStanding && t.Level == index)
+      mark(t.X, t.Y, 3, "thumper " + Num(static_cast<int64_t>(i)));
   }
   if (g.Ship) mark(g.Ship->ShipX, g.Ship->ShipY, 4, "ship");
   const MapState& m = g.Map(index);
@@ -553,7 +612,8 @@ std::vector<MapMark> MarksAt(const GameState& g, int index, int x, int y) {
 
 std::string MapTitle(const GameState& g, int index) {
   const MapState& m = g.Map(index);
-  std::string title = index == kPrisonMapIndex ? "The prison's inside, " : "Map level " + Num(index) + ", ";
+  std::string title =
+      index == kPrisonMapIndex ? "The prison's inside, " : "Map level " + Num(index) + ", ";
   title += m.FileName;
   if (!m.File.Exists) return title + ", missing";
   if (m.File.Failure) return title + ", unreadable";
@@ -590,7 +650,8 @@ Page MapPage(const GameState& g, int index, Width w) {
       const auto& marks = all[k];
       const uint8_t code = m.Grid.At(static_cast<uint8_t>(x), static_cast<uint8_t>(y));
       if (!marks.empty())
-        line.push_back({std::string(1, static_cast<char>(marks.front().Glyph)), marks.front().Attr});
+        line.push_back(
+            {std::string(1, static_cast<char>(marks.front().Glyph)), marks.front().Attr});
       else
         line.push_back({std::string(1, static_cast<char>(TerrainGlyph(code))), TerrainAttr(code)});
     }
@@ -617,9 +678,10 @@ Page MapPage(const GameState& g, int index, Width w) {
   page.Body.push_back({{" Terrain (code: cells):", kAttrLabel}});
   for (const auto& [code, count] : TerrainCounts(m)) {
     const std::string meaning = TerrainMeaning(code);
-    page.Body.push_back({{"   ", kAttrText},
-                         {std::string(1, static_cast<char>(TerrainGlyph(code))), TerrainAttr(code)},
-                         {" " + Num(code) + ": " + Num(count) + (meaning.empty() ? "" : " (" + meaning + ")")}});
+    page.Body.push_back(
+        {{"   ", kAttrText},
+         {std::string(1, static_cast<char>(TerrainGlyph(code))), TerrainAttr(code)},
+         {" " + Num(code) + ": " + Num(count) + (meaning.empty() ? "" : " (" + meaning + ")")}});
   }
   return page;
 }

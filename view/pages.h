@@ -15,13 +15,13 @@
 namespace qz {
 
 // Colours of the pages (attribute bytes: background * 16 + foreground).
-inline constexpr uint8_t kAttrText = 0x07;      // light grey on black
-inline constexpr uint8_t kAttrLabel = 0x0B;     // light cyan
-inline constexpr uint8_t kAttrHeading = 0x0E;   // yellow
-inline constexpr uint8_t kAttrAlive = 0x0A;     // light green
-inline constexpr uint8_t kAttrDead = 0x0C;      // light red
-inline constexpr uint8_t kAttrPrison = 0x0D;    // light magenta
-inline constexpr uint8_t kAttrDim = 0x08;       // dark grey
+inline constexpr uint8_t kAttrText = 0x07;     // light grey on black
+inline constexpr uint8_t kAttrLabel = 0x0B;    // light cyan
+inline constexpr uint8_t kAttrHeading = 0x0E;  // yellow
+inline constexpr uint8_t kAttrAlive = 0x0A;    // light green
+inline constexpr uint8_t kAttrDead = 0x0C;     // light red
+inline constexpr uint8_t kAttrPrison = 0x0D;   // light magenta
+inline constexpr uint8_t kAttrDim = 0x08;      // dark grey
 inline constexpr uint8_t kAttrError = 0x0C;
 inline constexpr uint8_t kAttrWarning = 0x0E;
 
@@ -34,9 +34,9 @@ using Line = std::vector<Span>;
 enum class Width { Screen, Plain };
 
 struct Page {
-  std::string Title;        // on the frame
-  std::vector<Line> Head;   // stays at the top
-  std::vector<Line> Body;   // scrolls
+  std::string Title;       // on the frame
+  std::vector<Line> Head;  // stays at the top
+  std::vector<Line> Body;  // scrolls
 };
 
 inline constexpr int kScreenTextWidth = 78;  // inside the frame
@@ -51,7 +51,8 @@ SortKey NextSortKey(SortKey k);
 std::vector<const PlayerSlot*> SortedPlayers(const GameState& g, PlayerOrder order);
 
 Page SummaryPage(const GameState& g, const std::vector<Finding>& findings, Width w);
-Page PlayersPage(const GameState& g, PlayerOrder order, Width w);  // one body row a player, in order
+Page PlayersPage(const GameState& g, PlayerOrder order,
+                 Width w);  // one body row a player, in order
 Page PlayerPage(const GameState& g, const PlayerSlot& s, Width w);
 Page PrisonPage(const GameState& g, Width w);
 Page NoticesPage(const GameState& g, Width w);

@@ -44,7 +44,8 @@ void ParsePage(std::span<const std::string> words, ViewCommand& c) {
     return;
   }
   if (w == "map") {
-    if (words.size() == 2 && words[1] == "prison") c.MapIndex = kPrisonMapIndex;
+    if (words.size() == 2 && words[1] == "prison")
+      c.MapIndex = kPrisonMapIndex;
     else if (words.size() == 2) {
       if (auto level = Number(words[1], 1, 5)) c.MapIndex = static_cast<int>(*level);
     }
@@ -60,7 +61,8 @@ void ParsePage(std::span<const std::string> words, ViewCommand& c) {
     c.Error = "there is no page \"" + w + "\"";
     return;
   }
-  if (words.size() > 1) c.Error = "\"" + words[1] + "\" after the page \"" + w + "\" is not understood";
+  if (words.size() > 1)
+    c.Error = "\"" + words[1] + "\" after the page \"" + w + "\" is not understood";
 }
 
 std::string PlainPages(const GameState& g, const std::vector<Finding>& findings) {
@@ -88,7 +90,8 @@ ViewCommand ParseViewCommand(std::span<const std::string> args) {
   const std::string& first = args[0];
   if (first == "--json") {
     c.Mode = ViewMode::Json;
-    if (args.size() > 2) c.Error = "--json takes at most one section";
+    if (args.size() > 2)
+      c.Error = "--json takes at most one section";
     else if (args.size() == 2) {
       c.Section = args[1];
       if (!IsJsonSection(c.Section)) c.Error = "there is no section \"" + c.Section + "\"";
@@ -152,13 +155,14 @@ int RunView(Platform& p, const ViewCommand& command, std::string& out, std::stri
     case ViewMode::Check:
       for (const Finding& f : findings) out += Cp437ToUtf8(FindingLine(f)) + "\n";
       return CheckExitStatus(findings);
-    case ViewMode::Plain:
-      break;
+    case ViewMode::Plain: break;
     case ViewMode::Browse: {
       BrowserState st = StartOn(command.Page.value_or(PageId::Summary));
       if (command.PlayerSlot) {
-        if (!g.PlayerInSlot(*command.PlayerSlot) || !SlotInUse(g.PlayerInSlot(*command.PlayerSlot)->Record)) {
-          err += "QZVIEW: slot " + std::to_string(*command.PlayerSlot) + " of USERFILE.QZ holds no player.\n";
+        if (!g.PlayerInSlot(*command.PlayerSlot) ||
+            !SlotInUse(g.PlayerInSlot(*command.PlayerSlot)->Record)) {
+          err += "QZVIEW: slot " + std::to_string(*command.PlayerSlot) +
+                 " of USERFILE.QZ holds no player.\n";
           return kViewStatusBadUse;
         }
         st.OpenSlot = command.PlayerSlot;
@@ -180,7 +184,8 @@ int RunView(Platform& p, const ViewCommand& command, std::string& out, std::stri
       if (command.PlayerSlot) {
         const PlayerSlot* s = g.PlayerInSlot(*command.PlayerSlot);
         if (!s || !SlotInUse(s->Record)) {
-          err += "QZVIEW: slot " + std::to_string(*command.PlayerSlot) + " of USERFILE.QZ holds no player.\n";
+          err += "QZVIEW: slot " + std::to_string(*command.PlayerSlot) +
+                 " of USERFILE.QZ holds no player.\n";
           return kViewStatusBadUse;
         }
         page = PlayerPage(g, *s, Width::Plain);
@@ -197,7 +202,8 @@ int RunView(Platform& p, const ViewCommand& command, std::string& out, std::stri
         page = MapPage(g, *command.MapIndex, Width::Plain);
       } else {
         std::string maps;
-        for (int i = 1; i <= kPrisonMapIndex; ++i) maps += (i > 1 ? "\n" : "") + PlainText(MapPage(g, i, Width::Plain));
+        for (int i = 1; i <= kPrisonMapIndex; ++i)
+          maps += (i > 1 ? "\n" : "") + PlainText(MapPage(g, i, Width::Plain));
         out += maps;
         return 0;
       }

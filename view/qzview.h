@@ -16,7 +16,7 @@ enum class ViewMode { Browse, Plain, Json, Check };
 
 struct ViewCommand {
   ViewMode Mode = ViewMode::Browse;
-  std::optional<PageId> Page;         // browse and plain: the page named (none: every page in plain text)
+  std::optional<PageId> Page;  // browse and plain: the page named (none: every page in plain text)
   std::optional<uint32_t> PlayerSlot;  // "player N"
   std::optional<int> MapIndex;         // "map N"
   std::string Section;                 // json: the section named, or all

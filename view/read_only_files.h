@@ -25,7 +25,9 @@ class ReadOnlyFiles final : public Files {
     return inner_.PlaceOf(h, op, offset);
   }
   std::string NameOf(FileHandle h) const override { return inner_.NameOf(h); }
-  std::string LastWrittenText(std::string_view name) override { return inner_.LastWrittenText(name); }
+  std::string LastWrittenText(std::string_view name) override {
+    return inner_.LastWrittenText(name);
+  }
 
   void Write(FileHandle h, uint64_t offset, std::span<const uint8_t> data) override;
   void Truncate(FileHandle h, uint64_t length) override;

@@ -187,8 +187,9 @@ TEST_P(PromptRuleTest, StoresWhatTheRuleGives) {
   EXPECT_EQ(c.Field(run.Config), c.Expected);
   // The row shows the new value, and nothing reached the disk.
   const std::string shown = c.Expected.substr(0, 27);
-  EXPECT_EQ(Text(ScreenRowOf(c.Row), kValueColumn, kValueColumn + static_cast<int>(shown.size()) - 1),
-            shown);
+  EXPECT_EQ(
+      Text(ScreenRowOf(c.Row), kValueColumn, kValueColumn + static_cast<int>(shown.size()) - 1),
+      shown);
   EXPECT_EQ(tp.ReadFile("QZCONFIG.DAT"), kDefaultsFile);
 }
 
@@ -226,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(EditorTest, DelayOutOfRangeFromTheFileIsForcedEvenOnAnEmptyLine) {
-  tp.WriteFile("QZCONFIG.DAT", "D\r\n4\r\nZZEXON\r\nZZEXLIA\r\n30\r\nZAVERUS\r\n300\r\nN\r\nN\r\nSYSOP\r\n");
+  tp.WriteFile("QZCONFIG.DAT",
+               "D\r\n4\r\nZZEXON\r\nZZEXLIA\r\n30\r\nZAVERUS\r\n300\r\nN\r\nN\r\nSYSOP\r\n");
   RunProgram(GoToRow(7) + "\r\r");
   EXPECT_EQ(Text(FirstShot(0), ScreenRowOf(7), kValueColumn, kValueColumn + 2), "300");  // as read
   EXPECT_EQ(run.Config.CombatDelay, 70);
@@ -310,8 +312,10 @@ TEST_F(EditorTest, MapPromptShowsItsHelpText) {
 
 TEST_F(EditorTest, LongValueIsShownCutTo27AndShortOneIsPaddedWhenHighlighted) {
   const std::string longPath = "C:\\BBS\\BULLETINS\\COLORTOP10.BUL";  // 30 characters
-  tp.WriteFile("QZCONFIG.DAT", "D\r\n4\r\nZZEXON\r\nZZEXLIA\r\n30\r\nZAVERUS\r\n32\r\nN\r\nN\r\nSYSOP\r\n"
-                               "UNKNOWN\r\n0\r\n" + longPath + "\r\nTOPTENA.BUL\r\n");
+  tp.WriteFile("QZCONFIG.DAT",
+               "D\r\n4\r\nZZEXON\r\nZZEXLIA\r\n30\r\nZAVERUS\r\n32\r\nN\r\nN\r\nSYSOP\r\n"
+               "UNKNOWN\r\n0\r\n" +
+                   longPath + "\r\nTOPTENA.BUL\r\n");
   const std::string toRow = GoToRow(12);
   RunProgram(toRow + "\r\r");
   const int y = ScreenRowOf(12);
@@ -319,7 +323,8 @@ TEST_F(EditorTest, LongValueIsShownCutTo27AndShortOneIsPaddedWhenHighlighted) {
   EXPECT_EQ(Text(before, y, kValueColumn, kValueColumn + 26), longPath.substr(0, 27));
   EXPECT_EQ(CharAt(before, kValueColumn + 27, y), ' ');
   // Highlighted, the whole 27 columns show.
-  EXPECT_EQ(Text(LastShot(toRow.size()), y, kValueColumn, kValueColumn + 26), longPath.substr(0, 27));
+  EXPECT_EQ(Text(LastShot(toRow.size()), y, kValueColumn, kValueColumn + 26),
+            longPath.substr(0, 27));
 
   // The sysop sets a short value: highlighted, the old tail is blanked on cyan.
   EXPECT_EQ(Text(y, kValueColumn, kValueColumn + 26), "NONE" + std::string(23, ' '));
@@ -331,8 +336,8 @@ TEST_F(EditorTest, LongValueIsShownCutTo27AndShortOneIsPaddedWhenHighlighted) {
 // ---------------------------------------------------------------- the end
 
 TEST_F(EditorTest, DiscardWritesNothingButTheStartUpDefaults) {
-  const std::string keys = GoToRow(3) + "\rnewsysop\r" + Repeat(kDown, 3) + "\rnewmap\r" + Keys(kEsc) +
-                           "\r" + "x" + "n";
+  const std::string keys =
+      GoToRow(3) + "\rnewsysop\r" + Repeat(kDown, 3) + "\rnewmap\r" + Keys(kEsc) + "\r" + "x" + "n";
   auto end = RunProgram(keys);
   EXPECT_FALSE(end.has_value());
   EXPECT_EQ(tp.ReadFile("QZCONFIG.DAT"), kDefaultsFile);

@@ -59,7 +59,9 @@ class ConfigRunFixture : public ::testing::Test {
 
   // Runs the whole program once with the keys (added to any pushed before);
   // gives how it ended early, if it did.
-  std::optional<RunEnd> RunProgram(std::string_view keys = {}) { return RunProgramOn(tp.Get(), keys); }
+  std::optional<RunEnd> RunProgram(std::string_view keys = {}) {
+    return RunProgramOn(tp.Get(), keys);
+  }
   std::optional<RunEnd> RunProgramOn(Platform& p, std::string_view keys) {
     tp.keys.Push(keys);
     sink.SetTotal(tp.keys.Remaining());

@@ -80,7 +80,8 @@ std::map<std::string, std::string> NewGameFiles(int nx, int ny, int nlevel, std:
   for (int i = 0; i <= 100; ++i) inform[static_cast<size_t>(i) * 165 + 42] = 1;
   f["INFORM.QZ"] = inform;
   std::string prison(10 * 24, '\0');
-  for (int i = 1; i <= 9; ++i) prison[static_cast<size_t>(i) * 24 + 21] = static_cast<char>('A' + i - 1);
+  for (int i = 1; i <= 9; ++i)
+    prison[static_cast<size_t>(i) * 24 + 21] = static_cast<char>('A' + i - 1);
   f["PRISON.QZ"] = prison;
   f["BASES.QZ"] = std::string(31 * 55, '\0');
   f["TEAMS.QZ"] = std::string(11 * 53, '\0');
@@ -91,9 +92,9 @@ std::map<std::string, std::string> NewGameFiles(int nx, int ny, int nlevel, std:
   return f;
 }
 
-const char* const kAllFiles[] = {"MESSAGES.QZ", "EMAIL1.QZ", "EMAIL2.QZ", "FRONTIER.QZ", "NUKEM.QZ",
-                                 "ITEMS.QZ",    "FAME.QZ",   "INFORM.QZ", "PRISON.QZ",   "BASES.QZ",
-                                 "TEAMS.QZ",    "KRATHMOR.QZ", "USERFILE.QZ"};
+const char* const kAllFiles[] = {
+    "MESSAGES.QZ", "EMAIL1.QZ", "EMAIL2.QZ", "FRONTIER.QZ", "NUKEM.QZ",    "ITEMS.QZ",   "FAME.QZ",
+    "INFORM.QZ",   "PRISON.QZ", "BASES.QZ",  "TEAMS.QZ",    "KRATHMOR.QZ", "USERFILE.QZ"};
 
 #ifndef _WIN32
 // The umask of the process, which a new file's mode is made under.
@@ -136,7 +137,8 @@ class GameFilesTest : public ConfigRunFixture {
   std::string WindowLine(int r) const { return Text(3 + r, 9, 75); }
   // A file's line: label, spinner brackets with the last step's character,
   // a blank and the name.
-  static std::string FileLine(std::string_view label, std::string_view spin, std::string_view name) {
+  static std::string FileLine(std::string_view label, std::string_view spin,
+                              std::string_view name) {
     return std::string(label) + "  [" + std::string(spin) + "] " + std::string(name);
   }
   static std::string Pad(std::string_view text) {
@@ -210,8 +212,9 @@ TEST_F(GameFilesTest, CtrlCEndsTheRunAtTheMenuAPromptOrThePasswordLeavingWholeFi
   // At the menu and inside a prompt: nothing saved.
   for (const std::string& keys : {std::string("\x03"), GoToRow(3) + "\rNEW\x03"}) {
     TestPlatform fresh;
-    const std::string settings = "B\r\n4\r\nZZEXON\r\nZZEXLIA\r\n30\r\nZAVERUS\r\n32\r\nN\r\nY\r\nSYSOP\r\n"
-                                 "UNKNOWN\r\n0\r\nTOPTENC.BUL\r\nTOPTENA.BUL\r\n";
+    const std::string settings =
+        "B\r\n4\r\nZZEXON\r\nZZEXLIA\r\n30\r\nZAVERUS\r\n32\r\nN\r\nY\r\nSYSOP\r\n"
+        "UNKNOWN\r\n0\r\nTOPTENC.BUL\r\nTOPTENA.BUL\r\n";
     fresh.WriteFile("QZCONFIG.DAT", settings);
     fresh.keys.Push(keys);
     ConfigRun r;
@@ -234,9 +237,10 @@ TEST_F(GameFilesTest, CtrlCEndsTheRunAtTheMenuAPromptOrThePasswordLeavingWholeFi
   auto end = RunProgram(Keys(kEsc) + "\rY" + "sec\x03");
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(end->Kind, EndKind::Signalled);
-  EXPECT_EQ(RunEndReportLine(*end, run.Stage),
-            "QZCONFIG: stopped by signal 2; QZCONFIG.DAT was saved; the data files finished so far are "
-            "complete, the others were left as they were.");
+  EXPECT_EQ(
+      RunEndReportLine(*end, run.Stage),
+      "QZCONFIG: stopped by signal 2; QZCONFIG.DAT was saved; the data files finished so far are "
+      "complete, the others were left as they were.");
   const auto expected = NewGameFiles(1, 1, 1, "ZZEXON", "SYSOP", "", false);
   for (const auto& [name, bytes] : expected) {
     if (name == "USERFILE.QZ" || name == "NUKEM.QZ") continue;
@@ -257,10 +261,10 @@ TEST_F(GameFilesTest, NotArmedWithEveryFilePresentTouchesNothing) {
 
 TEST_F(GameFilesTest, AllRequiredFilesPresentGivesTheConfirmation) {
   PlantOldGame();
-  for (const char* name : {"MONSTER.DAT", "DESC.DAT", "BADNAME.DAT", "CLOGON.TXT", "ALOGON.TXT",
-                           "DEATH.TXT", "DISEASES.TXT", "INVNTORY.TXT", "MENUSC.TXT", "MENUSA.TXT",
-                           "USERDOCS.TXT", "PRISON.MAP", "ZAVERUS.MP1", "ZAVERUS.MP2",
-                           "ZAVERUS.MP4", "ZAVERUS.MP5"})
+  for (const char* name :
+       {"MONSTER.DAT", "DESC.DAT", "BADNAME.DAT", "CLOGON.TXT", "ALOGON.TXT", "DEATH.TXT",
+        "DISEASES.TXT", "INVNTORY.TXT", "MENUSC.TXT", "MENUSA.TXT", "USERDOCS.TXT", "PRISON.MAP",
+        "ZAVERUS.MP1", "ZAVERUS.MP2", "ZAVERUS.MP4", "ZAVERUS.MP5"})
     tp.WriteFile(name, "x");
   // Only level 3 is missing: one warning, no confirmation.
   RunProgram(Keys(kEsc) + "\rN");
@@ -288,7 +292,8 @@ TEST_F(GameFilesTest, KeyboardEndingAtThePasswordLeavesNoUserFile) {
   EXPECT_FALSE(tp.Has("USERFILE.QZ"));
   EXPECT_FALSE(tp.Has("USERFILE.$$$"));
   EXPECT_TRUE(tp.Has("KRATHMOR.QZ"));  // the files before it are complete
-  EXPECT_NE(RunEndReportLine(*end, run.Stage).find("USERFILE.QZ was not written"), std::string::npos);
+  EXPECT_NE(RunEndReportLine(*end, run.Stage).find("USERFILE.QZ was not written"),
+            std::string::npos);
 }
 
 TEST_F(GameFilesTest, WriteFailureHalfWayKeepsTheOldFileAndReportsTheError) {
@@ -328,7 +333,7 @@ TEST_F(GameFilesTest, WriteFailureHalfWayKeepsTheOldFileAndReportsTheError) {
 
   EXPECT_EQ(tp.ReadFile("ITEMS.QZ"), "old ITEMS.QZ");  // untouched, not half-written
   EXPECT_FALSE(tp.Has("ITEMS.$$$"));
-  EXPECT_EQ(tp.ReadFile("NUKEM.QZ").size(), 80u);  // handled before the failure: new
+  EXPECT_EQ(tp.ReadFile("NUKEM.QZ").size(), 80u);    // handled before the failure: new
   EXPECT_EQ(tp.ReadFile("FAME.QZ"), "old FAME.QZ");  // after it: old
   EXPECT_EQ(tp.ReadFile("USERFILE.QZ"), "old USERFILE.QZ");
 }
@@ -342,8 +347,8 @@ TEST_F(GameFilesTest, OnlyTeamsMissingShowsOneEmptyLineAndItsLine) {
   EXPECT_EQ(WindowLine(1), Pad(""));
   EXPECT_EQ(WindowLine(2), Pad(FileLine(" Creating Teams File           ", "\\", "TEAMS.QZ")));
   EXPECT_EQ(AttrAt(9, 5), Attr(kLightMagenta, kBlack));
-  EXPECT_EQ(AttrAt(9 + 33, 5), Attr(kYellow, kBlack));   // the bracket
-  EXPECT_EQ(AttrAt(9 + 34, 5), Attr(kWhite, kBlack));    // the spinner
+  EXPECT_EQ(AttrAt(9 + 33, 5), Attr(kYellow, kBlack));  // the bracket
+  EXPECT_EQ(AttrAt(9 + 34, 5), Attr(kWhite, kBlack));   // the spinner
   EXPECT_EQ(WindowLine(3), Pad(""));
   EXPECT_EQ(tp.ReadFile("TEAMS.QZ"), std::string(11 * 53, '\0'));
   EXPECT_EQ(tp.ReadFile("BASES.QZ"), "old BASES.QZ");
@@ -443,7 +448,8 @@ TEST(RunEndReportLineTest, FormatsEachKindOfEnd) {
       {notFound, ConfigStage::Editing, "Runtime error 2 at 0A01:0000.", 2},
       {high, ConfigStage::CreatingFiles, "Runtime error 154 at FFFF:ABCD.", 154},
       {input, ConfigStage::Editing,
-       "QZCONFIG: keyboard input ended before the configuration was finished; nothing was saved.", 1},
+       "QZCONFIG: keyboard input ended before the configuration was finished; nothing was saved.",
+       1},
       {term, ConfigStage::Editing, "QZCONFIG: stopped by signal 15; nothing was saved.", 143},
   };
   for (const Case& c : cases) {

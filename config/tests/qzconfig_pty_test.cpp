@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <array>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -128,11 +128,14 @@ TEST(QzconfigUnderTerminal, ChangeHandleSaveAndCreateTheGame) {
   }
   EXPECT_EQ(status, 0) << screen;
   if (std::getenv("QZ_SHOW_SCREEN")) std::fputs(screen.c_str(), stderr);
-  EXPECT_NE(screen.find("Checking for required files for Krathmor II:"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Checking for required files for Krathmor II:"), std::string::npos)
+      << screen;
   EXPECT_NE(screen.find("WARNING: The Monster File [MONSTER.DAT] must be in this directory!"),
-            std::string::npos) << screen;
+            std::string::npos)
+      << screen;
   EXPECT_NE(screen.find("WARNING: The Map for Level 5 [ZAVERUS.MP5] must be in this directory!"),
-            std::string::npos) << screen;
+            std::string::npos)
+      << screen;
   EXPECT_NE(screen.find("Configuration complete."), std::string::npos) << screen;
   EXPECT_EQ(screen.find("OPEN SESAME"), std::string::npos) << "the password was shown";
 
@@ -152,10 +155,10 @@ TEST(QzconfigUnderTerminal, ChangeHandleSaveAndCreateTheGame) {
   EXPECT_EQ(st.st_mode & 0777, 0660u & ~mask);
 
   const std::pair<const char*, size_t> sizes[] = {
-      {"MESSAGES.QZ", 51 * 1705}, {"EMAIL1.QZ", 51 * 108}, {"EMAIL2.QZ", 51 * 1620},
-      {"FRONTIER.QZ", 0},         {"NUKEM.QZ", 80},        {"ITEMS.QZ", 301 * 13},
+      {"MESSAGES.QZ", 51 * 1705}, {"EMAIL1.QZ", 51 * 108},  {"EMAIL2.QZ", 51 * 1620},
+      {"FRONTIER.QZ", 0},         {"NUKEM.QZ", 80},         {"ITEMS.QZ", 301 * 13},
       {"FAME.QZ", 1022},          {"INFORM.QZ", 101 * 165}, {"PRISON.QZ", 10 * 24},
-      {"BASES.QZ", 31 * 55},      {"TEAMS.QZ", 11 * 53},   {"KRATHMOR.QZ", 63}};
+      {"BASES.QZ", 31 * 55},      {"TEAMS.QZ", 11 * 53},    {"KRATHMOR.QZ", 63}};
   for (const auto& [name, size] : sizes) {
     ASSERT_TRUE(std::filesystem::exists(dir / name)) << name;
     EXPECT_EQ(std::filesystem::file_size(dir / name), size) << name;
@@ -200,9 +203,11 @@ TEST(QzconfigUnderTerminal, AResizeRedrawsAtOnceAndCtrlCLeavesThePromptBelowTheF
   for (int y = 1; y <= run.term.Rows(); ++y)
     if (run.term.TrimmedRow(y).find(report) != std::string::npos) row = y;
   ASSERT_GE(row, 2) << run.term.All();
-  EXPECT_EQ(run.term.TrimmedRow(row), report) << "the line is not a row of its own:\n" << run.term.All();
+  EXPECT_EQ(run.term.TrimmedRow(row), report) << "the line is not a row of its own:\n"
+                                              << run.term.All();
   EXPECT_NE(run.term.TrimmedRow(row - 1).find("\u255a"), std::string::npos)
-      << "not right below the frame's bottom edge:\n" << run.term.All();
+      << "not right below the frame's bottom edge:\n"
+      << run.term.All();
   EXPECT_EQ(ReadWhole(dir / "QZCONFIG.DAT"), settings);
 }
 

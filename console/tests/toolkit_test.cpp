@@ -17,10 +17,10 @@ TEST(ColourCodes, ForegroundByCode) {
     int want;  // -1: unchanged
   };
   const std::vector<Case> cases = {
-      {"BL", 0}, {"B", 1},  {"G", 2},   {"C", 3},   {"R", 4},  {"M", 5},  {"BR", 6},
-      {"GR", 7}, {"DG", 8}, {"LB", 9},  {"LG", 10}, {"LC", 11}, {"LR", 12}, {"LM", 13},
-      {"Y", 14}, {"W", 15}, {"LCX", 11}, {"lc", -1}, {"", -1},  {"X", -1}, {"Bl", -1},
-      {"BLUE", 0},  // cut to "BL"
+      {"BL", 0},  {"B", 1},   {"G", 2},   {"C", 3},    {"R", 4},    {"M", 5},
+      {"BR", 6},  {"GR", 7},  {"DG", 8},  {"LB", 9},   {"LG", 10},  {"LC", 11},
+      {"LR", 12}, {"LM", 13}, {"Y", 14},  {"W", 15},   {"LCX", 11}, {"lc", -1},
+      {"", -1},   {"X", -1},  {"Bl", -1}, {"BLUE", 0},  // cut to "BL"
   };
   for (const Case& c : cases) {
     Screen s;
@@ -42,7 +42,7 @@ TEST(ColourCodes, BackgroundByCodeTakesOnlyTheFirstEight) {
     std::string code;
     int want;
   };
-  const std::vector<Case> cases = {{"BL", 0}, {"B", 1},  {"C", 3},  {"BR", 6}, {"GR", 7},
+  const std::vector<Case> cases = {{"BL", 0},   {"B", 1},  {"C", 3},   {"BR", 6}, {"GR", 7},
                                    {"GRey", 7}, {"Y", -1}, {"DG", -1}, {"W", -1}, {"r", -1}};
   for (const Case& c : cases) {
     Screen s;
@@ -75,7 +75,7 @@ TEST_F(Frames, AFrameCoversX1ToX2AndY1ToY2LessOne) {
     EXPECT_EQ(Row(y, 4, 76), "\xBA" + std::string(71, ' ') + "\xBA") << y;
     EXPECT_EQ(s.At(5, y).Attr >> 4, kBlue) << y;  // the cleared inside in blue
   }
-  EXPECT_EQ(s.At(4, 3).Attr, 0x1D);        // the frame in light magenta on blue
+  EXPECT_EQ(s.At(4, 3).Attr, 0x1D);                 // the frame in light magenta on blue
   EXPECT_EQ(Row(20, 4, 76), std::string(73, '.'));  // row 20 keeps what it showed
   EXPECT_EQ(Row(1, 4, 76), std::string(73, '.'));
   EXPECT_EQ(Row(10, 3, 3), ".");

@@ -70,7 +70,8 @@ TEST(QzconvProgram, ARefusedGameIsReportedOnBothOutputs) {
       "QZCONV: BASES.QZ: cannot convert: is 1000 bytes long; expected 1674 (.996) or 1705 (.997) "
       "bytes (run-time error 100 at 0103:0012)\n";
   ASSERT_GE(o.Output.size(), report.size() + err.size());
-  EXPECT_EQ(o.Output.substr(o.Output.size() - report.size() - err.size()), report + err) << o.Output;
+  EXPECT_EQ(o.Output.substr(o.Output.size() - report.size() - err.size()), report + err)
+      << o.Output;
   EXPECT_EQ(Snapshot(tp), before);
 }
 

@@ -37,7 +37,8 @@ void PrintTo(const Refusal& r, std::ostream* os) { *os << r.Name; }
 const std::vector<Refusal>& Refusals() {
   static const std::vector<Refusal> cases{
       {"BasesOfAnotherSize",
-       [](TestPlatform& tp) { tp.WriteFile("BASES.QZ", OldBasesFile().substr(0, 1000)); }, 100,
+       [](TestPlatform& tp) { tp.WriteFile("BASES.QZ", OldBasesFile().substr(0, 1000)); },
+       100,
        "Runtime error 100 at 0103:0012.",
        {"BASES.QZ is 1000 bytes long; expected 1674 (.996) or 1705 (.997) bytes.",
         std::string(kNothingConverted)}},
@@ -45,13 +46,17 @@ const std::vector<Refusal>& Refusals() {
        [](TestPlatform& tp) {
          tp.WriteFile("USERFILE.QZ", OldUserFile().substr(0, 100 * kOldPlayer));
        },
-       100, "Runtime error 100 at 0F03:0064.",
+       100,
+       "Runtime error 100 at 0F03:0064.",
        {"USERFILE.QZ is 21600 bytes long; expected 21816 (.996) or 21311 (.997) bytes."}},
       {"UserFileOneByteLong",
-       [](TestPlatform& tp) { tp.WriteFile("USERFILE.QZ", OldUserFile() + "x"); }, 100,
+       [](TestPlatform& tp) { tp.WriteFile("USERFILE.QZ", OldUserFile() + "x"); },
+       100,
        "Runtime error 100 at 0F03:0065.",
        {"USERFILE.QZ is 21817 bytes long; expected 21816 (.996) or 21311 (.997) bytes."}},
-      {"FameMissing", [](TestPlatform& tp) { std::remove(tp.PathOf("FAME.QZ").c_str()); }, 2,
+      {"FameMissing",
+       [](TestPlatform& tp) { std::remove(tp.PathOf("FAME.QZ").c_str()); },
+       2,
        "Runtime error 2 at 0401:0000.",
        {"FAME.QZ is missing; expected 972 (.996) or 1022 (.997) bytes.",
         std::string(kNothingConverted)}},
@@ -60,7 +65,8 @@ const std::vector<Refusal>& Refusals() {
          std::remove(tp.PathOf("USERFILE.QZ").c_str());
          tp.WriteFile("FAME.QZ", "");
        },
-       2, "Runtime error 2 at 0F01:0000.",
+       2,
+       "Runtime error 2 at 0F01:0000.",
        {"USERFILE.QZ is missing; expected 21816 (.996) or 21311 (.997) bytes.",
         "FAME.QZ is 0 bytes long; expected 972 (.996) or 1022 (.997) bytes."}},
       {"HalfConvertedGameWithABadFile",
@@ -68,7 +74,8 @@ const std::vector<Refusal>& Refusals() {
          tp.WriteFile("BASES.QZ", ExpectedBasesFile());
          tp.WriteFile("FAME.QZ", OldFame().substr(0, 971));
        },
-       100, "Runtime error 100 at 0403:0000.",
+       100,
+       "Runtime error 100 at 0403:0000.",
        {"FAME.QZ is 971 bytes long; expected 972 (.996) or 1022 (.997) bytes."}},
   };
   return cases;
@@ -95,7 +102,8 @@ TEST_P(RefusalTest, ChangesNothingAndEndsWithTheRunTimeError) {
   EXPECT_EQ(run.ReportLine, c.ReportLine);
   EXPECT_EQ(Snapshot(tp), before);  // NUKEM.QZ and SHIP.QZ included
   const std::string screen = ScreenText(tp.screen);
-  for (const std::string& line : c.Shown) EXPECT_NE(screen.find(line + "\n"), std::string::npos) << screen;
+  for (const std::string& line : c.Shown)
+    EXPECT_NE(screen.find(line + "\n"), std::string::npos) << screen;
   EXPECT_EQ(screen.find(kConversionCompleted), std::string::npos);
   EXPECT_EQ(screen.find("Converting..."), std::string::npos);
 }
@@ -132,7 +140,6 @@ TEST(RefusalReport, StandardErrorNamesTheFileAndWhatIsWrongWithIt) {
             "QZCONV: FAME.QZ: cannot convert: is missing; expected 972 (.996) or 1022 (.997) bytes "
             "(run-time error 2 at 0401:0000)");
 }
-
 
 }  // namespace
 }  // namespace qz

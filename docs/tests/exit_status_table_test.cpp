@@ -39,7 +39,8 @@ std::string ReadText(const std::string& path) {
 }
 
 const std::vector<ExitStatusRow>& Table() {
-  static const std::vector<ExitStatusRow> rows = LoadExitStatusTable(kSource + "/docs/exit-status.tsv");
+  static const std::vector<ExitStatusRow> rows =
+      LoadExitStatusTable(kSource + "/docs/exit-status.tsv");
   return rows;
 }
 
@@ -62,9 +63,10 @@ TEST(ExitStatusTable, NamesTheThreeProgramsAndGivesEachItsSuccess) {
 }
 
 TEST(ExitStatusTable, HaltsAreExactlyThoseMaintqzRaises) {
-  const std::set<int> raised = {kHaltConfigMissing, kHaltBadHoursBetweenCalls, kHaltBadMinutesPerPlayer,
-                                kHaltBadCombatDelay, kHaltInvalidDate,         kHaltMapMissing,
-                                kHaltOtherNode,      kHaltPrisonMissing,       kHaltOldMapFormat};
+  const std::set<int> raised = {
+      kHaltConfigMissing,  kHaltBadHoursBetweenCalls, kHaltBadMinutesPerPlayer,
+      kHaltBadCombatDelay, kHaltInvalidDate,          kHaltMapMissing,
+      kHaltOtherNode,      kHaltPrisonMissing,        kHaltOldMapFormat};
   EXPECT_EQ(NumbersOf("MAINTQZ", "halt"), raised);
   EXPECT_TRUE(NumbersOf("QZCONFIG", "halt").empty());
   EXPECT_TRUE(NumbersOf("QZCONV", "halt").empty());
@@ -104,11 +106,12 @@ TEST(ExitStatusTable, EveryRunTimeErrorAFileOperationCanGiveIsListedForEveryProg
   std::set<int> fromFiles;
   for (int kind = 0; kind <= static_cast<int>(FailureKind::Other); ++kind)
     fromFiles.insert(RunTimeCodeFor(static_cast<FailureKind>(kind)));
-  fromFiles.insert(kErrReadPastEnd);    // a short read
+  fromFiles.insert(kErrReadPastEnd);   // a short read
   fromFiles.insert(kErrHeapOverflow);  // no memory left
   for (const std::string& p : kPrograms) {
     const std::set<int> listed = NumbersOf(p, "error");
-    for (int code : fromFiles) EXPECT_TRUE(listed.contains(code)) << p << " run-time error " << code;
+    for (int code : fromFiles)
+      EXPECT_TRUE(listed.contains(code)) << p << " run-time error " << code;
   }
   // The ones raised by a program's own code.
   EXPECT_TRUE(NumbersOf("QZCONFIG", "error").contains(kErrBadNumber));
@@ -121,7 +124,8 @@ TEST(ExitStatusTable, EveryRunTimeErrorAFileOperationCanGiveIsListedForEveryProg
 TEST(ExitStatusTable, SharedNumbersAreNamedInThePage) {
   EXPECT_EQ(SharedNumbers(Table(), "MAINTQZ"), (std::vector<int>{2, 3, 4}));
   const std::string page = ScdocExitStatus(Table(), "MAINTQZ");
-  EXPECT_NE(page.find("The numbers 2, 3 and 4 are both a halt code and a run-time error."), std::string::npos)
+  EXPECT_NE(page.find("The numbers 2, 3 and 4 are both a halt code and a run-time error."),
+            std::string::npos)
       << page;
   EXPECT_NE(page.find("150, 152, 154, 201 and 203 are run-time errors"), std::string::npos) << page;
   EXPECT_TRUE(SharedNumbers(Table(), "QZCONV").empty());
@@ -171,7 +175,8 @@ struct ProgramRun {
 // Runs a program in an empty directory, input from /dev/null.
 ProgramRun RunIn(const fs::path& dir, const std::string& command) {
   const fs::path out = dir.parent_path() / (dir.filename().string() + ".out");
-  const std::string line = "cd '" + dir.string() + "' && " + command + " </dev/null >'" + out.string() + "' 2>&1";
+  const std::string line =
+      "cd '" + dir.string() + "' && " + command + " </dev/null >'" + out.string() + "' 2>&1";
   const int raw = std::system(line.c_str());
   ProgramRun r;
   r.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -209,7 +214,8 @@ TEST(ExitStatusTable, UsageLinesAgreeWithTheTable) {
     ASSERT_LT(from, lines.size()) << "no line begins with \"Exit status\":\n" << r.Out;
     std::string summary;
     for (size_t i = from; i < lines.size(); ++i) summary += (i > from ? " " : "") + lines[i];
-    EXPECT_TRUE(summary.find("man " + p) != std::string::npos || summary.find(p + "(1)") != std::string::npos)
+    EXPECT_TRUE(summary.find("man " + p) != std::string::npos ||
+                summary.find(p + "(1)") != std::string::npos)
         << "the summary points to the manual page: " << summary;
     const NamedStatuses named = StatusesNamedIn(summary);
     std::set<int> known;
@@ -227,7 +233,8 @@ TEST(ExitStatusTable, UsageLinesAgreeWithTheTable) {
       EXPECT_TRUE(known.contains(b)) << b << " in: " << summary;
     }
     EXPECT_TRUE(named.Covers(0)) << summary;
-    for (int halt : NumbersOf(p, "halt")) EXPECT_TRUE(named.Covers(halt)) << halt << " in: " << summary;
+    for (int halt : NumbersOf(p, "halt"))
+      EXPECT_TRUE(named.Covers(halt)) << halt << " in: " << summary;
   }
   fs::remove_all(base);
   if (answered == 0) GTEST_SKIP() << "no program answers --help yet";
@@ -258,7 +265,8 @@ TEST(ExitStatusTableParser, RefusesMalformedRows) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(MarkdownExitStatus(rows).substr(MarkdownExitStatus(rows).find("| 26")),
             "| 26 | MAINTQZ | halt | \"A\\|B \\*x\\*\" | What\\_to do |\n");
-  EXPECT_NE(ScdocExitStatus(rows, "MAINTQZ").find(":  A|B \\*x\\*\n:  What\\_to do\n"), std::string::npos);
+  EXPECT_NE(ScdocExitStatus(rows, "MAINTQZ").find(":  A|B \\*x\\*\n:  What\\_to do\n"),
+            std::string::npos);
 }
 
 TEST(ExitStatusTableParser, ReadsTheStatusesAUsageLineNames) {
@@ -268,7 +276,9 @@ TEST(ExitStatusTableParser, ReadsTheStatusesAUsageLineNames) {
     std::vector<std::pair<int, int>> Ranges;
   };
   const std::vector<Case> cases = {
-      {"Exit status: 0 done; 1-4, 6, 19, 26, 28, 30 halts; see man MAINTQZ.", {0, 6, 19, 26, 28, 30}, {{1, 4}}},
+      {"Exit status: 0 done; 1-4, 6, 19, 26, 28, 30 halts; see man MAINTQZ.",
+       {0, 6, 19, 26, 28, 30},
+       {{1, 4}}},
       {"0 ok, 2 to 203 run-time errors, 128+N a signal (MAINTQZ(1))", {0, 128}, {{2, 203}}},
       {"Version .997 files, 15th run: 5", {5}, {}},
   };
@@ -283,8 +293,10 @@ TEST(ExitStatusTableParser, ReadsTheStatusesAUsageLineNames) {
 
 TEST(ManPagePreparation, FillsTheSectionAndTheTitleAndRefusesAnUnknownProgram) {
   const auto rows = ParseExitStatusTable("0\tMAINTQZ\tok\tNormal Exit\tDone.\n");
-  const std::string page = PrepareManPage("MAINTQZ(1)\n\n# EXIT STATUS\n\n; exit-status: MAINTQZ\n", rows, "9.8.7");
-  EXPECT_EQ(page.substr(0, page.find('\n')), "MAINTQZ(1) \"krathmor2-sysop 9.8.7\" \"Krathmor II sysop's manual\"");
+  const std::string page =
+      PrepareManPage("MAINTQZ(1)\n\n# EXIT STATUS\n\n; exit-status: MAINTQZ\n", rows, "9.8.7");
+  EXPECT_EQ(page.substr(0, page.find('\n')),
+            "MAINTQZ(1) \"krathmor2-sysop 9.8.7\" \"Krathmor II sysop's manual\"");
   EXPECT_NE(page.find("|  0\n:  Normal Exit\n:  Done.\n"), std::string::npos) << page;
   EXPECT_EQ(page.find("; exit-status"), std::string::npos);
   // A title line that already has its footer is left as it is.

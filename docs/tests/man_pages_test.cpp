@@ -65,7 +65,8 @@ TEST(FilesPage, GivesEveryDataFileItsRecordsAndSize) {
     auto it = byName.find(std::string(layout.Name));
     ASSERT_NE(it, byName.end());
     ASSERT_GE(it->second.size(), 3u);
-    EXPECT_EQ(it->second[1], std::to_string(layout.RecordCount) + " of " + std::to_string(layout.RecordSize));
+    EXPECT_EQ(it->second[1],
+              std::to_string(layout.RecordCount) + " of " + std::to_string(layout.RecordSize));
     EXPECT_EQ(it->second[2], std::to_string(layout.FileSize()));
   }
 }
@@ -129,11 +130,13 @@ TEST(ConfigProgramPage, ScriptedNewGameWorksAsShown) {
   std::string command = page.substr(at + 1, page.find('\n', at) - at - 1);
   // scdoc's escape: "\\" stands for one backslash.
   for (size_t i = 0; (i = command.find("\\\\", i)) != std::string::npos; ++i) command.erase(i, 1);
-  EXPECT_NE(ReadText(kSource + "/docs/sysop-guide.md").find("    " + command + "\n"), std::string::npos)
+  EXPECT_NE(ReadText(kSource + "/docs/sysop-guide.md").find("    " + command + "\n"),
+            std::string::npos)
       << "the guide shows the same command: " << command;
 
   TestPlatform tp;
-  const std::string line = "cd '" + tp.Dir() + "' && export PATH='" + std::string(QZ_BUILD_BIN) + ":'\"$PATH\" && " + command;
+  const std::string line = "cd '" + tp.Dir() + "' && export PATH='" + std::string(QZ_BUILD_BIN) +
+                           ":'\"$PATH\" && " + command;
   ASSERT_EQ(std::system(line.c_str()), 0) << line;
   EXPECT_NE(tp.ReadFile("qzconfig.log").find("Configuration complete."), std::string::npos);
   for (const DataFileLayout& layout : DataFileLayouts()) {

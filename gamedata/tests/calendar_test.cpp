@@ -23,9 +23,9 @@ TEST(DayNumber, CountsDaysWithAFixedTwentyEightDayFebruary) {
     uint16_t y, m, d;
     int want;
   } cases[] = {
-      {1990, 1, 1, 1},     {1990, 12, 31, 365}, {1991, 1, 1, 366},  {1990, 3, 5, 64},
-      {1992, 2, 28, 789},  {1992, 2, 29, 790},  {1992, 3, 1, 790},  {1990, 2, 1, 32},
-      {2078, 12, 31, 32485},
+      {1990, 1, 1, 1},   {1990, 12, 31, 365}, {1991, 1, 1, 366},
+      {1990, 3, 5, 64},  {1992, 2, 28, 789},  {1992, 2, 29, 790},
+      {1992, 3, 1, 790}, {1990, 2, 1, 32},    {2078, 12, 31, 32485},
   };
   for (const auto& c : cases)
     EXPECT_EQ(DayNumberOf(c.y, c.m, c.d), c.want) << c.y << "-" << c.m << "-" << c.d;
@@ -68,9 +68,16 @@ TEST(DayNumber, ReadsBackAsTheDateItCounts) {
     int16_t day;
     const char* want;
   } cases[] = {
-      {1, "1990-01-01"},   {64, "1990-03-05"},  {365, "1990-12-31"}, {366, "1991-01-01"},
-      {789, "1992-02-28"}, {790, "1992-03-01"},  // shared by 29 February and 1 March
-      {32485, "2078-12-31"}, {32767, "2079-10-09"}, {0, ""}, {-5, ""},
+      {1, "1990-01-01"},
+      {64, "1990-03-05"},
+      {365, "1990-12-31"},
+      {366, "1991-01-01"},
+      {789, "1992-02-28"},
+      {790, "1992-03-01"},  // shared by 29 February and 1 March
+      {32485, "2078-12-31"},
+      {32767, "2079-10-09"},
+      {0, ""},
+      {-5, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(IsoDateText(DateOfDayNumber(c.day)), c.want) << c.day;
   // Every date of a year without 29 February reads back as itself.
@@ -90,10 +97,10 @@ TEST(Weekday, FromTheCalendarOrMinusOneBeyondTheMonth) {
     uint16_t y, m, d;
     int want;
   } cases[] = {
-      {1990, 3, 5, 1},   {2000, 10, 10, 2}, {1990, 1, 1, 1}, {1995, 12, 31, 0},
-      {1992, 2, 29, 6},  // a real leap day: its true weekday, a Saturday
-      {1992, 3, 1, 0},   {1990, 2, 29, -1}, {1990, 4, 31, -1}, {1992, 2, 30, -1},
-      {1990, 1, 32, -1}, {1990, 12, 31, 1},
+      {1990, 3, 5, 1},   {2000, 10, 10, 2}, {1990, 1, 1, 1},
+      {1995, 12, 31, 0}, {1992, 2, 29, 6},  // a real leap day: its true weekday, a Saturday
+      {1992, 3, 1, 0},   {1990, 2, 29, -1}, {1990, 4, 31, -1},
+      {1992, 2, 30, -1}, {1990, 1, 32, -1}, {1990, 12, 31, 1},
   };
   for (const auto& c : cases)
     EXPECT_EQ(WeekdayOf(c.y, c.m, c.d), c.want) << c.y << "-" << c.m << "-" << c.d;

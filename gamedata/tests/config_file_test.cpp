@@ -42,10 +42,18 @@ TEST(ParseWholeNumber, AcceptsTheNumberRule) {
     const char* text;
     int32_t want;
   } cases[] = {
-      {"4", 4},        {"0", 0},          {"  -5", -5},        {"+7", 7},
-      {"$1F", 31},     {"$ff", 255},      {"-$10", -16},       {"$FFFFFFFF", -1},
-      {"2147483647", 2147483647},         {"-2147483647", -2147483647},
-      {"007", 7},      {"   300", 300},
+      {"4", 4},
+      {"0", 0},
+      {"  -5", -5},
+      {"+7", 7},
+      {"$1F", 31},
+      {"$ff", 255},
+      {"-$10", -16},
+      {"$FFFFFFFF", -1},
+      {"2147483647", 2147483647},
+      {"-2147483647", -2147483647},
+      {"007", 7},
+      {"   300", 300},
   };
   for (const auto& c : cases) {
     auto v = ParseWholeNumber(c.text);
@@ -55,9 +63,25 @@ TEST(ParseWholeNumber, AcceptsTheNumberRule) {
 }
 
 TEST(ParseWholeNumber, RejectsEverythingElse) {
-  const char* cases[] = {"",    "   ",  "-",     "+",     "$",          "-$",         "5 ",
-                         "5x",  "x5",   "1 2",   "\t5",   "2147483648", "-2147483648", "$100000000",
-                         "$G",  "+-5",  "4.0",   "5\r",   "99999999999999999999"};
+  const char* cases[] = {"",
+                         "   ",
+                         "-",
+                         "+",
+                         "$",
+                         "-$",
+                         "5 ",
+                         "5x",
+                         "x5",
+                         "1 2",
+                         "\t5",
+                         "2147483648",
+                         "-2147483648",
+                         "$100000000",
+                         "$G",
+                         "+-5",
+                         "4.0",
+                         "5\r",
+                         "99999999999999999999"};
   for (const char* c : cases) EXPECT_FALSE(ParseWholeNumber(c).has_value()) << '"' << c << '"';
 }
 
@@ -94,8 +118,8 @@ TEST(ConfigWriter, SaveThenLoadGivesTheSameSettings) {
   c.AsciiTopTenPath = "NONE";
   SaveConfig(tp.Get(), c);
   EXPECT_EQ(tp.ReadFile("QZCONFIG.DAT"),
-            Dos({"B", "-5", "THE BOSS", "HIVE", "32767", "WORLD", "300", "Y", "Y", "PAT", "MY BBS", "7",
-                 "C:\\BBS\\TOPC.BUL", "NONE"}));
+            Dos({"B", "-5", "THE BOSS", "HIVE", "32767", "WORLD", "300", "Y", "Y", "PAT", "MY BBS",
+                 "7", "C:\\BBS\\TOPC.BUL", "NONE"}));
   GameConfig back = LoadConfig(tp.Get());
   EXPECT_EQ(back.VideoOutput, 'B');
   EXPECT_EQ(back.HoursBetweenCalls, -5);
@@ -240,8 +264,9 @@ TEST(ConfigReader, NumberLinesKeepTheFirstWordAndItsLow16Bits) {
 
 TEST(ConfigReader, LeadingZerosDoNotMakeANumberTooLong) {
   TestPlatform tp;
-  tp.WriteFile("QZCONFIG.DAT", Dos({"D", std::string(256, '0'), "H", "C", "-" + std::string(300, '0') + "7",
-                                    "MAP", "$" + std::string(400, '0') + "1F", "N", "N", "REAL"}));
+  tp.WriteFile("QZCONFIG.DAT",
+               Dos({"D", std::string(256, '0'), "H", "C", "-" + std::string(300, '0') + "7", "MAP",
+                    "$" + std::string(400, '0') + "1F", "N", "N", "REAL"}));
   GameConfig c = LoadConfig(tp.Get());
   EXPECT_EQ(c.HoursBetweenCalls, 0);
   EXPECT_EQ(c.MinutesPerPlayer, -7);
@@ -280,8 +305,8 @@ TEST(ConfigReader, AShortFileReadsZerosAndEmptyTexts) {
 TEST(ConfigReader, CharacterLinesKeepTheFirstCharacterAndTextsAreCut) {
   TestPlatform tp;
   tp.WriteFile("QZCONFIG.DAT",
-               Dos({"b and more", "4", std::string(25, 'S'), "C", "30", "VERYLONGMAP", "32", "", "Yes",
-                    "REAL", std::string(90, 'r'), "0", std::string(35, 'c'), "lower.bul"}));
+               Dos({"b and more", "4", std::string(25, 'S'), "C", "30", "VERYLONGMAP", "32", "",
+                    "Yes", "REAL", std::string(90, 'r'), "0", std::string(35, 'c'), "lower.bul"}));
   GameConfig c = LoadConfig(tp.Get());
   EXPECT_EQ(c.VideoOutput, 'b');
   EXPECT_EQ(c.SysopHandle, std::string(20, 'S'));
@@ -296,8 +321,8 @@ TEST(ConfigReader, CharacterLinesKeepTheFirstCharacterAndTextsAreCut) {
 // ---- the maintenance program's reading (its halts: maint/tests/checked_reads_test.cpp) ----
 
 std::vector<std::string> GoodLines() {
-  return {"D", "4", "ZZEXON", "ZZEXLIA", "30", "ZAVERUS", "32", "N", "N", "SYSOP", "UNKNOWN", "0",
-          "topten.bul", "c:\\bbs\\ascii.bul"};
+  return {"D", "4", "ZZEXON", "ZZEXLIA", "30", "ZAVERUS",    "32",
+          "N", "N", "SYSOP",  "UNKNOWN", "0",  "topten.bul", "c:\\bbs\\ascii.bul"};
 }
 
 TEST(MaintReading, StopsAtTheMissingFileOrTheFirstLineThatIsNotANumber) {
@@ -313,8 +338,9 @@ TEST(MaintReading, StopsAtTheMissingFileOrTheFirstLineThatIsNotANumber) {
   } cases[] = {{2, 2}, {5, 5}, {7, 7}, {0, 0}};
   for (const auto& c : cases) {
     TestPlatform tp;
-    std::vector<std::string> lines = {"B", "4", "ZZEXON", "ZZEXLIA", "30", "ZAVERUS", "32", "N", "Y",
-                                      "SYSOP", "UNKNOWN", "0", "topten.bul", "ascii.bul"};
+    std::vector<std::string> lines = {"B",       "4",  "ZZEXON",     "ZZEXLIA",  "30",
+                                      "ZAVERUS", "32", "N",          "Y",        "SYSOP",
+                                      "UNKNOWN", "0",  "topten.bul", "ascii.bul"};
     if (c.line) lines[c.line - 1] = "x";
     tp.WriteFile("QZCONFIG.DAT", Dos(lines));
     const MaintConfigReading r = ReadMaintConfig(tp.Get());

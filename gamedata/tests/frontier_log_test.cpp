@@ -77,11 +77,15 @@ TEST(CountTextLines, CountsDosTextLines) {
   } cases[] = {
       {"", 0},
       {"a\r\nb\r\n", 2},
-      {"a\r\nb", 2},              // a last line without a line end
-      {"\r\n\r\n \r\n", 3},       // empty lines and a blank line count
-      {"a\nb\n", 2},              // bare line feeds end lines too
-      {"a\r\n\x1a" "b\r\nc\r\n", 1},  // the text ends at Ctrl-Z
-      {"\x1a" "a\r\n", 0},
+      {"a\r\nb", 2},         // a last line without a line end
+      {"\r\n\r\n \r\n", 3},  // empty lines and a blank line count
+      {"a\nb\n", 2},         // bare line feeds end lines too
+      {"a\r\n\x1a"
+       "b\r\nc\r\n",
+       1},  // the text ends at Ctrl-Z
+      {"\x1a"
+       "a\r\n",
+       0},
       {std::string(300, 'x') + "\r\ny\r\n", 2},  // a long line is one line
   };
   for (const auto& c : cases) {
@@ -129,7 +133,8 @@ TEST(FrontierCut, AHundredLinesOrFewerAreLeftByteForByte) {
 TEST(FrontierCut, KeptLinesAreCutTo80) {
   TestPlatform tp;
   const std::string longLine(80, 'L');
-  tp.WriteFile("FRONTIER.QZ", Numbered(1, 50) + longLine + std::string(40, 'X') + "\r\n" + Numbered(52, 101));
+  tp.WriteFile("FRONTIER.QZ",
+               Numbered(1, 50) + longLine + std::string(40, 'X') + "\r\n" + Numbered(52, 101));
   EXPECT_EQ(CutFrontierLog(tp.Get()), 101);
   EXPECT_EQ(tp.ReadFile("FRONTIER.QZ"), Numbered(2, 50) + longLine + "\r\n" + Numbered(52, 101));
 }
@@ -172,7 +177,6 @@ TEST(FrontierCut, AFailedCutLeavesTheWholeOldLog) {
   EXPECT_FALSE(tp.Has("FRONTIER.$$$"));
 }
 
-
 // Another program appends a line to the log just as the cut begins to write
 // the new log.
 class AppendDuringTheCut : public FullDisk {
@@ -182,7 +186,8 @@ class AppendDuringTheCut : public FullDisk {
     if (m == OpenMode::CreateTruncate && n != "FRONTIER.QZ") {
       const FileHandle log = real_.Open("FRONTIER.QZ", OpenMode::ReadWrite);
       const std::string late = "late news\r\n";
-      real_.Write(log, real_.Length(log), std::span(reinterpret_cast<const uint8_t*>(late.data()), late.size()));
+      real_.Write(log, real_.Length(log),
+                  std::span(reinterpret_cast<const uint8_t*>(late.data()), late.size()));
       real_.Close(log);
     }
     return FullDisk::Open(n, m, r, p);
@@ -253,7 +258,8 @@ TEST(FrontierCut, KeepsExactlyTheLinesTheTextReaderKeeps) {
   std::vector<Case> cases = {
       {"CR LF", Lines(150, 30)},
       {"bare LF", Lines(150, 30, "\n")},
-      {"mixed line ends and a bare CR inside lines", Lines(60, 20, "\n") + Lines(60, 20, "\r\n", '\r') + "a\rb\n"},
+      {"mixed line ends and a bare CR inside lines",
+       Lines(60, 20, "\n") + Lines(60, 20, "\r\n", '\r') + "a\rb\n"},
       {"CR CR LF keeps one CR", Lines(120, 5, "\r\r\n")},
       {"Ctrl-Z in the middle", Lines(130, 12) + "\x1a" + Lines(50, 12)},
       {"Ctrl-Z in the middle of a line", Lines(130, 12) + "half\x1a" + "rest\r\n"},
@@ -262,7 +268,8 @@ TEST(FrontierCut, KeepsExactlyTheLinesTheTextReaderKeeps) {
       {"Ctrl-Z only", "\x1a" + Lines(200, 3)},
       {"no final line end", Lines(130, 12) + "last"},
       {"a final bare CR", Lines(130, 12) + "last\r"},
-      {"lines of 79 to 82 characters", Lines(40, 79) + Lines(40, 80) + Lines(40, 81) + Lines(40, 82)},
+      {"lines of 79 to 82 characters",
+       Lines(40, 79) + Lines(40, 80) + Lines(40, 81) + Lines(40, 82)},
       {"the 81st character a CR before LF", Lines(110, 80, "\r\r\n")},
       {"the 81st character a bare CR", Lines(110, 80, "\rx\n")},
       {"lines of 300", Lines(130, 300)},
@@ -278,12 +285,18 @@ TEST(FrontierCut, KeepsExactlyTheLinesTheTextReaderKeeps) {
       // (The kept lines are copied in blocks counted from where they begin.)
       {"a line across the block boundary", Pad(kBlock - 7) + Lines(200, 40)},
       {"CR and LF on two sides of the boundary", Pad(kBlock - 1) + Lines(150, 40)},
-      {"CR and LF on two sides of a boundary of the copy", Lines(50, 40) + Pad(kBlock - 1) + Lines(99, 40)},
-      {"a bare CR last in a block of the copy", Lines(50, 40) + std::string(kBlock - 1, 'q') + "\rX\r\n" + Lines(99, 40)},
-      {"the kept lines begin on the boundary", Lines(50, 40) + Pad(kBlock - 50 * 42 - 2) + Lines(100, 40)},
-      {"the kept lines begin next to the boundary", Lines(50, 40) + Pad(kBlock - 50 * 42 - 3) + Lines(100, 40)},
-      {"Ctrl-Z first in the second block", Lines(130, 20) + Pad(kBlock - 130 * 22 - 2) + "\x1a" + "after"},
-      {"Ctrl-Z last in the first block", Lines(130, 20) + Pad(kBlock - 130 * 22 - 3) + "\x1a" + Lines(5, 5)},
+      {"CR and LF on two sides of a boundary of the copy",
+       Lines(50, 40) + Pad(kBlock - 1) + Lines(99, 40)},
+      {"a bare CR last in a block of the copy",
+       Lines(50, 40) + std::string(kBlock - 1, 'q') + "\rX\r\n" + Lines(99, 40)},
+      {"the kept lines begin on the boundary",
+       Lines(50, 40) + Pad(kBlock - 50 * 42 - 2) + Lines(100, 40)},
+      {"the kept lines begin next to the boundary",
+       Lines(50, 40) + Pad(kBlock - 50 * 42 - 3) + Lines(100, 40)},
+      {"Ctrl-Z first in the second block",
+       Lines(130, 20) + Pad(kBlock - 130 * 22 - 2) + "\x1a" + "after"},
+      {"Ctrl-Z last in the first block",
+       Lines(130, 20) + Pad(kBlock - 130 * 22 - 3) + "\x1a" + Lines(5, 5)},
       {"a file of exactly one block", Lines(130, 20) + Pad(kBlock - 130 * 22 - 2)},
       {"kept lines longer than a block", Lines(120, 10) + Lines(3, 3 * kBlock + 5) + Lines(40, 10)},
       {"kept lines over many blocks", Lines(150, kBlock / 3, "\n")},
@@ -299,19 +312,26 @@ TEST(FrontierCut, KeepsExactlyTheLinesTheTextReaderKeeps) {
     std::string bytes;
     while (bytes.size() < size) {
       const int r = std::uniform_int_distribution<int>(0, lineWidth)(gen);
-      if (r == 0) bytes += "\n";
-      else if (r == 1) bytes += "\r\n";
-      else if (r == 2) bytes += '\r';
-      else if (r % 4 == 0) bytes += static_cast<char>('a' + r % 26);
-      else bytes += static_cast<char>(std::uniform_int_distribution<int>(27, 255)(gen));
+      if (r == 0)
+        bytes += "\n";
+      else if (r == 1)
+        bytes += "\r\n";
+      else if (r == 2)
+        bytes += '\r';
+      else if (r % 4 == 0)
+        bytes += static_cast<char>('a' + r % 26);
+      else
+        bytes += static_cast<char>(std::uniform_int_distribution<int>(27, 255)(gen));
     }
-    if (k % 5 == 4) bytes.insert(std::uniform_int_distribution<size_t>(0, bytes.size())(gen), 1, '\x1a');
+    if (k % 5 == 4)
+      bytes.insert(std::uniform_int_distribution<size_t>(0, bytes.size())(gen), 1, '\x1a');
     cases.push_back({"drawn at random", bytes});
   }
 
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
-    SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.What << ", " << c.Bytes.size() << " bytes");
+    SCOPED_TRACE(testing::Message()
+                 << "case " << i << ": " << c.What << ", " << c.Bytes.size() << " bytes");
     const Cut want = CutByTextReader(c.Bytes);
     TestPlatform tp;
     tp.WriteFile("FRONTIER.QZ", c.Bytes);

@@ -127,9 +127,23 @@ TEST(GameRecordCodec, OtherRecordsFieldsAtTheirOffsets) {
     r.Attr32.Set("C");
     r.Attr53 = 53;
     r.Attr54 = 54;
-    auto expected = ZeroImageWith<kBaseRecordSize>(
-        {{0, 1}, {1, 'B'}, {21, 21}, {22, 22}, {23, 23}, {24, 0x24}, {25, 0x18}, {26, 26},
-         {27, 0x27}, {28, 0x1B}, {29, 2}, {30, 'X'}, {31, 'Y'}, {32, 1}, {33, 'C'}, {53, 53}, {54, 54}});
+    auto expected = ZeroImageWith<kBaseRecordSize>({{0, 1},
+                                                    {1, 'B'},
+                                                    {21, 21},
+                                                    {22, 22},
+                                                    {23, 23},
+                                                    {24, 0x24},
+                                                    {25, 0x18},
+                                                    {26, 26},
+                                                    {27, 0x27},
+                                                    {28, 0x1B},
+                                                    {29, 2},
+                                                    {30, 'X'},
+                                                    {31, 'Y'},
+                                                    {32, 1},
+                                                    {33, 'C'},
+                                                    {53, 53},
+                                                    {54, 54}});
     EXPECT_EQ(EncodeBaseRecord(r), expected);
     EXPECT_EQ(DecodeBaseRecord(expected), r);
   }
@@ -138,7 +152,8 @@ TEST(GameRecordCodec, OtherRecordsFieldsAtTheirOffsets) {
     r.Attr0.Set("A");
     r.Attr21.Set("B");
     r.Attr42.Set("C");
-    auto expected = ZeroImageWith<kTeamRecordSize>({{0, 1}, {1, 'A'}, {21, 1}, {22, 'B'}, {42, 1}, {43, 'C'}});
+    auto expected =
+        ZeroImageWith<kTeamRecordSize>({{0, 1}, {1, 'A'}, {21, 1}, {22, 'B'}, {42, 1}, {43, 'C'}});
     EXPECT_EQ(EncodeTeamRecord(r), expected);
     EXPECT_EQ(DecodeTeamRecord(expected), r);
   }
@@ -152,9 +167,19 @@ TEST(GameRecordCodec, OtherRecordsFieldsAtTheirOffsets) {
     r.Attr8 = 8;
     r.Attr9 = 0x0109;
     r.Attr11 = -1;
-    auto expected = ZeroImageWith<kItemRecordSize>({{0, 0xA0}, {1, 0xFE}, {2, 0xFF}, {3, 0xFF}, {4, 0xFF},
-                                                    {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 0x09}, {10, 0x01},
-                                                    {11, 0xFF}, {12, 0xFF}});
+    auto expected = ZeroImageWith<kItemRecordSize>({{0, 0xA0},
+                                                    {1, 0xFE},
+                                                    {2, 0xFF},
+                                                    {3, 0xFF},
+                                                    {4, 0xFF},
+                                                    {5, 5},
+                                                    {6, 6},
+                                                    {7, 7},
+                                                    {8, 8},
+                                                    {9, 0x09},
+                                                    {10, 0x01},
+                                                    {11, 0xFF},
+                                                    {12, 0xFF}});
     EXPECT_EQ(EncodeItemRecord(r), expected);
     EXPECT_EQ(DecodeItemRecord(expected), r);
   }
@@ -163,7 +188,8 @@ TEST(GameRecordCodec, OtherRecordsFieldsAtTheirOffsets) {
     r.Attr0 = 9;
     r.Attr1.Set("K");
     r.Attr22.Set("Q");
-    auto expected = ZeroImageWith<kKrathmorRecordSize>({{0, 9}, {1, 1}, {2, 'K'}, {22, 1}, {23, 'Q'}});
+    auto expected =
+        ZeroImageWith<kKrathmorRecordSize>({{0, 9}, {1, 1}, {2, 'K'}, {22, 1}, {23, 'Q'}});
     EXPECT_EQ(EncodeKrathmorRecord(r), expected);
     EXPECT_EQ(DecodeKrathmorRecord(expected), r);
   }
@@ -176,9 +202,18 @@ TEST(GameRecordCodec, OtherRecordsFieldsAtTheirOffsets) {
     r.Attr104 = 4;
     r.Attr105 = 5;
     r.Attr106 = 0x0A06;
-    auto expected = ZeroImageWith<kMailIndexRecordSize>({{0, 1}, {1, 'a'}, {21, 1}, {22, 'b'}, {42, 1},
-                                                         {43, 'c'}, {63, 1}, {64, 'd'}, {104, 4}, {105, 5},
-                                                         {106, 0x06}, {107, 0x0A}});
+    auto expected = ZeroImageWith<kMailIndexRecordSize>({{0, 1},
+                                                         {1, 'a'},
+                                                         {21, 1},
+                                                         {22, 'b'},
+                                                         {42, 1},
+                                                         {43, 'c'},
+                                                         {63, 1},
+                                                         {64, 'd'},
+                                                         {104, 4},
+                                                         {105, 5},
+                                                         {106, 0x06},
+                                                         {107, 0x0A}});
     EXPECT_EQ(EncodeMailIndexRecord(r), expected);
     EXPECT_EQ(DecodeMailIndexRecord(expected), r);
   }
@@ -186,7 +221,8 @@ TEST(GameRecordCodec, OtherRecordsFieldsAtTheirOffsets) {
     MailTextRecord r;
     r.Lines[0].Set("x");
     r.Lines[19].Set("y");
-    auto expected = ZeroImageWith<kMailTextRecordSize>({{0, 1}, {1, 'x'}, {19 * 81, 1}, {19 * 81 + 1, 'y'}});
+    auto expected =
+        ZeroImageWith<kMailTextRecordSize>({{0, 1}, {1, 'x'}, {19 * 81, 1}, {19 * 81 + 1, 'y'}});
     EXPECT_EQ(EncodeMailTextRecord(r), expected);
     EXPECT_EQ(DecodeMailTextRecord(expected), r);
   }
@@ -197,15 +233,19 @@ TEST(GameRecordNewGame, ImagesOfAFreshGame) {
   EXPECT_EQ(EncodeTeamRecord(NewGameTeamRecord()), (std::array<uint8_t, kTeamRecordSize>{}));
   EXPECT_EQ(EncodeItemRecord(NewGameItemRecord()), ZeroImageWith<kItemRecordSize>({{0, 48}}));
   EXPECT_EQ(EncodeFameRecord(NewGameFameRecord()), (std::array<uint8_t, kFameRecordSize>{}));
-  EXPECT_EQ(EncodeKrathmorRecord(NewGameKrathmorRecord()), ZeroImageWith<kKrathmorRecordSize>({{0, 1}}));
-  EXPECT_EQ(EncodeMailTextRecord(NewGameMailTextRecord()), (std::array<uint8_t, kMailTextRecordSize>{}));
+  EXPECT_EQ(EncodeKrathmorRecord(NewGameKrathmorRecord()),
+            ZeroImageWith<kKrathmorRecordSize>({{0, 1}}));
+  EXPECT_EQ(EncodeMailTextRecord(NewGameMailTextRecord()),
+            (std::array<uint8_t, kMailTextRecordSize>{}));
 }
 
 TEST(GameRecordNewGame, OnlyMailIndexRecordZeroHoldsTheOne) {
-  EXPECT_EQ(EncodeMailIndexRecord(NewGameMailIndexRecord(0)), ZeroImageWith<kMailIndexRecordSize>({{104, 1}}));
+  EXPECT_EQ(EncodeMailIndexRecord(NewGameMailIndexRecord(0)),
+            ZeroImageWith<kMailIndexRecordSize>({{104, 1}}));
   for (uint32_t n : {1u, 2u, 50u}) {
     SCOPED_TRACE(n);
-    EXPECT_EQ(EncodeMailIndexRecord(NewGameMailIndexRecord(n)), (std::array<uint8_t, kMailIndexRecordSize>{}));
+    EXPECT_EQ(EncodeMailIndexRecord(NewGameMailIndexRecord(n)),
+              (std::array<uint8_t, kMailIndexRecordSize>{}));
   }
 }
 

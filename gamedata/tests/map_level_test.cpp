@@ -17,7 +17,8 @@ namespace {
 class ReadRecordingFiles : public ForwardingFiles {
  public:
   explicit ReadRecordingFiles(Files& inner) : ForwardingFiles(inner) {}
-  FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize, Permissions perms) override {
+  FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize,
+                  Permissions perms) override {
     Modes.push_back(mode);
     return inner_.Open(name, mode, recordSize, perms);
   }

@@ -54,14 +54,22 @@ TEST(NameTables, EntriesSitAtTheirNumbers) {
   struct Case {
     std::string_view got, want;
   } cases[] = {
-      {WeaponNames[1], "Steel Chain"},    {WeaponNames[8], "Trilasm"},
-      {WeaponNames[15], "TrigNet"},       {AmmoNames[4], "Infinex"},
-      {ArmourNames[5], "Reflecto"},       {ItemNames[7], "Thumpers"},
-      {ItemNames[14], "Red key"},         {ItemNames[25], "Remote Control"},
-      {ItemNames[32], "Enviromental Suit"}, {ItemNames[35], "Sniffer"},
-      {CannonNames[4], "Zaxtron Accelerator"}, {RaceNames[1], "Savian"},
-      {RaceNames[4], "Dygamorian"},       {DrugNames[11], "Detox"},
-      {DiseaseNames[8], "Black Plague"},  {DiseaseNames[10], "Poison"},
+      {WeaponNames[1], "Steel Chain"},
+      {WeaponNames[8], "Trilasm"},
+      {WeaponNames[15], "TrigNet"},
+      {AmmoNames[4], "Infinex"},
+      {ArmourNames[5], "Reflecto"},
+      {ItemNames[7], "Thumpers"},
+      {ItemNames[14], "Red key"},
+      {ItemNames[25], "Remote Control"},
+      {ItemNames[32], "Enviromental Suit"},
+      {ItemNames[35], "Sniffer"},
+      {CannonNames[4], "Zaxtron Accelerator"},
+      {RaceNames[1], "Savian"},
+      {RaceNames[4], "Dygamorian"},
+      {DrugNames[11], "Detox"},
+      {DiseaseNames[8], "Black Plague"},
+      {DiseaseNames[10], "Poison"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
   EXPECT_EQ(ThresholdTable.front(), 1000);

@@ -161,7 +161,8 @@ TEST(WorldRecordNewGame, InformRecordsHoldKindOneAndNothingElse) {
 }
 
 TEST(WorldRecordNewGame, MessageRecordsAreAllZero) {
-  EXPECT_EQ(EncodeMessageRecord(NewGameMessageRecord()), (std::array<uint8_t, kMessageRecordSize>{}));
+  EXPECT_EQ(EncodeMessageRecord(NewGameMessageRecord()),
+            (std::array<uint8_t, kMessageRecordSize>{}));
 }
 
 }  // namespace

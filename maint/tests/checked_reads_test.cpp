@@ -32,8 +32,8 @@ std::string Dos(const std::vector<std::string>& lines) {
 // ---- the configuration ----
 
 std::vector<std::string> GoodLines() {
-  return {"D", "4", "ZZEXON", "ZZEXLIA", "30", "ZAVERUS", "32", "N", "N", "SYSOP", "UNKNOWN", "0",
-          "topten.bul", "c:\\bbs\\ascii.bul"};
+  return {"D", "4", "ZZEXON", "ZZEXLIA", "30", "ZAVERUS",    "32",
+          "N", "N", "SYSOP",  "UNKNOWN", "0",  "topten.bul", "c:\\bbs\\ascii.bul"};
 }
 
 TEST(CheckedReader, AMissingFileIsHalt1) {
@@ -50,8 +50,8 @@ TEST(CheckedReader, MalformedNumbersHaltInLineOrder) {
     std::string text;
     uint16_t halt;
   } cases[] = {
-      {2, "", 2},      {2, "4 hours", 2}, {2, "4 ", 2},  {2, "four", 2}, {5, "", 3},
-      {5, "3O", 3},    {7, "", 4},        {7, "$", 4},   {7, "70.5", 4},
+      {2, "", 2},   {2, "4 hours", 2}, {2, "4 ", 2}, {2, "four", 2}, {5, "", 3},
+      {5, "3O", 3}, {7, "", 4},        {7, "$", 4},  {7, "70.5", 4},
   };
   for (const auto& c : cases) {
     TestPlatform tp;
@@ -98,7 +98,7 @@ TEST(CheckedReader, OnlyTheExactTextsSwitchVideoAndFlags) {
     std::string line1, line8, line9;
     bool direct, fossil, multi;
   } cases[] = {
-      {"B", "Y", "Y", false, true, true},   {"b", "y", "y", true, false, false},
+      {"B", "Y", "Y", false, true, true},      {"b", "y", "y", true, false, false},
       {"B ", "Yes", "Y ", true, false, false}, {"D", "N", "", true, false, false},
       {"", "YY", "N", true, false, false},
   };

@@ -38,7 +38,8 @@ struct SequenceCase {
   bool secondDaily;
 };
 
-class RunSequenceTest : public DayRolloverTest, public ::testing::WithParamInterface<SequenceCase> {};
+class RunSequenceTest : public DayRolloverTest,
+                        public ::testing::WithParamInterface<SequenceCase> {};
 
 TEST_P(RunSequenceTest, DecidesByTheDayOfTheMonthOnly) {
   const SequenceCase& c = GetParam();
@@ -51,10 +52,11 @@ TEST_P(RunSequenceTest, DecidesByTheDayOfTheMonthOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Days, RunSequenceTest,
-    ::testing::Values(SequenceCase{"SameDayMorningAndEvening", At(1990, 3, 5, 8), At(1990, 3, 5, 20), false},
-                      SequenceCase{"SameDayNextMonth", At(1990, 3, 5, 8), At(1990, 4, 5, 8), false},
-                      SequenceCase{"NextDayOfNextMonth", At(1990, 4, 5, 8), At(1990, 4, 6, 8), true},
-                      SequenceCase{"EndOfJanuaryToFebruary", At(1991, 1, 31, 22), At(1991, 2, 1, 6), true}),
+    ::testing::Values(
+        SequenceCase{"SameDayMorningAndEvening", At(1990, 3, 5, 8), At(1990, 3, 5, 20), false},
+        SequenceCase{"SameDayNextMonth", At(1990, 3, 5, 8), At(1990, 4, 5, 8), false},
+        SequenceCase{"NextDayOfNextMonth", At(1990, 4, 5, 8), At(1990, 4, 6, 8), true},
+        SequenceCase{"EndOfJanuaryToFebruary", At(1991, 1, 31, 22), At(1991, 2, 1, 6), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DayRolloverTest, MissingShipFileIsCreatedWithSixDiceInOrder) {
@@ -108,7 +110,8 @@ TEST_P(ArgumentTest, AnyArgumentForcesTheDailyRunOnlyASecondDebugShowsTheDays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ArgumentTest,
-                         ::testing::Values(ArgumentCase{{}, false, false}, ArgumentCase{{"X"}, true, false},
+                         ::testing::Values(ArgumentCase{{}, false, false},
+                                           ArgumentCase{{"X"}, true, false},
                                            ArgumentCase{{"DEBUG"}, true, false},
                                            ArgumentCase{{"X", "DEBUG"}, true, true},
                                            ArgumentCase{{"X", "Debug"}, true, false}));

@@ -67,8 +67,8 @@ void ExpectShares(const std::string& what, const std::vector<uint64_t>& counts,
   const int df = static_cast<int>(counts.size()) - 1;
   const double bound = ChiSquareBound(df);
   std::ostringstream figure;
-  figure << "chi-square " << chi << " over " << total << " draws, " << df << " df (bound "
-         << bound << ")";
+  figure << "chi-square " << chi << " over " << total << " draws, " << df << " df (bound " << bound
+         << ")";
   ::testing::Test::RecordProperty(what, figure.str());
   EXPECT_LT(chi, bound) << what << ": " << figure.str();
 }
@@ -187,7 +187,8 @@ TEST(DiceChancesTest, StatedChancesHoldOverADayOfRuns) {
   ExpectShares("radio text 1 to 20", texts, std::vector<double>(20, 1.0 / 20));
   ExpectChance("theft's slot is slot 2 of 2", thefts, kRuns, 0.5);
   std::vector<double> amountShares(16, 0.0);
-  for (uint32_t v = 1; v <= 32766; ++v) amountShares[amountBin(static_cast<uint16_t>(v))] += 1.0 / 32766;
+  for (uint32_t v = 1; v <= 32766; ++v)
+    amountShares[amountBin(static_cast<uint16_t>(v))] += 1.0 / 32766;
   ExpectShares("theft's amount given a theft, 16 bins of 1 to 32766", amounts, amountShares);
   ExpectChance("kidnapping attempt, 64 in 100", attempts, kRuns, 0.64);
   ExpectChance("escape given an attempt, EscapeSkill 0: 29 in 100", escapes[0], escapeTries[0],
@@ -213,16 +214,16 @@ TEST(DiceChancesTest, ConsecutiveDrawsAreIndependent) {
     How Kind;
   };
   const std::vector<Draw> run = {
-      {"rollover cyclone 1 X", 23, How::Roll},  {"rollover cyclone 1 Y", 28, How::Roll},
-      {"rollover cyclone 2 X", 23, How::Roll},  {"rollover cyclone 2 Y", 28, How::Roll},
-      {"rollover ship X", 23, How::Roll},       {"rollover ship Y", 28, How::Roll},
-      {"Nukem's boredom", 100, How::Roll},      {"radio message", 100, How::Roll},
-      {"radio text", 20, How::Reseeded},        {"theft's slot", 10, How::Roll},
-      {"theft's amount", 32766, How::Roll},     {"kidnapping attempt", 100, How::Roll},
-      {"kidnapping slot", 9, How::Roll},        {"escape at EscapeSkill 0", 100, How::Roll},
-      {"cyclone 1 level", 49, How::Unseeded},   {"cyclone 1 X", 23, How::Roll},
-      {"cyclone 1 Y", 28, How::Roll},           {"cyclone 2 level", 49, How::Unseeded},
-      {"cyclone 2 X", 23, How::Roll},           {"cyclone 2 Y", 28, How::Roll},
+      {"rollover cyclone 1 X", 23, How::Roll}, {"rollover cyclone 1 Y", 28, How::Roll},
+      {"rollover cyclone 2 X", 23, How::Roll}, {"rollover cyclone 2 Y", 28, How::Roll},
+      {"rollover ship X", 23, How::Roll},      {"rollover ship Y", 28, How::Roll},
+      {"Nukem's boredom", 100, How::Roll},     {"radio message", 100, How::Roll},
+      {"radio text", 20, How::Reseeded},       {"theft's slot", 10, How::Roll},
+      {"theft's amount", 32766, How::Roll},    {"kidnapping attempt", 100, How::Roll},
+      {"kidnapping slot", 9, How::Roll},       {"escape at EscapeSkill 0", 100, How::Roll},
+      {"cyclone 1 level", 49, How::Unseeded},  {"cyclone 1 X", 23, How::Roll},
+      {"cyclone 1 Y", 28, How::Roll},          {"cyclone 2 level", 49, How::Unseeded},
+      {"cyclone 2 X", 23, How::Roll},          {"cyclone 2 Y", 28, How::Roll},
   };
   constexpr uint32_t kRuns = 100'000;
   const size_t pairs = run.size() - 1;

@@ -59,8 +59,8 @@ TEST_P(BadNumberTest, HaltsWithTheCodeOfTheFirstBadLine) {
 
 INSTANTIATE_TEST_SUITE_P(ConfigNumbers, BadNumberTest,
                          ::testing::Values(BadNumberCase{2, "4 hours", 2}, BadNumberCase{2, "", 2},
-                                           BadNumberCase{5, "thirty", 3}, BadNumberCase{5, "30 ", 3},
-                                           BadNumberCase{7, "x32", 4}));
+                                           BadNumberCase{5, "thirty", 3},
+                                           BadNumberCase{5, "30 ", 3}, BadNumberCase{7, "x32", 4}));
 
 TEST_F(DriverTest, OtherNodesLockHaltsWith26AndLeavesTheFile) {
   auto lines = DefaultConfigLines();
@@ -106,9 +106,10 @@ TEST_P(MapSizeTest, LevelsAreCheckedOneAfterTheOtherSizeIncluded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MapCheck, MapSizeTest,
-                         ::testing::Values(MapSizeCase{1001 * 128, true, 30},      // level 1 first
+                         ::testing::Values(MapSizeCase{1001 * 128, true, 30},  // level 1 first
                                            MapSizeCase{1001 * 128, false, 30},
-                                           MapSizeCase{1001 * 128 - 1, true, 19},  // passes the size
+                                           MapSizeCase{1001 * 128 - 1, true,
+                                                       19},  // passes the size
                                            MapSizeCase{1000 * 128 + 127, false, 0}));
 
 TEST_F(DriverTest, DateBefore1990HaltsWith6) {
@@ -177,8 +178,12 @@ TEST_F(DriverTest, DailyRunWritesTheNewsLinesAndStampsTheDay) {
   const auto lines = FrontierLines();
   ASSERT_GE(lines.size(), 9u);
   const std::vector<std::string> opening = {
-      "yesterday", " ", "  [/\\/\\/\\/] BEGINNING DAILY MAINTENANCE FOR KRATHMOR",
-      "  [\\/\\/\\/\\] For The Day Of Monday, March 5, 1990", " ", "     Cutting Back The Frontier Log"};
+      "yesterday",
+      " ",
+      "  [/\\/\\/\\/] BEGINNING DAILY MAINTENANCE FOR KRATHMOR",
+      "  [\\/\\/\\/\\] For The Day Of Monday, March 5, 1990",
+      " ",
+      "     Cutting Back The Frontier Log"};
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 6), opening);
   const std::vector<std::string> closing = {" ", "  [/\\/\\/\\/] DAILY MAINTENANCE COMPLETE ", " "};
   EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), closing);
@@ -223,8 +228,8 @@ TEST_F(DriverTest, BannerFrameAndPerPlayHeading) {
   EXPECT_EQ(s.At(76, 3).Char, 187);
   EXPECT_EQ(s.At(8, 22).Char, 200);
   EXPECT_EQ(s.At(76, 22).Char, 188);
-  EXPECT_EQ(s.At(8, 3).Attr & 0x0F, 13);  // light magenta
-  EXPECT_EQ((s.At(1, 1).Attr >> 4) & 7, 1);  // blue outside the frame
+  EXPECT_EQ(s.At(8, 3).Attr & 0x0F, 13);       // light magenta
+  EXPECT_EQ((s.At(1, 1).Attr >> 4) & 7, 1);    // blue outside the frame
   EXPECT_EQ((s.At(40, 15).Attr >> 4) & 7, 0);  // black inside
   EXPECT_EQ(s.RowUtf8(9, 9, 75), "  [[ Initiating Per Play Maintenance for Krathmor II ]]");
   EXPECT_EQ(s.At(11, 9).Attr & 0x0F, 11);  // light cyan
@@ -281,7 +286,8 @@ TEST_F(MultiNodeTest, CompleteRunTakesAndReleasesTheLock) {
   tp.random.Push(100);
   lastEnd = Run();
   ExpectHalt(lastEnd, 0);
-  EXPECT_EQ(tp.ReadFile("QZNODE.DAT"), "Krathmor is locking the door.\r\n");  // held until the report
+  EXPECT_EQ(tp.ReadFile("QZNODE.DAT"),
+            "Krathmor is locking the door.\r\n");  // held until the report
   EXPECT_EQ(ExitReport(P(), lastEnd, run->Lock), 0);
   EXPECT_FALSE(tp.Has("QZNODE.DAT"));
   EXPECT_EQ(Row(1), "» Normal Exit");
@@ -316,7 +322,8 @@ struct HighestSlotCase {
   uint8_t highest;
 };
 
-class HighestSlotTest : public MaintFixture, public ::testing::WithParamInterface<HighestSlotCase> {};
+class HighestSlotTest : public MaintFixture,
+                        public ::testing::WithParamInterface<HighestSlotCase> {};
 
 TEST_P(HighestSlotTest, IsTheHighestNamedSlot) {
   WriteGame();
@@ -363,8 +370,9 @@ TEST_F(DriverTest, PerPlayRunPausesForTheTypedHeadingsTheFinalWaitAndTheDice) {
   WriteGame();
   tp.random.Push(100);
   ExpectHalt(Run(), 0);
-  const size_t typed = std::string("  [[ Initiating Per Play Maintenance for Krathmor II ]]").size() +
-                       std::string(" [[ Maintenance Complete - Krathmor Can Be Played ]]").size();
+  const size_t typed =
+      std::string("  [[ Initiating Per Play Maintenance for Krathmor II ]]").size() +
+      std::string(" [[ Maintenance Complete - Krathmor Can Be Played ]]").size();
   EXPECT_EQ(tp.random.Requests().size(), 1u);
   EXPECT_EQ(tp.clock.TotalPausedMs(), typed * 30 + 500 + 53 * tp.random.Requests().size());
 }
@@ -381,8 +389,9 @@ TEST_F(DriverTest, FirstRunWithoutShipFilePausesForSevenDice) {
   tp.WriteFile("ZAVERUS.MP3", MapLevelBytes(1));
   end = Run();
   ExpectHalt(end, 28);
-  const size_t typed = std::string("  [[ Initiating Per Play Maintenance for Krathmor II ]]").size() +
-                       std::string("  [[ Daily Maintenance for Monday, March 5, 1990 ]]").size();
+  const size_t typed =
+      std::string("  [[ Initiating Per Play Maintenance for Krathmor II ]]").size() +
+      std::string("  [[ Daily Maintenance for Monday, March 5, 1990 ]]").size();
   EXPECT_EQ(tp.clock.TotalPausedMs(), typed * 30 + 7 * 53);
 }
 

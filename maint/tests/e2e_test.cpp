@@ -67,7 +67,8 @@ class EndToEndTest : public ::testing::Test {
   }
 
   void MakeSampleGame(const std::string& when, int players) {
-    const Outcome o = RunAt(when, {std::string(QZ_BUILD_TOOLS) + "/qz-sample-game", game_.string(), std::to_string(players)});
+    const Outcome o = RunAt(when, {std::string(QZ_BUILD_TOOLS) + "/qz-sample-game", game_.string(),
+                                   std::to_string(players)});
     ASSERT_EQ(o.status, 0) << o.output;
   }
 
@@ -84,7 +85,8 @@ TEST_F(EndToEndTest, MissingConfigurationEndsWithStatusOne) {
   const Outcome o = Maint("");
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.output.find("Halt Code = 1"), std::string::npos) << o.output;
-  EXPECT_NE(o.output.find("QZCONFIG.DAT file not found!  Run QZCONFIG."), std::string::npos) << o.output;
+  EXPECT_NE(o.output.find("QZCONFIG.DAT file not found!  Run QZCONFIG."), std::string::npos)
+      << o.output;
   EXPECT_FALSE(fs::exists(game_ / "SHIP.QZ"));
 }
 
@@ -95,9 +97,12 @@ TEST_F(EndToEndTest, DailyRunThenPerPlayRunOnTheSameDay) {
   const Outcome daily = Maint("1995-03-05 08:00:00", {"X"});
   ASSERT_EQ(daily.status, 0) << daily.output;
   EXPECT_NE(daily.output.find("Normal Exit"), std::string::npos);
-  EXPECT_NE(daily.output.find("Daily Maintenance for Sunday, March 5, 1995"), std::string::npos) << daily.output;
+  EXPECT_NE(daily.output.find("Daily Maintenance for Sunday, March 5, 1995"), std::string::npos)
+      << daily.output;
   const std::string news = GameFile("FRONTIER.QZ");
-  EXPECT_NE(news.find("  [\\/\\/\\/\\] For The Day Of Sunday, March 5, 1995\r\n"), std::string::npos) << news;
+  EXPECT_NE(news.find("  [\\/\\/\\/\\] For The Day Of Sunday, March 5, 1995\r\n"),
+            std::string::npos)
+      << news;
   EXPECT_NE(news.find("     Cutting Back The Frontier Log\r\n"), std::string::npos);
   EXPECT_NE(news.find("  [/\\/\\/\\/] DAILY MAINTENANCE COMPLETE \r\n \r\n"), std::string::npos);
   const std::string ship = GameFile("SHIP.QZ");
@@ -109,7 +114,8 @@ TEST_F(EndToEndTest, DailyRunThenPerPlayRunOnTheSameDay) {
   ASSERT_EQ(perPlay.status, 0) << perPlay.output;
   EXPECT_NE(perPlay.output.find("Initiating Per Play Maintenance"), std::string::npos);
   EXPECT_EQ(perPlay.output.find("Daily Maintenance for"), std::string::npos) << perPlay.output;
-  EXPECT_NE(perPlay.output.find("Sticking The Thumpers Back Into The Wasteland"), std::string::npos);
+  EXPECT_NE(perPlay.output.find("Sticking The Thumpers Back Into The Wasteland"),
+            std::string::npos);
   EXPECT_EQ(GameFile("FRONTIER.QZ"), news);
   EXPECT_EQ(GameFile("SHIP.QZ"), ship);
   EXPECT_EQ(GameFile("NUKEM.QZ").size(), 80u);
@@ -136,10 +142,12 @@ TEST_F(EndToEndTest, ProgramKilledOnAFixedDateLeavesNothingInSharedMemory) {
   const pid_t pid = child->Pid();
   // The library makes its entries as it loads (in the versions that make
   // any); the run is killed once they are there, or after the bound.
-  const bool made = WaitFor([&] { return fs::exists(FaketimeEntries(pid)[1]); }, milliseconds(10000));
+  const bool made =
+      WaitFor([&] { return fs::exists(FaketimeEntries(pid)[1]); }, milliseconds(10000));
   ASSERT_FALSE(child->Poll()) << child->Output();
   std::error_code ec;
-  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec), fs::path(kBin + "/QZCONFIG"));
+  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec),
+            fs::path(kBin + "/QZCONFIG"));
   child->Signal(SIGKILL);
   const Outcome o = child->Finish(kRunBound);
   EXPECT_EQ(o.signal, SIGKILL) << o.output;

@@ -166,8 +166,9 @@ TEST_F(ExitFixture, Halt19AfterTheDriversMapLine) {
   tp.screen.WriteLn(" ");
   tp.screen.WriteLn("The Map File ZAVERUS.MP2 could not be found!!");
   EXPECT_EQ(ExitReport(p, Halt(19), lock), 19);
-  EXPECT_EQ(Rows(6), (Lines{"", "The Map File ZAVERUS.MP2 could not be found!!", "", "Halt Code = 19",
-                            "Error in Map file has occured - Check QZCONFIG!", ""}));
+  EXPECT_EQ(Rows(6),
+            (Lines{"", "The Map File ZAVERUS.MP2 could not be found!!", "", "Halt Code = 19",
+                   "Error in Map file has occured - Check QZCONFIG!", ""}));
 }
 
 TEST_F(ExitFixture, Halt19MultiNodeRemovesTheLock) {
@@ -191,9 +192,10 @@ TEST_F(ExitFixture, Halt26LeavesTheOtherNodesLock) {
 TEST_F(ExitFixture, RunTimeErrorMultiNodeReleasesBeforeAndAfterTheReport) {
   StartRun(true);
   EXPECT_EQ(ExitReport(p, Error(2, 15 * 256 + 1, 0), lock), 2);
-  EXPECT_EQ(Rows(10), (Lines{"", "\xAF Unlocking other node.", "Run Time Error Occured", "Exitcode = 2",
-                             "Address of Error :", "         Segment : 3841", "         Offset  : 0",
-                             "File Not Found", "\xAF Unlocking other node.", ""}));
+  EXPECT_EQ(Rows(10),
+            (Lines{"", "\xAF Unlocking other node.", "Run Time Error Occured", "Exitcode = 2",
+                   "Address of Error :", "         Segment : 3841", "         Offset  : 0",
+                   "File Not Found", "\xAF Unlocking other node.", ""}));
   EXPECT_FALSE(tp.Has("QZNODE.DAT"));
 }
 
@@ -201,8 +203,9 @@ TEST_F(ExitFixture, RunTimeErrorSingleNodeHasNoStatusLines) {
   tp.WriteFile("QZNODE.DAT", kOtherNode);
   StartRun(false);
   EXPECT_EQ(ExitReport(p, Error(5, 65535, 1234), lock), 5);
-  EXPECT_EQ(Rows(8), (Lines{"", "Run Time Error Occured", "Exitcode = 5", "Address of Error :",
-                            "         Segment : 65535", "         Offset  : 1234", "Unknown Error", ""}));
+  EXPECT_EQ(Rows(8), (Lines{"", "Run Time Error Occured", "Exitcode = 5",
+                            "Address of Error :", "         Segment : 65535",
+                            "         Offset  : 1234", "Unknown Error", ""}));
   EXPECT_EQ(tp.ReadFile("QZNODE.DAT"), kOtherNode);
 }
 
@@ -302,9 +305,9 @@ TEST_F(ExitFixture, ALockThatCannotBeRemovedIsReportedAndIsTheExitStatus) {
     if (n == "QZNODE.DAT") RaiseRunTimeError(5, {17 * 256 + 8, 0});
   };
   EXPECT_EQ(ExitReport(p, Halt(0), lock), 5);
-  EXPECT_EQ(Rows(9), (Lines{"\xAF Normal Exit", "\xAF Unlocking other node.", "", "Run Time Error Occured",
-                            "Exitcode = 5", "Address of Error :", "         Segment : 4360",
-                            "         Offset  : 0", "Unknown Error"}));
+  EXPECT_EQ(Rows(9), (Lines{"\xAF Normal Exit", "\xAF Unlocking other node.", "",
+                            "Run Time Error Occured", "Exitcode = 5", "Address of Error :",
+                            "         Segment : 4360", "         Offset  : 0", "Unknown Error"}));
   EXPECT_TRUE(tp.Has("QZNODE.DAT"));
 }
 

@@ -132,7 +132,8 @@ TEST_P(ChatterText, PutsTheRadioTextInLineTwoOfTheFirstFreeSlot) {
 INSTANTIATE_TEST_SUITE_P(
     Radio, ChatterText,
     ::testing::Values(
-        std::pair<uint16_t, std::string>{1, "C'mon dead-heads!  The HX Force has been wiped out long ago!"},
+        std::pair<uint16_t, std::string>{
+            1, "C'mon dead-heads!  The HX Force has been wiped out long ago!"},
         std::pair<uint16_t, std::string>{
             2, "What is this transmitter thing?  I dunno... let's smash it!     <Blip>"},
         std::pair<uint16_t, std::string>{
@@ -179,16 +180,12 @@ TEST_P(Theft, RobsWithinTheBounds) {
   EXPECT_EQ(NoticeCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bounds, Theft,
-                         ::testing::Values(TheftCase{32765, {}, -1},
-                                           TheftCase{0, {}, -1},
-                                           TheftCase{32766, {32766}, 0},
-                                           TheftCase{32766, {1}, 32765},
-                                           TheftCase{89999, {32766}, 57233},
-                                           TheftCase{89999, {1}, 89998},
-                                           TheftCase{90000, {1}, 1},
-                                           TheftCase{90000, {32766}, 32766},
-                                           TheftCase{1000000, {77}, 77}));
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, Theft,
+    ::testing::Values(TheftCase{32765, {}, -1}, TheftCase{0, {}, -1}, TheftCase{32766, {32766}, 0},
+                      TheftCase{32766, {1}, 32765}, TheftCase{89999, {32766}, 57233},
+                      TheftCase{89999, {1}, 89998}, TheftCase{90000, {1}, 1},
+                      TheftCase{90000, {32766}, 32766}, TheftCase{1000000, {77}, 77}));
 
 TEST_F(HydriteTest, TheftOnAFreeSlotTriesNoOther) {
   PlayerRecord leftover = NewGamePlayerRecord();
@@ -249,7 +246,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NotVictim{"on map level 1", Changed(Victim("P"), [](PlayerRecord& r) { r.MapLevel = 1; })},
         NotVictim{"on map level 5", Changed(Victim("P"), [](PlayerRecord& r) { r.MapLevel = 5; })},
-        NotVictim{"in the prison", Changed(Victim("P"), [](PlayerRecord& r) { r.MapLevel = 7; r.InPrison = 1; })},
+        NotVictim{"in the prison", Changed(Victim("P"),
+                                           [](PlayerRecord& r) {
+                                             r.MapLevel = 7;
+                                             r.InPrison = 1;
+                                           })},
         NotVictim{"level 3", Victim("P", 3)},
         NotVictim{"dead at 0", Changed(Victim("P"), [](PlayerRecord& r) { r.HitPoints = 0; })},
         NotVictim{"dead at -10", Changed(Victim("P"), [](PlayerRecord& r) { r.HitPoints = -10; })},
@@ -388,18 +389,14 @@ TEST_P(EscapeRoll, FollowsTheSkill) {
   EXPECT_EQ(NoticeCount(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Skill, EscapeRoll,
-                         ::testing::Values(EscapeCase{0, 100, 29, true},
-                                           EscapeCase{0, 100, 30, false},
-                                           EscapeCase{1, 100, 30, false},
-                                           EscapeCase{100, 50, 29, true},
-                                           EscapeCase{100, 50, 30, false},
-                                           EscapeCase{141, 30, 30, false},
-                                           EscapeCase{142, 29, 29, true},
-                                           EscapeCase{200, 0, 1, true},
-                                           EscapeCase{201, 0, 1, true},
-                                           EscapeCase{202, 0, 1, true},
-                                           EscapeCase{255, 0, 1, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Skill, EscapeRoll,
+    ::testing::Values(EscapeCase{0, 100, 29, true}, EscapeCase{0, 100, 30, false},
+                      EscapeCase{1, 100, 30, false}, EscapeCase{100, 50, 29, true},
+                      EscapeCase{100, 50, 30, false}, EscapeCase{141, 30, 30, false},
+                      EscapeCase{142, 29, 29, true}, EscapeCase{200, 0, 1, true},
+                      EscapeCase{201, 0, 1, true}, EscapeCase{202, 0, 1, true},
+                      EscapeCase{255, 0, 1, true}));
 
 }  // namespace
 }  // namespace qz

@@ -98,7 +98,8 @@ TEST_F(InformBoardTest, LongTextsAreCutToTheirWidths) {
   EXPECT_EQ(n.Text.Text(), std::string(80, 'T'));
 }
 
-class DamagedHeader : public InformBoardTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+class DamagedHeader : public InformBoardTest,
+                      public ::testing::WithParamInterface<std::pair<int, int>> {};
 
 TEST_P(DamagedHeader, StartsTheRingWhereItCan) {
   auto [stored, first] = GetParam();
@@ -140,10 +141,13 @@ TEST_F(InformBoardTest, SingleNoticesTakeConsecutiveSlotsWithAFreshStamp) {
 
 TEST_F(InformBoardTest, PostInformTextOnlyWithWithTextOne) {
   PlayerRecord r = NamedPlayer("Al");
-  PostInform(*run, {.Kind = 12, .RecipientName = "Al", .SecondText = "second", .Variant = 12,
-                    .Amount = 500}, r);
-  PostInform(*run, {.Kind = 12, .RecipientName = "Al", .WithText = 2, .Variant = 12, .Amount = 500}, r);
-  PostInform(*run, {.Kind = 12, .RecipientName = "Al", .WithText = 1, .Variant = 12, .Amount = 500}, r);
+  PostInform(
+      *run,
+      {.Kind = 12, .RecipientName = "Al", .SecondText = "second", .Variant = 12, .Amount = 500}, r);
+  PostInform(*run, {.Kind = 12, .RecipientName = "Al", .WithText = 2, .Variant = 12, .Amount = 500},
+             r);
+  PostInform(*run, {.Kind = 12, .RecipientName = "Al", .WithText = 1, .Variant = 12, .Amount = 500},
+             r);
   EXPECT_EQ(Notice(1).Text.Text(), "");
   EXPECT_EQ(Notice(1).ValueText.Text(), "second");
   EXPECT_EQ(Notice(2).Text.Text(), "");

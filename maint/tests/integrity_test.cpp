@@ -25,7 +25,8 @@ class IntegrityTest : public MaintFixture {
   std::map<std::string, std::string> DataFiles() const {
     std::map<std::string, std::string> files;
     for (const auto& l : DataFileLayouts())
-      if (tp.Has(std::string(l.Name))) files[std::string(l.Name)] = tp.ReadFile(std::string(l.Name));
+      if (tp.Has(std::string(l.Name)))
+        files[std::string(l.Name)] = tp.ReadFile(std::string(l.Name));
     files["FRONTIER.QZ"] = tp.ReadFile("FRONTIER.QZ");
     return files;
   }
@@ -84,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, MisfitFile,
     ::testing::Values(SizeCase{"BASES.QZ", 1674, "BASES.QZ is 1674 bytes; its layout needs 1705."},
                       SizeCase{"SHIP.QZ", 11, "SHIP.QZ is 11 bytes; its layout needs 10."},
-                      SizeCase{"USERFILE.QZ", 211 * 100, "USERFILE.QZ is 21100 bytes; its layout needs 21311."},
+                      SizeCase{"USERFILE.QZ", 211 * 100,
+                               "USERFILE.QZ is 21100 bytes; its layout needs 21311."},
                       SizeCase{"EMAIL2.QZ", 0, "EMAIL2.QZ is 0 bytes; its layout needs 82620."},
                       SizeCase{"FAME.QZ", 1023, "FAME.QZ is 1023 bytes; its layout needs 1022."}));
 

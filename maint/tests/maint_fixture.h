@@ -31,7 +31,7 @@ namespace qz::testing_maint {
 // 5 March 1990 (a Monday), 09:05.
 inline constexpr ClockReading kMarch5 = {9, 5, 0, 0, 1990, 3, 5, 1};
 
-inline constexpr uint8_t kOpenGround = 2;   // any code but 1 and 13
+inline constexpr uint8_t kOpenGround = 2;               // any code but 1 and 13
 inline constexpr uint8_t kPrisonX = 10, kPrisonY = 12;  // on level 3
 inline constexpr uint8_t kNukemX = 12, kNukemY = 15, kNukemLevel = 2;
 
@@ -45,7 +45,8 @@ inline std::string MapLevelBytes(int level) {
         bytes[(y - 1) * kMapWidth + (x - 1)] = static_cast<char>(kNoCycloneCode);
     }
   }
-  if (level == 3) bytes[(kPrisonY - 1) * kMapWidth + (kPrisonX - 1)] = static_cast<char>(kPrisonCode);
+  if (level == 3)
+    bytes[(kPrisonY - 1) * kMapWidth + (kPrisonX - 1)] = static_cast<char>(kPrisonCode);
   return bytes;
 }
 
@@ -70,12 +71,13 @@ class MaintFixture : public ::testing::Test {
   }
   // The fourteen default lines, with line `number` (1-based) replaced.
   static std::vector<std::string> DefaultConfigLines() {
-    return {"D", "4", "ZZEXON", "ZZEXLIA", "30", "ZAVERUS", "32", "N", "N", "SYSOP",
-            "UNKNOWN", "0", "TOPTENC.BUL", "TOPTENA.BUL"};
+    return {"D", "4", "ZZEXON", "ZZEXLIA", "30", "ZAVERUS",     "32",
+            "N", "N", "SYSOP",  "UNKNOWN", "0",  "TOPTENC.BUL", "TOPTENA.BUL"};
   }
 
   void WriteMaps(const std::string& base = "ZAVERUS") {
-    for (int level = 1; level <= 5; ++level) tp.WriteFile(MapLevelFileName(base, level), MapLevelBytes(level));
+    for (int level = 1; level <= 5; ++level)
+      tp.WriteFile(MapLevelFileName(base, level), MapLevelBytes(level));
     tp.WriteFile("PRISON.MAP", std::string(64, '\x07'));
   }
 
@@ -84,8 +86,9 @@ class MaintFixture : public ::testing::Test {
   // false).
   void WriteDataFiles(uint8_t shipDay = 0, bool withFrontier = true) {
     const NukemSlot nukem = NewGameNukemRecord(kNukemX, kNukemY, kNukemLevel);
-    for (std::string_view name : {kUserFile, kNukemFile, kPrisonFile, kInformFile, kMessagesFile, kBasesFile,
-                                  kTeamsFile, kItemsFile, kFameFile, kKrathmorFile, kEmail1File, kEmail2File}) {
+    for (std::string_view name :
+         {kUserFile, kNukemFile, kPrisonFile, kInformFile, kMessagesFile, kBasesFile, kTeamsFile,
+          kItemsFile, kFameFile, kKrathmorFile, kEmail1File, kEmail2File}) {
       const std::vector<uint8_t> image = NewGameFileImage(name, nukem);
       tp.WriteFile(std::string(name), std::string(image.begin(), image.end()));
     }
@@ -138,7 +141,9 @@ class MaintFixture : public ::testing::Test {
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) a[i] = static_cast<uint8_t>(b[i]);
     return DecodeShipState(a);
   }
-  void WriteShip(const ShipState& s) { tp.WriteFile(std::string(kShipFile), AsString(EncodeShipState(s))); }
+  void WriteShip(const ShipState& s) {
+    tp.WriteFile(std::string(kShipFile), AsString(EncodeShipState(s)));
+  }
 
   // ---- NUKEM.QZ
   std::array<NukemSlot, kNukemRecords> Nukem() const {
@@ -147,7 +152,8 @@ class MaintFixture : public ::testing::Test {
     EXPECT_EQ(b.size(), kNukemSlotSize * kNukemRecords);
     for (size_t i = 0; i < kNukemRecords && (i + 1) * kNukemSlotSize <= b.size(); ++i) {
       std::array<uint8_t, kNukemSlotSize> r{};
-      for (size_t k = 0; k < kNukemSlotSize; ++k) r[k] = static_cast<uint8_t>(b[i * kNukemSlotSize + k]);
+      for (size_t k = 0; k < kNukemSlotSize; ++k)
+        r[k] = static_cast<uint8_t>(b[i * kNukemSlotSize + k]);
       t[i] = DecodeNukemSlot(r);
     }
     return t;

@@ -77,7 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   N(10, 10, 1),
                   {{1, T(0, 5, 1)}, {2, T(5, 0, 1)}, {3, T(11, 11, 1, 0)}, {4, T(11, 11, 1, 2)}}},
-        ThinkCase{"HappyAtFortyOne", N(10, 10, 1), {{1, T(11, 11, 1)}}, 41, N(10, 10, 1), {{1, T(11, 11, 1)}}},
+        ThinkCase{"HappyAtFortyOne",
+                  N(10, 10, 1),
+                  {{1, T(11, 11, 1)}},
+                  41,
+                  N(10, 10, 1),
+                  {{1, T(11, 11, 1)}}},
         ThinkCase{"BoredAtForty", N(10, 10, 1), {{1, T(11, 11, 1)}}, 40, N(11, 11, 1), {}},
         ThinkCase{"EqualScoresTakeTheLowerSlot",
                   N(10, 10, 1),
@@ -97,15 +102,24 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   N(5, 21, 1),
                   {{1, T(7, 5, 4)}}},
-        ThinkCase{"NukemKeepsHisState", NukemSlot{9, 10, 10, 1}, {{1, T(3, 3, 5)}}, 1, NukemSlot{9, 3, 3, 5}, {}},
-        ThinkCase{"SlotNineteenIsSimplyEmptied", N(10, 10, 1), NineteenWithLastNearest(), 1, N(11, 11, 1),
-                  Slots(1, 18)},
+        ThinkCase{"NukemKeepsHisState",
+                  NukemSlot{9, 10, 10, 1},
+                  {{1, T(3, 3, 5)}},
+                  1,
+                  NukemSlot{9, 3, 3, 5},
+                  {}},
+        ThinkCase{"SlotNineteenIsSimplyEmptied", N(10, 10, 1), NineteenWithLastNearest(), 1,
+                  N(11, 11, 1), Slots(1, 18)},
         ThinkCase{"FifthOfSevenMovesSixAndSevenUp",
                   N(10, 10, 1),
                   SevenWithFifthNearest(),
                   1,
                   N(11, 11, 1),
-                  {{1, T(1, 25, 1)}, {2, T(2, 25, 1)}, {3, T(3, 25, 1)}, {4, T(4, 25, 1)}, {5, T(6, 25, 1)},
+                  {{1, T(1, 25, 1)},
+                   {2, T(2, 25, 1)},
+                   {3, T(3, 25, 1)},
+                   {4, T(4, 25, 1)},
+                   {5, T(6, 25, 1)},
                    {6, T(7, 25, 1)}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -122,12 +136,13 @@ TEST_P(MapDistanceTest, IsTheNearestWholeNumber) {
   EXPECT_EQ(MapDistance(c.x2, c.y2, c.x1, c.y1), c.distance);
 }
 
-INSTANTIATE_TEST_SUITE_P(Distances, MapDistanceTest,
-                         ::testing::Values(DistanceCase{1, 1, 2, 2, 1}, DistanceCase{1, 1, 3, 3, 3},
-                                           DistanceCase{1, 1, 4, 4, 4}, DistanceCase{5, 5, 5, 5, 0},
-                                           DistanceCase{1, 1, 4, 5, 5}, DistanceCase{1, 1, 25, 30, 38},
-                                           // damaged coordinates: the 16-bit sum wraps, never negative
-                                           DistanceCase{0, 0, 255, 255, 254}));
+INSTANTIATE_TEST_SUITE_P(
+    Distances, MapDistanceTest,
+    ::testing::Values(DistanceCase{1, 1, 2, 2, 1}, DistanceCase{1, 1, 3, 3, 3},
+                      DistanceCase{1, 1, 4, 4, 4}, DistanceCase{5, 5, 5, 5, 0},
+                      DistanceCase{1, 1, 4, 5, 5}, DistanceCase{1, 1, 25, 30, 38},
+                      // damaged coordinates: the 16-bit sum wraps, never negative
+                      DistanceCase{0, 0, 255, 255, 254}));
 
 class NukemStepTest : public MaintFixture {
  protected:
@@ -157,8 +172,9 @@ TEST_F(NukemStepTest, DebugLinesOfAStayingNukem) {
     std::vector<Placed> thumpers;
     std::string last;
   };
-  for (const Case& c : std::vector<Case>{{41, {{1, T(3, 3, 1)}}, "   --> Nukem is happy sitting where he is at!"},
-                                         {40, {}, "   --> Nukem stayed where he was at."}}) {
+  for (const Case& c :
+       std::vector<Case>{{41, {{1, T(3, 3, 1)}}, "   --> Nukem is happy sitting where he is at!"},
+                         {40, {}, "   --> Nukem stayed where he was at."}}) {
     tp.screen.Window(1, 1, 80, 25);
     tp.screen.ClrScr();
     MaintRun& r = PrepareRun({"X", "DEBUG"});

@@ -53,16 +53,16 @@ class PlayerFileRun : public ::testing::Test {
   }
   PlayerRecord OnDisk(uint32_t slot) const {
     std::string b = SlotBytes(tp.ReadFile("USERFILE.QZ"), slot);
-    return DecodePlayerRecord(std::span<const uint8_t>(
-        reinterpret_cast<const uint8_t*>(b.data()), b.size()));
+    return DecodePlayerRecord(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(b.data()), b.size()));
   }
   bool Untouched(uint32_t slot) const {
     return SlotBytes(tp.ReadFile("USERFILE.QZ"), slot) == SlotBytes(before, slot);
   }
   InformRecord Notice(uint32_t slot) const {
     std::string b = tp.ReadFile("INFORM.QZ").substr(slot * kInformRecordSize, kInformRecordSize);
-    return DecodeInformRecord(std::span<const uint8_t>(
-        reinterpret_cast<const uint8_t*>(b.data()), b.size()));
+    return DecodeInformRecord(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(b.data()), b.size()));
   }
   void SetHeader(uint8_t next) {
     std::string inform = tp.ReadFile("INFORM.QZ");

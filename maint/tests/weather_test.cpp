@@ -27,11 +27,14 @@ class WeatherTest : public MaintFixture {
     std::string b(size_t{kMapWidth} * kMapHeight, kClosed);
     for (int y = 1; y <= kMapHeight; ++y)
       for (int x = 1; x <= kMapWidth; ++x)
-        if (x == 1 || y == 1 || x == kMapWidth || y == kMapHeight) b[(y - 1) * kMapWidth + (x - 1)] = 0;
+        if (x == 1 || y == 1 || x == kMapWidth || y == kMapHeight)
+          b[(y - 1) * kMapWidth + (x - 1)] = 0;
     for (auto [x, y] : open) b[(y - 1) * kMapWidth + (x - 1)] = kOpen;
     return b;
   }
-  void SetLevel(int level, const std::string& bytes) { tp.WriteFile(MapLevelFileName("ZAVERUS", level), bytes); }
+  void SetLevel(int level, const std::string& bytes) {
+    tp.WriteFile(MapLevelFileName("ZAVERUS", level), bytes);
+  }
 
   // Scripted X and Y draws landing on (x, y): RollDie(23) + 1, RollDie(28) + 1.
   void Aim(int x, int y) {
@@ -94,8 +97,10 @@ TEST_F(WeatherTest, RedrawsUntilTheCellIsOpen) {
   UpdateWeather(*run);
 
   ShipState s = Ship();
-  EXPECT_EQ((std::vector<int>{s.Cyclone1X, s.Cyclone1Y, s.Cyclone1Level}), (std::vector<int>{24, 29, 1}));
-  EXPECT_EQ((std::vector<int>{s.Cyclone2X, s.Cyclone2Y, s.Cyclone2Level}), (std::vector<int>{2, 2, 4}));
+  EXPECT_EQ((std::vector<int>{s.Cyclone1X, s.Cyclone1Y, s.Cyclone1Level}),
+            (std::vector<int>{24, 29, 1}));
+  EXPECT_EQ((std::vector<int>{s.Cyclone2X, s.Cyclone2Y, s.Cyclone2Level}),
+            (std::vector<int>{2, 2, 4}));
   EXPECT_EQ(tp.random.Remaining(), 0u);
 }
 
@@ -123,11 +128,16 @@ TEST_P(PlacementBound, TakesTheFirstOpenCellInFileOrderAfterTheLastAttempt) {
   EXPECT_EQ(s.Cyclone1Level, 1);
   EXPECT_EQ((std::pair<int, int>{s.Cyclone2X, s.Cyclone2Y}), (std::pair<int, int>{12, 12}));
   EXPECT_EQ(tp.random.Remaining(), 0u);
-  EXPECT_EQ(tp.random.Requests().size(), size_t{2} * (misses < kCyclonePlacementAttempts ? misses + 1 : kCyclonePlacementAttempts) + 4);
+  EXPECT_EQ(
+      tp.random.Requests().size(),
+      size_t{2} * (misses < kCyclonePlacementAttempts ? misses + 1 : kCyclonePlacementAttempts) +
+          4);
   EXPECT_EQ(ScreenText().find("No open ground"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Weather, PlacementBound, ::testing::Values(kCyclonePlacementAttempts - 1, kCyclonePlacementAttempts));
+INSTANTIATE_TEST_SUITE_P(Weather, PlacementBound,
+                         ::testing::Values(kCyclonePlacementAttempts - 1,
+                                           kCyclonePlacementAttempts));
 
 TEST_F(WeatherTest, NoOpenGroundLeavesTheCycloneWhereItWas) {
   ShipState stored{5, 6, 2, 7, 8, 5, 9, 10, 3, kShipDay};
@@ -143,7 +153,8 @@ TEST_F(WeatherTest, NoOpenGroundLeavesTheCycloneWhereItWas) {
 
   ShipState expected{5, 6, 2, 12, 13, 4, 9, 10, 0, kShipDay};
   EXPECT_EQ(Ship(), expected);
-  EXPECT_NE(StepWindowText().find("\xAF No open ground for cyclone one on map level 1; it stays where it was."),
+  EXPECT_NE(StepWindowText().find(
+                "\xAF No open ground for cyclone one on map level 1; it stays where it was."),
             std::string::npos);
   EXPECT_EQ(tp.random.Remaining(), 0u);
 }
@@ -174,15 +185,16 @@ TEST_P(OffTheMap, WarnsAndReplacesAnyway) {
 const std::string kWarn1 = "WARNING !!  Cyclone1 has went off the Map !!";
 const std::string kWarn2 = "WARNING !!  Cyclone2 has went off the Map !!";
 
-INSTANTIATE_TEST_SUITE_P(
-    Weather, OffTheMap,
-    ::testing::Values(WarningCase{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}},
-                      WarningCase{{25, 30, 5, 25, 30, 5, 200, 201, 7, 31}, {}},
-                      WarningCase{{26, 1, 1, 1, 1, 4, 1, 2, 0, 9}, {kWarn1}},
-                      WarningCase{{1, 31, 1, 1, 1, 4, 1, 2, 0, 9}, {kWarn1}},
-                      WarningCase{{1, 1, 6, 1, 1, 4, 1, 2, 0, 9}, {kWarn1}},
-                      WarningCase{{1, 1, 1, 1, 1, 6, 1, 2, 0, 9}, {kWarn2}},
-                      WarningCase{{255, 255, 255, 26, 31, 6, 255, 255, 255, 255}, {kWarn1, kWarn2}}));
+INSTANTIATE_TEST_SUITE_P(Weather, OffTheMap,
+                         ::testing::Values(WarningCase{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}},
+                                           WarningCase{{25, 30, 5, 25, 30, 5, 200, 201, 7, 31}, {}},
+                                           WarningCase{{26, 1, 1, 1, 1, 4, 1, 2, 0, 9}, {kWarn1}},
+                                           WarningCase{{1, 31, 1, 1, 1, 4, 1, 2, 0, 9}, {kWarn1}},
+                                           WarningCase{{1, 1, 6, 1, 1, 4, 1, 2, 0, 9}, {kWarn1}},
+                                           WarningCase{{1, 1, 1, 1, 1, 6, 1, 2, 0, 9}, {kWarn2}},
+                                           WarningCase{
+                                               {255, 255, 255, 26, 31, 6, 255, 255, 255, 255},
+                                               {kWarn1, kWarn2}}));
 
 TEST_F(WeatherTest, NoShipFileSkipsTheStep) {
   tp.files->Remove("SHIP.QZ");

@@ -31,7 +31,8 @@ class MonotonicSystemTimer final : public MonotonicTimer {
   void SleepUntilNs(int64_t deadline) override {
     const timespec at{static_cast<time_t>(deadline / 1'000'000'000),
                       static_cast<long>(deadline % 1'000'000'000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) CheckForStopSignal();
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR)
+      CheckForStopSignal();
   }
 };
 

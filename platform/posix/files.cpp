@@ -17,12 +17,14 @@ namespace qz {
 
 namespace {
 
-ErrorPlace PlaceFor(std::string_view name, FileOp op, uint64_t offset = 0, uint32_t recordSize = 1) {
+ErrorPlace PlaceFor(std::string_view name, FileOp op, uint64_t offset = 0,
+                    uint32_t recordSize = 1) {
   return FilePlace(name, op, offset / (recordSize == 0 ? 1 : recordSize));
 }
 
 // The action defaults to the one of the place's operation.
-[[noreturn]] void RaiseErrno(int err, ErrorPlace place, std::string_view name, std::string action = {}) {
+[[noreturn]] void RaiseErrno(int err, ErrorPlace place, std::string_view name,
+                             std::string action = {}) {
   RaiseSystemError(err, place, name, std::move(action));
 }
 
@@ -35,7 +37,6 @@ std::string OpenAction(OpenMode mode) {
   }
   return {};
 }
-
 
 class PosixFiles final : public Files {
  public:
@@ -81,7 +82,8 @@ class PosixFiles final : public Files {
     const ErrorPlace place = PlaceFor(name, op);
     bool existing = false;
     const std::string path = Resolve(name, &existing);
-    if (mode == OpenMode::CreateExclusive && existing) RaiseErrno(EEXIST, place, name, OpenAction(mode));
+    if (mode == OpenMode::CreateExclusive && existing)
+      RaiseErrno(EEXIST, place, name, OpenAction(mode));
     const mode_t createMode = perms == Permissions::NoOthers ? 0660 : 0664;
 
     int fd;
@@ -123,8 +125,8 @@ class PosixFiles final : public Files {
     const Entry& e = Get(h, FileOp::Read, offset);
     size_t done = 0;
     while (done < out.size()) {
-      const ssize_t n = ::pread(e.Fd, out.data() + done, out.size() - done,
-                                static_cast<off_t>(offset + done));
+      const ssize_t n =
+          ::pread(e.Fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
       if (n < 0) {
         if (errno == EINTR) {
           CheckForStopSignal();
@@ -149,8 +151,8 @@ class PosixFiles final : public Files {
     const bool sized = ::fstat(e.Fd, &before) == 0;
     size_t done = 0;
     while (done < data.size()) {
-      const ssize_t n = ::pwrite(e.Fd, data.data() + done, data.size() - done,
-                                 static_cast<off_t>(offset + done));
+      const ssize_t n =
+          ::pwrite(e.Fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
       if (n > 0) {
         done += static_cast<size_t>(n);
         continue;
@@ -246,10 +248,12 @@ class PosixFiles final : public Files {
     const std::string src = Resolve(from);
     const std::string dst = Resolve(to);
     struct stat old {};
-    if (::stat(src.c_str(), &old) != 0) RaiseErrno(errno, PlaceFor(from, FileOp::Permissions), from);
+    if (::stat(src.c_str(), &old) != 0)
+      RaiseErrno(errno, PlaceFor(from, FileOp::Permissions), from);
     struct stat now {};
     if (::stat(dst.c_str(), &now) != 0) RaiseErrno(errno, place, to);
-    if (const int err = SetOwner(dst, now, old.st_uid, old.st_gid); err != 0) RaiseErrno(err, place, to);
+    if (const int err = SetOwner(dst, now, old.st_uid, old.st_gid); err != 0)
+      RaiseErrno(err, place, to);
     // After the owner: a change of owner may clear mode bits.
     mode_t mode = old.st_mode & 07777;
     if (perms == Permissions::NoOthers) mode &= 07770;
@@ -354,7 +358,8 @@ class PosixFiles final : public Files {
   std::string Resolve(std::string_view name, bool* existing = nullptr) const {
     const std::string dir = DirectoryOf(name);
     std::string_view base = name;
-    if (auto slash = name.rfind('/'); slash != std::string_view::npos) base = name.substr(slash + 1);
+    if (auto slash = name.rfind('/'); slash != std::string_view::npos)
+      base = name.substr(slash + 1);
     std::string path = dir;
     if (path.back() != '/') path += '/';
     const size_t baseAt = path.size();
@@ -398,7 +403,9 @@ class PosixFiles final : public Files {
   static int GiveDirectoryOwner(int fd, const std::string& path, const struct stat& st) {
     if (::geteuid() != 0) return 0;
     const auto slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : path.substr(0, slash);
     struct stat d {};
     if (::stat(dir.c_str(), &d) != 0) return errno;
     if (st.st_uid == d.st_uid && st.st_gid == d.st_gid) return 0;

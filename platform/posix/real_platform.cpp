@@ -47,8 +47,8 @@ RealPlatform::RealPlatform(bool ignoreInterruptKeys) : parts_(std::make_unique<P
   if (isatty(0) == 1) p.modes.emplace(0, 1);
   Screen* screen = &p.screen;
   p.keys = MakeTerminalKeyboard(0, [screen] { screen->Redraw(); });
-  platform_ = std::make_unique<Platform>(
-      Platform{*p.files, *p.clock, *p.random, p.screen, *p.keys});
+  platform_ =
+      std::make_unique<Platform>(Platform{*p.files, *p.clock, *p.random, p.screen, *p.keys});
 }
 
 RealPlatform::~RealPlatform() {

@@ -22,8 +22,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -86,8 +86,11 @@ inline std::vector<std::string> Changed(const Snapshot& before, const Snapshot& 
 inline const std::string& LibFaketime() {
   static const std::string found = [] {
     const std::string name = "/faketime/libfaketime.so.1";
-    auto usable = [](const std::string& file) { return !file.empty() && ::access(file.c_str(), R_OK) == 0; };
-    if (FILE* p = ::popen("dpkg -L \"libfaketime:$(dpkg --print-architecture)\" 2>/dev/null", "r")) {
+    auto usable = [](const std::string& file) {
+      return !file.empty() && ::access(file.c_str(), R_OK) == 0;
+    };
+    if (FILE* p =
+            ::popen("dpkg -L \"libfaketime:$(dpkg --print-architecture)\" 2>/dev/null", "r")) {
       std::string listed, line;
       char buf[4096];
       while (std::fgets(buf, sizeof buf, p) != nullptr) {
@@ -122,8 +125,8 @@ inline std::array<fs::path, 2> FaketimeEntries(pid_t pid) {
 enum class Input : uint8_t { DevNull, Pipe, Pty };
 
 struct SpawnOptions {
-  fs::path dir;                 // the child's current directory
-  fs::path log;                 // stdout and stderr (not with Input::Pty, nor with a limit)
+  fs::path dir;  // the child's current directory
+  fs::path log;  // stdout and stderr (not with Input::Pty, nor with a limit)
   Input input = Input::DevNull;
   // RLIMIT_FSIZE in bytes; 0 for none. The limit holds for every file the
   // child writes, so its output then goes to a pipe read here.
@@ -246,7 +249,8 @@ class Child {
   Clock::time_point StartTime() const { return start_; }
   Clock::time_point EndTime() const { return end_; }
 
-  friend std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const SpawnOptions& opt);
+  friend std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv,
+                                      const SpawnOptions& opt);
 
  private:
   // Reaps the child once it has ended (waiting for that when `block`). A
@@ -259,9 +263,9 @@ class Child {
     if (pid_ <= 0) return false;
     siginfo_t info{};
     int r = 0;
-    while ((r = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG))) != 0 &&
-           errno == EINTR) {
-    }
+    while ((r = ::waitid(P_PID, static_cast<id_t>(pid_), &info,
+                         WEXITED | WNOWAIT | (block ? 0 : WNOHANG))) != 0 &&
+           errno == EINTR) {}
     if (r != 0 || info.si_pid != pid_) return false;
     if (fakeTime_) {
       const auto entries = FaketimeEntries(pid_);
@@ -299,10 +303,10 @@ class Child {
   pid_t pid_ = -1;
   bool reaped_ = false;
   int raw_ = 0;
-  bool fakeTime_ = false;                  // started with libfaketime preloaded
-  std::array<bool, 2> entriesBefore_{};    // which of FaketimeEntries(pid_) were there already
-  int inFd_ = -1;    // pipe write end, or the terminal's master side
-  int slaveFd_ = -1; // the terminal's slave side, kept for its modes
+  bool fakeTime_ = false;                // started with libfaketime preloaded
+  std::array<bool, 2> entriesBefore_{};  // which of FaketimeEntries(pid_) were there already
+  int inFd_ = -1;                        // pipe write end, or the terminal's master side
+  int slaveFd_ = -1;                     // the terminal's slave side, kept for its modes
   int captureFd_ = -1;  // the output read here: the terminal's master side, or a pipe
   fs::path log_;
   Clock::time_point start_{}, end_{};
@@ -350,7 +354,8 @@ inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const 
     };
     for (char** e = ::environ; *e != nullptr; ++e) {
       const std::string var = *e;
-      if (!opt.fakeTime.empty() && (var.starts_with("LD_PRELOAD=") || var.starts_with("FAKETIME"))) continue;
+      if (!opt.fakeTime.empty() && (var.starts_with("LD_PRELOAD=") || var.starts_with("FAKETIME")))
+        continue;
       if (setByOptions(var)) continue;
       env.push_back(var);
     }
@@ -399,8 +404,7 @@ inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const 
       ::close(goFds[1]);
       char go = 0;
       ssize_t n = 0;
-      while ((n = ::read(goFds[0], &go, 1)) < 0 && errno == EINTR) {
-      }
+      while ((n = ::read(goFds[0], &go, 1)) < 0 && errno == EINTR) {}
       if (n != 1) ::_exit(127);
     }
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
@@ -414,8 +418,10 @@ inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const 
       if (s > 2) ::close(s);
     } else {
       const int in = opt.input == Input::Pipe ? pipeFds[0] : ::open("/dev/null", O_RDONLY);
-      const int out = captureOutput ? outFds[1] : ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = errLog.empty() ? out : ::open(errLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int out =
+          captureOutput ? outFds[1] : ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err =
+          errLog.empty() ? out : ::open(errLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (in < 0 || out < 0 || err < 0) ::_exit(127);
       ::dup2(in, 0);
       ::dup2(out, 1);
@@ -426,7 +432,8 @@ inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const 
       if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(127);
     }
     if (opt.asOrdinaryUser && ::geteuid() == 0) {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(kOrdinaryGroup) != 0 || ::setuid(kOrdinaryUser) != 0)
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kOrdinaryGroup) != 0 ||
+          ::setuid(kOrdinaryUser) != 0)
         ::_exit(127);
     }
     // Signals as a board's shell would leave them.
@@ -442,7 +449,8 @@ inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const 
     if (pid > 0) {
       c->fakeTime_ = true;
       const auto entries = FaketimeEntries(pid);
-      for (size_t i = 0; i < entries.size(); ++i) c->entriesBefore_[i] = ::access(entries[i].c_str(), F_OK) == 0;
+      for (size_t i = 0; i < entries.size(); ++i)
+        c->entriesBefore_[i] = ::access(entries[i].c_str(), F_OK) == 0;
       const char go = 1;
       [[maybe_unused]] const ssize_t n = ::write(goFds[1], &go, 1);
     }
@@ -486,7 +494,7 @@ inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const 
 
 // Runs to the end, at most `timeout`.
 inline Outcome RunProgram(const std::vector<std::string>& argv, const SpawnOptions& opt,
-                   milliseconds timeout = milliseconds(20000)) {
+                          milliseconds timeout = milliseconds(20000)) {
   auto c = Spawn(argv, opt);
   return c->Finish(timeout);
 }

@@ -135,9 +135,7 @@ void CrashFiles::ApplyWrite(std::string& content, const Change& c, uint64_t sect
 
 void CrashFiles::ApplyToDirectory(Directory& dir, const Change& c) {
   switch (c.Kind) {
-    case ChangeKind::Link:
-      dir[c.To] = Entry{c.Spelled, c.Inode};
-      break;
+    case ChangeKind::Link: dir[c.To] = Entry{c.Spelled, c.Inode}; break;
     case ChangeKind::Rename: {
       const auto from = dir.find(c.From);
       if (from == dir.end()) break;  // its source never reached the disk
@@ -149,11 +147,8 @@ void CrashFiles::ApplyToDirectory(Directory& dir, const Change& c) {
       dir[c.To] = Entry{spelled, inode};
       break;
     }
-    case ChangeKind::Unlink:
-      dir.erase(c.From);
-      break;
-    default:
-      break;
+    case ChangeKind::Unlink: dir.erase(c.From); break;
+    default: break;
   }
 }
 
@@ -209,7 +204,9 @@ std::vector<CrashFiles::Image> CrashFiles::Images(uint64_t enumerateUpTo, size_t
   std::vector<uint64_t> none(n, 0), all(n);
   for (size_t i = 0; i < n; ++i) {
     const uint64_t sectors = pending_[i].SectorCount();
-    all[i] = pending_[i].Kind != ChangeKind::Write ? 1 : sectors >= 64 ? kMany : (uint64_t{1} << sectors) - 1;
+    all[i] = pending_[i].Kind != ChangeKind::Write ? 1
+             : sectors >= 64                       ? kMany
+                                                   : (uint64_t{1} << sectors) - 1;
   }
   if (draws > 0) images.push_back(Build(none));
   if (draws > 1) images.push_back(Build(all));
@@ -242,7 +239,8 @@ std::string CrashFiles::Explain(const Image& image) const {
     const Change& c = pending_[i];
     const uint64_t k = image.Kept[i];
     const uint64_t sectors = c.SectorCount();
-    const bool whole = c.Kind != ChangeKind::Write || sectors >= 64 || k == (uint64_t{1} << sectors) - 1;
+    const bool whole =
+        c.Kind != ChangeKind::Write || sectors >= 64 || k == (uint64_t{1} << sectors) - 1;
     if (k == 0) {
       out += "  - ";
     } else if (whole) {
@@ -283,12 +281,20 @@ FileHandle CrashFiles::Open(std::string_view name, OpenMode mode, uint32_t recor
     inode = it->second.Inode;
     if (mode == OpenMode::CreateTruncate && !inodes_[inode].Live.empty()) {
       inodes_[inode].Live.clear();
-      Add(Change{ChangeKind::Truncate, inode, 0, {}, {}, {}, {}, "truncate " + std::string(name) + " to 0"});
+      Add(Change{ChangeKind::Truncate,
+                 inode,
+                 0,
+                 {},
+                 {},
+                 {},
+                 {},
+                 "truncate " + std::string(name) + " to 0"});
     }
   } else if (mode == OpenMode::CreateTruncate || mode == OpenMode::CreateExclusive) {
     inode = NewInode();
     live_[key] = Entry{std::string(name), inode};
-    Add(Change{ChangeKind::Link, inode, 0, {}, {}, key, std::string(name), "create " + std::string(name)});
+    Add(Change{
+        ChangeKind::Link, inode, 0, {}, {}, key, std::string(name), "create " + std::string(name)});
   } else {
     inner_.CloseQuietly(h);
     LostTrack("opened " + std::string(name) + ", which it does not hold");
@@ -303,7 +309,8 @@ size_t CrashFiles::ReadSome(FileHandle h, uint64_t offset, std::span<uint8_t> ou
   const size_t got = inner_.ReadSome(h, offset, out);
   // What the disk gave must be what the model holds.
   const std::string& live = inodes_[InodeOf(h)].Live;
-  const size_t want = offset >= live.size() ? 0 : std::min<size_t>(out.size(), live.size() - offset);
+  const size_t want =
+      offset >= live.size() ? 0 : std::min<size_t>(out.size(), live.size() - offset);
   if (got != want || (got > 0 && std::memcmp(out.data(), live.data() + offset, got) != 0))
     LostTrack("a read of " + TrackedName(h) + " gave other bytes than were written");
   return got;
@@ -318,9 +325,15 @@ void CrashFiles::Write(FileHandle h, uint64_t offset, std::span<const uint8_t> d
   std::string& live = inodes_[inode].Live;
   if (live.size() < offset + data.size()) live.resize(offset + data.size(), '\0');
   std::memcpy(live.data() + offset, data.data(), data.size());
-  Add(Change{ChangeKind::Write, inode, offset, std::string(reinterpret_cast<const char*>(data.data()), data.size()),
-             {}, {}, {},
-             "write " + name + " at " + std::to_string(offset) + ", " + std::to_string(data.size()) + " bytes"});
+  Add(Change{ChangeKind::Write,
+             inode,
+             offset,
+             std::string(reinterpret_cast<const char*>(data.data()), data.size()),
+             {},
+             {},
+             {},
+             "write " + name + " at " + std::to_string(offset) + ", " +
+                 std::to_string(data.size()) + " bytes"});
 }
 
 uint64_t CrashFiles::Length(FileHandle h) {
@@ -336,7 +349,13 @@ void CrashFiles::Truncate(FileHandle h, uint64_t length) {
   inner_.Truncate(h, length);
   const size_t inode = InodeOf(h);
   inodes_[inode].Live.resize(length, '\0');
-  Add(Change{ChangeKind::Truncate, inode, length, {}, {}, {}, {},
+  Add(Change{ChangeKind::Truncate,
+             inode,
+             length,
+             {},
+             {},
+             {},
+             {},
              "truncate " + name + " to " + std::to_string(length)});
 }
 
@@ -363,7 +382,13 @@ void CrashFiles::Rename(std::string_view from, std::string_view to) {
   const std::string fromKey = Key(from), toKey = Key(to);
   const auto it = live_.find(fromKey);
   if (it == live_.end()) LostTrack("renamed " + std::string(from) + ", which it does not hold");
-  Change c{ChangeKind::Rename, 0, 0, {}, fromKey, toKey, std::string(to),
+  Change c{ChangeKind::Rename,
+           0,
+           0,
+           {},
+           fromKey,
+           toKey,
+           std::string(to),
            "rename " + std::string(from) + " to " + std::string(to)};
   ApplyToDirectory(live_, c);
   const Entry& now = live_.at(toKey);
@@ -388,7 +413,8 @@ void CrashFiles::SyncDirectory(std::string_view name) {
   std::set<size_t> named;
   for (const auto& [key, e] : durable_) named.insert(e.Inode);
   std::erase_if(pending_, [&](const Change& c) {
-    const bool ofDirectory = c.Kind == ChangeKind::Link || c.Kind == ChangeKind::Rename || c.Kind == ChangeKind::Unlink;
+    const bool ofDirectory =
+        c.Kind == ChangeKind::Link || c.Kind == ChangeKind::Rename || c.Kind == ChangeKind::Unlink;
     return ofDirectory || !named.count(c.Inode);
   });
 }

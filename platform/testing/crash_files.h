@@ -103,13 +103,13 @@ class CrashFiles final : public ForwardingFiles {
   enum class ChangeKind : uint8_t { Write, Truncate, Link, Rename, Unlink };
   struct Change {
     ChangeKind Kind;
-    size_t Inode = 0;      // Write, Truncate, Link
-    uint64_t Offset = 0;   // Write: where it begins; Truncate: the new length
-    std::string Data;      // Write
-    std::string From;      // Rename, Unlink: the name's key
-    std::string To;        // Link, Rename: the name's key
-    std::string Spelled;   // Link, Rename: the name as the program gave it
-    std::string Label;     // "write USERFILE.QZ at 422, 211 bytes"
+    size_t Inode = 0;     // Write, Truncate, Link
+    uint64_t Offset = 0;  // Write: where it begins; Truncate: the new length
+    std::string Data;     // Write
+    std::string From;     // Rename, Unlink: the name's key
+    std::string To;       // Link, Rename: the name's key
+    std::string Spelled;  // Link, Rename: the name as the program gave it
+    std::string Label;    // "write USERFILE.QZ at 422, 211 bytes"
     uint64_t FirstSector() const { return Offset / kSectorSize; }
     uint64_t SectorCount() const;
     uint64_t Variants() const;  // ways it can survive (saturating)

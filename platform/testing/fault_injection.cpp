@@ -34,9 +34,7 @@ FileOp OpenKind(OpenMode mode) {
   }
 }
 
-ErrorPlace NamedPlace(std::string_view name, FileOp op) {
-  return FilePlace(name, op);
-}
+ErrorPlace NamedPlace(std::string_view name, FileOp op) { return FilePlace(name, op); }
 
 }  // namespace
 
@@ -87,17 +85,20 @@ FileHandle FaultyFiles::Open(std::string_view name, OpenMode mode, uint32_t reco
 }
 
 size_t FaultyFiles::ReadSome(FileHandle h, uint64_t offset, std::span<uint8_t> out) {
-  if (Step(FileOp::Read, HandleName(h))) Fail(inner_.PlaceOf(h, FileOp::Read, offset), HandleName(h));
+  if (Step(FileOp::Read, HandleName(h)))
+    Fail(inner_.PlaceOf(h, FileOp::Read, offset), HandleName(h));
   return inner_.ReadSome(h, offset, out);
 }
 
 void FaultyFiles::Write(FileHandle h, uint64_t offset, std::span<const uint8_t> data) {
-  if (Step(FileOp::Write, HandleName(h))) Fail(inner_.PlaceOf(h, FileOp::Write, offset), HandleName(h));
+  if (Step(FileOp::Write, HandleName(h)))
+    Fail(inner_.PlaceOf(h, FileOp::Write, offset), HandleName(h));
   inner_.Write(h, offset, data);
 }
 
 uint64_t FaultyFiles::Length(FileHandle h) {
-  if (Step(FileOp::Length, HandleName(h))) Fail(inner_.PlaceOf(h, FileOp::Length, 0), HandleName(h));
+  if (Step(FileOp::Length, HandleName(h)))
+    Fail(inner_.PlaceOf(h, FileOp::Length, 0), HandleName(h));
   return inner_.Length(h);
 }
 

@@ -17,7 +17,8 @@ unsigned PermissionsOf(const fs::path& file) {
 
 bool SetPermissions(const fs::path& file, unsigned bits) {
   std::error_code ec;
-  fs::permissions(file, static_cast<fs::perms>(bits) & fs::perms::all, fs::perm_options::replace, ec);
+  fs::permissions(file, static_cast<fs::perms>(bits) & fs::perms::all, fs::perm_options::replace,
+                  ec);
   return !ec;
 }
 

@@ -39,7 +39,9 @@ class ForwardingFiles : public Files {
     return inner_.PlaceOf(h, op, offset);
   }
   std::string NameOf(FileHandle h) const override { return inner_.NameOf(h); }
-  std::string LastWrittenText(std::string_view name) override { return inner_.LastWrittenText(name); }
+  std::string LastWrittenText(std::string_view name) override {
+    return inner_.LastWrittenText(name);
+  }
 
  protected:
   Files& inner_;

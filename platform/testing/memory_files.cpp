@@ -11,7 +11,8 @@ namespace qz {
 
 namespace {
 
-ErrorPlace PlaceFor(std::string_view name, FileOp op, uint64_t offset = 0, uint32_t recordSize = 1) {
+ErrorPlace PlaceFor(std::string_view name, FileOp op, uint64_t offset = 0,
+                    uint32_t recordSize = 1) {
   return FilePlace(name, op, offset / (recordSize == 0 ? 1 : recordSize));
 }
 
@@ -21,9 +22,7 @@ ErrorPlace PlaceFor(std::string_view name, FileOp op, uint64_t offset = 0, uint3
 
 }  // namespace
 
-std::string MemoryFiles::Key(std::string_view name) {
-  return UpperCaseText(name);
-}
+std::string MemoryFiles::Key(std::string_view name) { return UpperCaseText(name); }
 
 bool MemoryFiles::Exists(std::string_view name) { return files_.count(Key(name)) != 0; }
 
@@ -49,7 +48,8 @@ FileHandle MemoryFiles::Open(std::string_view name, OpenMode mode, uint32_t reco
       }
       break;
     case OpenMode::CreateExclusive:
-      if (it != files_.end()) RaiseKind(FailureKind::Exists, PlaceFor(name, FileOp::CreateExclusive), name);
+      if (it != files_.end())
+        RaiseKind(FailureKind::Exists, PlaceFor(name, FileOp::CreateExclusive), name);
       data = std::make_shared<std::vector<uint8_t>>();
       files_[key] = {std::string(name), data};
       break;
@@ -81,7 +81,8 @@ size_t MemoryFiles::ReadSome(FileHandle h, uint64_t offset, std::span<uint8_t> o
 void MemoryFiles::Write(FileHandle h, uint64_t offset, std::span<const uint8_t> data) {
   Entry& e = Handle(h, FileOp::Write, offset);
   if (data.empty()) return;
-  if (offset + data.size() > kDiskSize) RaiseKind(FailureKind::NoSpace, PlaceOf(h, FileOp::Write, offset), e.Name);
+  if (offset + data.size() > kDiskSize)
+    RaiseKind(FailureKind::NoSpace, PlaceOf(h, FileOp::Write, offset), e.Name);
   std::vector<uint8_t>& d = *e.File;
   if (d.size() < offset + data.size()) d.resize(offset + data.size());
   std::memcpy(d.data() + offset, data.data(), data.size());
@@ -91,7 +92,8 @@ uint64_t MemoryFiles::Length(FileHandle h) { return Handle(h, FileOp::Length, 0)
 
 void MemoryFiles::Truncate(FileHandle h, uint64_t length) {
   Entry& e = Handle(h, FileOp::Truncate, length);
-  if (length > kDiskSize) RaiseKind(FailureKind::NoSpace, PlaceOf(h, FileOp::Truncate, length), e.Name);
+  if (length > kDiskSize)
+    RaiseKind(FailureKind::NoSpace, PlaceOf(h, FileOp::Truncate, length), e.Name);
   e.File->resize(length);
 }
 
@@ -115,7 +117,8 @@ void MemoryFiles::Rename(std::string_view from, std::string_view to) {
 }
 
 void MemoryFiles::Remove(std::string_view name) {
-  if (files_.erase(Key(name)) == 0) RaiseKind(FailureKind::NotFound, PlaceFor(name, FileOp::Delete), name);
+  if (files_.erase(Key(name)) == 0)
+    RaiseKind(FailureKind::NotFound, PlaceFor(name, FileOp::Delete), name);
 }
 
 // Nothing in memory outlives the process: there is no disk to flush to.

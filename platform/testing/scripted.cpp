@@ -32,8 +32,8 @@ void VirtualClock::Set(ClockReading at) {
   const sys_days first{year_month_day{std::chrono::year{at.Year}, std::chrono::month{at.Month},
                                       std::chrono::day{1}}};
   const sys_days date = first + days{static_cast<int>(at.Day) - 1};
-  const Millis sinceMidnight = hours{at.Hour} + minutes{at.Minute} + seconds{at.Second} +
-                               milliseconds{at.Hundredths * 10};
+  const Millis sinceMidnight =
+      hours{at.Hour} + minutes{at.Minute} + seconds{at.Second} + milliseconds{at.Hundredths * 10};
   millis_ = (duration_cast<Millis>(date.time_since_epoch()) + sinceMidnight).count();
 }
 

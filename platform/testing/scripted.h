@@ -23,7 +23,7 @@ class VirtualClock : public Clock {
   ClockReading Now() override;
   void Pause(uint32_t ms) override;
   void Set(ClockReading at);
-  void Advance(uint64_t ms);          // time passing outside the program
+  void Advance(uint64_t ms);  // time passing outside the program
   uint64_t TotalPausedMs() const { return paused_; }
   uint64_t PauseCount() const { return pauses_; }
 

@@ -132,9 +132,7 @@ void TerminalEmulator::Csi(char final) {
       if (params_ == "?25") cursorVisible_ = final == 'h';
       if (params_ == "?7") autoWrap_ = final == 'h';
       break;
-    default:
-      unknown_.push_back(params_ + final);
-      break;
+    default: unknown_.push_back(params_ + final); break;
   }
 }
 

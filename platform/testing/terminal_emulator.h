@@ -23,9 +23,9 @@ class TerminalEmulator {
 
   // Columns and rows count from 1.
   const Glyph& At(int x, int y) const;
-  std::string Row(int y) const;          // every column
-  std::string TrimmedRow(int y) const;   // right-trimmed
-  std::string All() const;               // every row right-trimmed, each ended by a line feed
+  std::string Row(int y) const;         // every column
+  std::string TrimmedRow(int y) const;  // right-trimmed
+  std::string All() const;              // every row right-trimmed, each ended by a line feed
   bool Shows(std::string_view text) const { return All().find(text) != std::string::npos; }
 
   int Columns() const { return cols_; }

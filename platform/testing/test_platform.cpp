@@ -75,7 +75,8 @@ uint16_t Word(const std::string& s, size_t at) {
 
 std::optional<RunEnd> EndInChild(const std::function<void()>& f) {
   int fds[2];
-  if (::pipe(fds) != 0) throw std::runtime_error(std::string("EndInChild: pipe: ") + std::strerror(errno));
+  if (::pipe(fds) != 0)
+    throw std::runtime_error(std::string("EndInChild: pipe: ") + std::strerror(errno));
   const pid_t pid = ::fork();
   if (pid < 0) {
     const int err = errno;
@@ -98,10 +99,10 @@ std::optional<RunEnd> EndInChild(const std::function<void()>& f) {
   const std::string report = ReadToEnd(fds[0]);
   ::close(fds[0]);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   if (WIFSIGNALED(status))
-    throw std::runtime_error("EndInChild: the child ended by signal " + std::to_string(WTERMSIG(status)));
+    throw std::runtime_error("EndInChild: the child ended by signal " +
+                             std::to_string(WTERMSIG(status)));
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     throw std::runtime_error("EndInChild: the child could not set itself up (exit status " +
                              std::to_string(WEXITSTATUS(status)) + ")");
@@ -115,7 +116,8 @@ std::optional<RunEnd> EndInChild(const std::function<void()>& f) {
   size_t at = kEndHeader;
   for (std::string* text : {&end.Detail, &end.Action, &end.Reason}) {
     const size_t stop = report.find('\0', at);
-    if (stop == std::string::npos) throw std::runtime_error("EndInChild: the child's report is damaged");
+    if (stop == std::string::npos)
+      throw std::runtime_error("EndInChild: the child's report is damaged");
     *text = report.substr(at, stop - at);
     at = stop + 1;
   }

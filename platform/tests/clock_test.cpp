@@ -49,7 +49,8 @@ TEST(VirtualClockTest, RollsOverWithTheCalendar) {
       {"1900 is not", At(1900, 2, 28, 23, 59, 59), 1000, "1900-03-01 00:00:00.00 wd4"},
       {"year end", At(1999, 12, 31, 23, 59, 59, 99), 10, "2000-01-01 00:00:00.00 wd6"},
       {"before 1990 and 1970", At(1969, 12, 31, 23, 59, 59), 1000, "1970-01-01 00:00:00.00 wd4"},
-      {"many days", At(1990, 1, 1, 0, 0, 0), uint64_t{365} * 86'400'000, "1991-01-01 00:00:00.00 wd2"},
+      {"many days", At(1990, 1, 1, 0, 0, 0), uint64_t{365} * 86'400'000,
+       "1991-01-01 00:00:00.00 wd2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -88,11 +89,11 @@ TEST(VirtualClockTest, APauseIsASafePointForAStopSignal) {
 }
 
 TEST(CalendarWeekdayTest, KnownDates) {
-  EXPECT_EQ(CalendarWeekday(1990, 1, 1), 1);   // Monday
-  EXPECT_EQ(CalendarWeekday(1990, 3, 5), 1);   // Monday
-  EXPECT_EQ(CalendarWeekday(1992, 2, 29), 6);  // Saturday
-  EXPECT_EQ(CalendarWeekday(2000, 10, 10), 2); // Tuesday
-  EXPECT_EQ(CalendarWeekday(2078, 12, 31), 6); // Saturday
+  EXPECT_EQ(CalendarWeekday(1990, 1, 1), 1);    // Monday
+  EXPECT_EQ(CalendarWeekday(1990, 3, 5), 1);    // Monday
+  EXPECT_EQ(CalendarWeekday(1992, 2, 29), 6);   // Saturday
+  EXPECT_EQ(CalendarWeekday(2000, 10, 10), 2);  // Tuesday
+  EXPECT_EQ(CalendarWeekday(2078, 12, 31), 6);  // Saturday
 }
 
 #ifndef _WIN32  // the time zone from TZ, as POSIX reads it
@@ -112,7 +113,10 @@ TEST(SystemClockTest, ReadsLocalTimeOfTheTimeZone) {
       break;
     }
   }
-  if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+  if (old)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
   tzset();
   EXPECT_EQ(r.Hour, (utc.tm_hour + 5) % 24);
   EXPECT_EQ(r.Minute, utc.tm_min);

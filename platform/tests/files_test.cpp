@@ -18,9 +18,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testing/fault_injection.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/testing/fault_injection.h"
 #include "platform/testing/test_platform.h"
 
 namespace qz {
@@ -149,7 +149,8 @@ TEST_F(FilesTest, SecretsAreNeverForOthersAndOtherwiseFollowTheSysopsSetUp) {
   for (const Case c : {Case{002, 0660}, Case{022, 0640}, Case{077, 0600}}) {
     SCOPED_TRACE("umask " + std::to_string(c.umask));
     UmaskScope scope(c.umask);
-    for (const char* n : {"userfile.qz", "USERFILE.QZ", "USERFILE.$$$", "NEWUSER.QZ"}) ::unlink(tp.PathOf(n).c_str());
+    for (const char* n : {"userfile.qz", "USERFILE.QZ", "USERFILE.$$$", "NEWUSER.QZ"})
+      ::unlink(tp.PathOf(n).c_str());
 
     files.Close(files.Open("USERFILE.QZ", OpenMode::CreateTruncate, 211, Permissions::NoOthers));
     EXPECT_EQ(ModeOf(tp.PathOf("USERFILE.QZ")), c.made) << "created";
@@ -162,7 +163,8 @@ TEST_F(FilesTest, SecretsAreNeverForOthersAndOtherwiseFollowTheSysopsSetUp) {
 
     // An existing file keeps its mode, less every permission for others,
     // whatever the umask: truncated in place, or replaced.
-    for (const mode_t old : {mode_t{0666}, mode_t{0664}, mode_t{0644}, mode_t{0640}, mode_t{0600}}) {
+    for (const mode_t old :
+         {mode_t{0666}, mode_t{0664}, mode_t{0644}, mode_t{0640}, mode_t{0600}}) {
       SCOPED_TRACE("old mode " + std::to_string(old));
       ASSERT_EQ(::chmod(tp.PathOf("USERFILE.QZ").c_str(), old), 0);
       files.Close(files.Open("USERFILE.QZ", OpenMode::CreateTruncate, 211, Permissions::NoOthers));
@@ -274,14 +276,21 @@ TEST_F(FilesTest, FailuresRaiseTheirCodeAndPlace) {
     uint16_t Offset;
   };
   const Case cases[] = {
-      {"missing file opened", [&] { files.Open("FAME.QZ", OpenMode::ReadWrite); }, 2, 4 * 256 + 1, 0},
-      {"missing file renamed", [&] { files.Rename("NEWUSER.QZ", "USERFILE.QZ"); }, 2, 33 * 256 + 7, 0},
+      {"missing file opened", [&] { files.Open("FAME.QZ", OpenMode::ReadWrite); }, 2, 4 * 256 + 1,
+       0},
+      {"missing file renamed", [&] { files.Rename("NEWUSER.QZ", "USERFILE.QZ"); }, 2, 33 * 256 + 7,
+       0},
       {"missing file removed", [&] { files.Remove("NUKEM.NEW"); }, 2, 35 * 256 + 8, 0},
-      {"directory that is not there flushed", [&] { files.SyncDirectory("GONE/FAME.QZ"); }, 2, 4 * 256 + 9, 0},
-      {"directory opened for reading", [&] { files.Open("SHIP.QZ", OpenMode::ReadOnly); }, 5, 13 * 256 + 1, 0},
-      {"directory opened for writing", [&] { files.Open("SHIP.QZ", OpenMode::ReadWrite); }, 5, 13 * 256 + 1, 0},
-      {"directory truncated", [&] { files.Open("SHIP.QZ", OpenMode::CreateTruncate); }, 5, 13 * 256 + 2, 0},
-      {"name too long", [&] { files.Open(std::string(300, 'A'), OpenMode::CreateTruncate); }, 3, 0 * 256 + 2, 0},
+      {"directory that is not there flushed", [&] { files.SyncDirectory("GONE/FAME.QZ"); }, 2,
+       4 * 256 + 9, 0},
+      {"directory opened for reading", [&] { files.Open("SHIP.QZ", OpenMode::ReadOnly); }, 5,
+       13 * 256 + 1, 0},
+      {"directory opened for writing", [&] { files.Open("SHIP.QZ", OpenMode::ReadWrite); }, 5,
+       13 * 256 + 1, 0},
+      {"directory truncated", [&] { files.Open("SHIP.QZ", OpenMode::CreateTruncate); }, 5,
+       13 * 256 + 2, 0},
+      {"name too long", [&] { files.Open(std::string(300, 'A'), OpenMode::CreateTruncate); }, 3,
+       0 * 256 + 2, 0},
       {"read past the end",
        [&] {
          RecordFile f(files, "ITEMS.QZ", 10);
@@ -358,9 +367,9 @@ TEST_F(FilesTest, FailuresSayWhatCouldNotBeDoneAndTheSystemsReason) {
 
 TEST(FileCodeTest, NamesOfTheTable) {
   const std::pair<const char*, int> cases[] = {
-      {"BASES.QZ", 1},      {"userfile.qz", 15},  {"MONSTER.DAT", 9}, {"Frontier.Old", 18},
-      {"qzconfig.dat", 16}, {"KRATH.MP1", 21},    {"krath.mp5", 25},  {"KRATH.MP6", 0},
-      {"PRISON.MAP", 26},   {"NEWFAME.QZ", 34},   {"USERFILE.$$$", 40}, {"sub/TEAMS.QZ", 14},
+      {"BASES.QZ", 1},      {"userfile.qz", 15}, {"MONSTER.DAT", 9},   {"Frontier.Old", 18},
+      {"qzconfig.dat", 16}, {"KRATH.MP1", 21},   {"krath.mp5", 25},    {"KRATH.MP6", 0},
+      {"PRISON.MAP", 26},   {"NEWFAME.QZ", 34},  {"USERFILE.$$$", 40}, {"sub/TEAMS.QZ", 14},
       {"README.TXT", 0},    {"USERFILE.QZX", 0},
   };
   for (const auto& [name, code] : cases) EXPECT_EQ(FileCodeOf(name), code) << name;
@@ -573,10 +582,14 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"no final line end", "one\r\nlast", 80, {"one", "last"}},
         TextCase{"empty file", "", 80, {}},
         TextCase{"keep cuts the line", "abcdefgh\r\nij\r\n", 3, {"abc", "ij"}},
-        TextCase{"nul bytes are characters", std::string("a\0b\r\n\0", 6), 80,
+        TextCase{"nul bytes are characters",
+                 std::string("a\0b\r\n\0", 6),
+                 80,
                  {std::string("a\0b", 3), std::string("\0", 1)}},
         TextCase{"megabyte line, small keep", kLongLine + "\r\nnext\r\n", 5, {"mmmmm", "next"}},
-        TextCase{"cr lf across the buffer edge", std::string(4095, 'b') + "\r\nc", 4096,
+        TextCase{"cr lf across the buffer edge",
+                 std::string(4095, 'b') + "\r\nc",
+                 4096,
                  {std::string(4095, 'b'), "c"}}),
     [](const ::testing::TestParamInfo<TextCase>& info) {
       std::string name;

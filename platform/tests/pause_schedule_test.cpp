@@ -74,15 +74,11 @@ TEST(PauseScheduleTest, TimeSpentBeforeAPauseIsMadeGoodWithinABound) {
     int64_t Step;    // the program's time between the previous pause's end and this one
     int64_t Length;  // how long this pause then lasts
   } cases[] = {
-      {30, 0, 30 * kMs},
-      {30, 3 * kMs, 27 * kMs},     // a short step is made good in full
-      {30, 5 * kMs, 25 * kMs},
-      {30, 2000 * kMs, 25 * kMs},  // a long one by 5 ms at most
-      {53, 2000 * kMs, 48 * kMs},
-      {500, 9000 * kMs, 495 * kMs},
-      {8, 2000 * kMs, 4 * kMs},    // and by half the length of a short pause
-      {1, 2000 * kMs, 500 * kUs},
-      {0, 2000 * kMs, 0},
+      {30, 0, 30 * kMs},          {30, 3 * kMs, 27 * kMs},     // a short step is made good in full
+      {30, 5 * kMs, 25 * kMs},    {30, 2000 * kMs, 25 * kMs},  // a long one by 5 ms at most
+      {53, 2000 * kMs, 48 * kMs}, {500, 9000 * kMs, 495 * kMs},
+      {8, 2000 * kMs, 4 * kMs},  // and by half the length of a short pause
+      {1, 2000 * kMs, 500 * kUs}, {0, 2000 * kMs, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Ms << " ms after a step of " << c.Step << " ns");
@@ -104,7 +100,8 @@ TEST(PauseScheduleTest, TheDiePauseNeverFallsBelowItsFloor) {
   // floor apart, so they never read the same hundredths.
   FakeTimer timer({0, 300 * kUs, 2 * kMs});
   PauseSchedule schedule(timer);
-  const int64_t steps[] = {0, 1, 10 * kMs, 26 * kMs, 48 * kMs, 53 * kMs, 54 * kMs, 1000 * kMs, 10'000 * kMs};
+  const int64_t steps[] = {0,        1,        10 * kMs,   26 * kMs,    48 * kMs,
+                           53 * kMs, 54 * kMs, 1000 * kMs, 10'000 * kMs};
   for (int round = 0; round < 3; ++round) {
     for (int64_t step : steps) {
       timer.Work(step);

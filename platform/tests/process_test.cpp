@@ -22,9 +22,12 @@ TEST(ExitStatusTest, OfEveryKindOfEnd) {
     int Status;
   };
   const Case cases[] = {
-      {EndKind::Halt, 0, 0},           {EndKind::Halt, 26, 26},
-      {EndKind::Halt, 256 + 3, 3},     {EndKind::RunTimeError, 101, 101},
-      {EndKind::RunTimeError, 2, 2},   {EndKind::InputEnded, 0, 1},
+      {EndKind::Halt, 0, 0},
+      {EndKind::Halt, 26, 26},
+      {EndKind::Halt, 256 + 3, 3},
+      {EndKind::RunTimeError, 101, 101},
+      {EndKind::RunTimeError, 2, 2},
+      {EndKind::InputEnded, 0, 1},
       {EndKind::Signalled, SIGTERM, 128 + SIGTERM},
       {EndKind::Signalled, SIGHUP, 128 + SIGHUP},
   };
@@ -114,7 +117,7 @@ TEST(SignalTest, NotedSignalEndsTheNextFileOperationOnce) {
     EXPECT_EQ(end.Code, SIGTERM);
   }
   EXPECT_EQ(tp.ReadFile("ship.qz"), "abc");  // nothing half-done
-  f.Read(0, b);                               // raised once only
+  f.Read(0, b);                              // raised once only
   EXPECT_EQ(b[0], 'a');
   EXPECT_NO_THROW(CheckForStopSignal());
 }

@@ -75,7 +75,9 @@ TEST(ScreenModel, GotoXYOutsideTheWindowIsIgnored) {
   Screen s;
   s.Window(10, 10, 19, 14);  // 10 x 5
   s.GotoXY(3, 2);
-  struct Case { int x, y; };
+  struct Case {
+    int x, y;
+  };
   for (Case c : std::vector<Case>{{0, 1}, {1, 0}, {11, 1}, {1, 6}, {-1, -1}}) {
     s.GotoXY(c.x, c.y);
     EXPECT_EQ(s.WhereX(), 3) << c.x << "," << c.y;
@@ -90,8 +92,8 @@ TEST(ScreenModel, AnInvalidWindowIsIgnoredAndAValidOneHomesTheCursor) {
   Screen s;
   s.Window(2, 2, 30, 10);
   s.GotoXY(5, 5);
-  for (auto w : std::vector<TextWindow>{{0, 1, 10, 10}, {1, 1, 81, 10}, {1, 1, 10, 26},
-                                        {10, 1, 9, 5}, {1, 5, 10, 4}}) {
+  for (auto w : std::vector<TextWindow>{
+           {0, 1, 10, 10}, {1, 1, 81, 10}, {1, 1, 10, 26}, {10, 1, 9, 5}, {1, 5, 10, 4}}) {
     s.Window(w.X1, w.Y1, w.X2, w.Y2);
     EXPECT_EQ(s.CurrentWindow().X1, 2);
     EXPECT_EQ(s.CurrentWindow().Y2, 10);
@@ -126,8 +128,12 @@ TEST(ScreenModel, ClrScrAndClrEolClearInTheCurrentAttribute) {
 }
 
 TEST(ScreenModel, TextColorAndBackground) {
-  struct Case { uint8_t colour; uint8_t attr; };
-  for (Case c : std::vector<Case>{{4, 0x04}, {15, 0x0F}, {140, 0x8C}, {16 + 2, 0x82}, {128, 0x80}}) {
+  struct Case {
+    uint8_t colour;
+    uint8_t attr;
+  };
+  for (Case c :
+       std::vector<Case>{{4, 0x04}, {15, 0x0F}, {140, 0x8C}, {16 + 2, 0x82}, {128, 0x80}}) {
     Screen s;
     s.TextColor(c.colour);
     EXPECT_EQ(s.TextAttr(), c.attr) << int(c.colour);
@@ -215,7 +221,9 @@ class RecordingSink : public ScreenSink {
     Events.push_back({"scroll", x1, y1, x2, y2});
   }
   void LineFed(const Screen&, int x, int y) override { Events.push_back({"lf", x, y, 0, 0}); }
-  void CursorPlaced(const Screen&, int x, int y) override { Events.push_back({"place", x, y, 0, 0}); }
+  void CursorPlaced(const Screen&, int x, int y) override {
+    Events.push_back({"place", x, y, 0, 0});
+  }
   void Cleared(const Screen&, int x1, int y1, int x2, int y2) override {
     Events.push_back({"clear", x1, y1, x2, y2});
   }
@@ -236,12 +244,11 @@ TEST(ScreenModel, TheSinkHearsOfEveryChange) {
   s.ClrScr();
   s.Flush();
   s.Finish();
-  std::vector<Event> want = {
-      {"place", 2, 2, 0, 0}, {"cell", 2, 2, 0, 0},   {"cell", 3, 2, 0, 0},
-      {"lf", 2, 3, 0, 0},    {"cell", 2, 3, 0, 0},   {"cell", 3, 3, 0, 0},
-      {"scroll", 2, 2, 3, 3}, {"lf", 2, 3, 0, 0},    {"place", 3, 2, 0, 0},
-      {"clear", 3, 2, 3, 2}, {"clear", 2, 2, 3, 3}, {"flush", 0, 0, 0, 0},
-      {"finish", 0, 0, 0, 0}};
+  std::vector<Event> want = {{"place", 2, 2, 0, 0},  {"cell", 2, 2, 0, 0},  {"cell", 3, 2, 0, 0},
+                             {"lf", 2, 3, 0, 0},     {"cell", 2, 3, 0, 0},  {"cell", 3, 3, 0, 0},
+                             {"scroll", 2, 2, 3, 3}, {"lf", 2, 3, 0, 0},    {"place", 3, 2, 0, 0},
+                             {"clear", 3, 2, 3, 2},  {"clear", 2, 2, 3, 3}, {"flush", 0, 0, 0, 0},
+                             {"finish", 0, 0, 0, 0}};
   EXPECT_EQ(sink.Events, want);
 }
 

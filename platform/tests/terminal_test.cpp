@@ -32,7 +32,8 @@ class MiniTerminal : public TerminalEmulator {
  public:
   MiniTerminal(int cols, int rows) : TerminalEmulator(cols, rows) {}
   ~MiniTerminal() {
-    for (const std::string& sequence : Unknown()) ADD_FAILURE() << "unexpected sequence " << sequence;
+    for (const std::string& sequence : Unknown())
+      ADD_FAILURE() << "unexpected sequence " << sequence;
   }
 };
 
@@ -81,8 +82,8 @@ TEST_F(TerminalMode, AFullClearSwitchesToDrawingTheScreen) {
   t.Feed(got);
   EXPECT_EQ(t.At(3, 2).Text, "R");
   EXPECT_EQ(t.At(3, 2).Sgr, "0;31;44");
-  EXPECT_EQ(t.At(80, 25).Sgr, "0;37;44");  // the whole screen in blue
-  EXPECT_EQ(t.Row(1), std::string(80, ' '));  // the stream's text is gone
+  EXPECT_EQ(t.At(80, 25).Sgr, "0;37;44");                // the whole screen in blue
+  EXPECT_EQ(t.Row(1), std::string(80, ' '));             // the stream's text is gone
   EXPECT_EQ(got.find("\x1b[?1049"), std::string::npos);  // no alternate screen
 }
 
@@ -92,10 +93,10 @@ TEST_F(TerminalMode, ColoursMapOntoTheAnsiOrderAndBlinkIsSgr5) {
     const char* sgr;
   };
   const std::vector<Case> cases = {
-      {0, 7, "\x1b[0;30;47m"},  {1, 0, "\x1b[0;34;40m"},  {2, 0, "\x1b[0;32;40m"},
-      {3, 0, "\x1b[0;36;40m"},  {4, 1, "\x1b[0;31;44m"},  {5, 0, "\x1b[0;35;40m"},
-      {6, 4, "\x1b[0;33;41m"},  {7, 6, "\x1b[0;37;43m"},  {8, 0, "\x1b[0;90;40m"},
-      {9, 3, "\x1b[0;94;46m"},  {12, 0, "\x1b[0;91;40m"}, {14, 2, "\x1b[0;93;42m"},
+      {0, 7, "\x1b[0;30;47m"},  {1, 0, "\x1b[0;34;40m"},     {2, 0, "\x1b[0;32;40m"},
+      {3, 0, "\x1b[0;36;40m"},  {4, 1, "\x1b[0;31;44m"},     {5, 0, "\x1b[0;35;40m"},
+      {6, 4, "\x1b[0;33;41m"},  {7, 6, "\x1b[0;37;43m"},     {8, 0, "\x1b[0;90;40m"},
+      {9, 3, "\x1b[0;94;46m"},  {12, 0, "\x1b[0;91;40m"},    {14, 2, "\x1b[0;93;42m"},
       {15, 5, "\x1b[0;97;45m"}, {140, 0, "\x1b[0;91;40;5m"}, {132, 0, "\x1b[0;31;40;5m"},
   };
   for (const Case& c : cases) {

@@ -76,7 +76,10 @@ TEST(ConsoleKeys, GiveTheCodesOfTheSameKeysOnATerminal) {
       {"e acute", {Down(0xDE, u'\u00e9')}, "\xc3\xa9", "\x82"},
       {"box corner", {Down(0, u'\u2554')}, "\xe2\x95\x94", "\xc9"},
       {"a character code page 437 lacks", {Down(0, u'\u20ac')}, "\xe2\x82\xac", "?"},
-      {"a character beyond 16 bits", {Down(0, u'\xd83d'), Down(0, u'\xde00')}, "\xf0\x9f\x98\x80", "?"},
+      {"a character beyond 16 bits",
+       {Down(0, u'\xd83d'), Down(0, u'\xde00')},
+       "\xf0\x9f\x98\x80",
+       "?"},
       {"Left arrow", {Down(kVkLeft)}, "\x1b[D", {'\0', 75}},
       {"Right arrow", {Down(kVkRight)}, "\x1b[C", {'\0', 77}},
       {"Home", {Down(kVkHome)}, "\x1b[H", {'\0', 71}},
@@ -86,7 +89,10 @@ TEST(ConsoleKeys, GiveTheCodesOfTheSameKeysOnATerminal) {
       {"Shift+Tab", {Down(kVkShift), ShiftDown(kVkTab, 9)}, "\x1b[Z", {'\0', 15}},
       {"Delete", {Down(kVkDelete)}, "\x1b[3~", ""},
       {"F1", {Down(kVkF1)}, "\x1bOP", ""},
-      {"Shift then a capital", {Down(kVkShift), Down('B', u'B'), Up('B', u'B'), Up(kVkShift)}, "B", "B"},
+      {"Shift then a capital",
+       {Down(kVkShift), Down('B', u'B'), Up('B', u'B'), Up(kVkShift)},
+       "B",
+       "B"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CodesOf(c.events), c.want) << c.name;
@@ -113,7 +119,9 @@ TEST(ConsoleKeys, RepeatsReleasesAndTheKeypadsAltCodes) {
         Up(kVkMenu, u'\u00e9')},
        "\x82"},
       {"Alt released after nothing", {Down(kVkMenu), Up(kVkMenu)}, ""},
-      {"Ctrl-Break given as a key reads as Ctrl-C", {Down(kVkControl), Down(kVkCancel), Up(kVkCancel)}, "\x03"},
+      {"Ctrl-Break given as a key reads as Ctrl-C",
+       {Down(kVkControl), Down(kVkCancel), Up(kVkCancel)},
+       "\x03"},
       {"a stray second half of a pair", {Down(0, u'\xde00'), Down('A', u'a')}, "a"},
       {"a first half alone", {Down(0, u'\xd83d'), Down('A', u'a')}, "?a"},
   };
@@ -130,10 +138,12 @@ TEST(ConsoleKeys, Cp437OfEveryCharacterOfTheCodePage) {
 }
 
 #if defined(_WIN32)
-static_assert(kVkCancel == VK_CANCEL && kVkBack == VK_BACK && kVkTab == VK_TAB && kVkReturn == VK_RETURN);
+static_assert(kVkCancel == VK_CANCEL && kVkBack == VK_BACK && kVkTab == VK_TAB &&
+              kVkReturn == VK_RETURN);
 static_assert(kVkShift == VK_SHIFT && kVkControl == VK_CONTROL && kVkMenu == VK_MENU);
 static_assert(kVkEscape == VK_ESCAPE && kVkLeft == VK_LEFT && kVkUp == VK_UP);
-static_assert(kVkRight == VK_RIGHT && kVkDown == VK_DOWN && kVkDelete == VK_DELETE && kVkF1 == VK_F1);
+static_assert(kVkRight == VK_RIGHT && kVkDown == VK_DOWN && kVkDelete == VK_DELETE &&
+              kVkF1 == VK_F1);
 #endif
 
 }  // namespace

@@ -32,7 +32,9 @@ void AppendKeyCodes(const ConsoleKeyEvent& event, std::string& out) {
 
   std::string codes;
   const char16_t c = event.UnicodeChar;
-  auto extended = [](uint8_t scan) { return std::string{static_cast<char>(kKeyExtended), static_cast<char>(scan)}; };
+  auto extended = [](uint8_t scan) {
+    return std::string{static_cast<char>(kKeyExtended), static_cast<char>(scan)};
+  };
   if (c == 0) {
     switch (event.VirtualKeyCode) {
       case kVkUp: codes = extended(kScanUp); break;
@@ -46,7 +48,8 @@ void AppendKeyCodes(const ConsoleKeyEvent& event, std::string& out) {
       case kVkCancel: codes = {static_cast<char>(kCtrlC)}; break;
       default: break;
     }
-  } else if (c == kKeyTab && event.VirtualKeyCode == kVkTab && (event.ControlKeyState & kShiftPressed) != 0) {
+  } else if (c == kKeyTab && event.VirtualKeyCode == kVkTab &&
+             (event.ControlKeyState & kShiftPressed) != 0) {
     codes = extended(kScanShiftTab);
   } else if (IsHighSurrogate(c)) {
     codes = "?";  // no character beyond 16 bits is in code page 437

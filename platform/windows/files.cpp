@@ -19,7 +19,8 @@ namespace {
 
 using win::RaiseWindowsError;
 
-ErrorPlace PlaceFor(std::string_view name, FileOp op, uint64_t offset = 0, uint32_t recordSize = 1) {
+ErrorPlace PlaceFor(std::string_view name, FileOp op, uint64_t offset = 0,
+                    uint32_t recordSize = 1) {
   return FilePlace(name, op, offset / (recordSize == 0 ? 1 : recordSize));
 }
 
@@ -55,7 +56,8 @@ class WindowsFiles final : public Files {
     if (root_.empty()) root_ = ".";
     for (char& c : root_)
       if (c == '/') c = '\\';
-    while (root_.size() > 1 && root_.back() == '\\' && root_[root_.size() - 2] != ':') root_.pop_back();
+    while (root_.size() > 1 && root_.back() == '\\' && root_[root_.size() - 2] != ':')
+      root_.pop_back();
   }
 
   ~WindowsFiles() override {
@@ -75,7 +77,8 @@ class WindowsFiles final : public Files {
     return regular;
   }
 
-  FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize, Permissions perms) override {
+  FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize,
+                  Permissions perms) override {
     (void)perms;  // no mode bits: the directory's inherited permissions
     CheckForStopSignal();
     FileOp op = FileOp::Open;
@@ -95,8 +98,8 @@ class WindowsFiles final : public Files {
     }
     const ErrorPlace place = PlaceFor(name, op);
     const std::wstring path = Resolve(name);
-    HANDLE h = CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    HANDLE h = CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) RaiseWindowsError(GetLastError(), place, name, OpenAction(mode));
     if (!IsRegular(h)) {
       CloseHandle(h);
@@ -155,7 +158,8 @@ class WindowsFiles final : public Files {
     CheckForStopSignal();
     const Entry& e = Get(h, FileOp::Length, 0);
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(e.Handle, &size)) RaiseWindowsError(GetLastError(), PlaceOf(h, FileOp::Length, 0), e.Name);
+    if (!GetFileSizeEx(e.Handle, &size))
+      RaiseWindowsError(GetLastError(), PlaceOf(h, FileOp::Length, 0), e.Name);
     return static_cast<uint64_t>(size.QuadPart);
   }
 
@@ -201,7 +205,8 @@ class WindowsFiles final : public Files {
     CheckForStopSignal();
     const std::wstring dir = DirectoryOf(name);
     const DWORD attrs = GetFileAttributesW(dir.c_str());
-    if (attrs == INVALID_FILE_ATTRIBUTES) RaiseWindowsError(GetLastError(), PlaceFor(name, FileOp::Sync), name);
+    if (attrs == INVALID_FILE_ATTRIBUTES)
+      RaiseWindowsError(GetLastError(), PlaceFor(name, FileOp::Sync), name);
   }
 
   void Remove(std::string_view name) override {
@@ -268,8 +273,8 @@ class WindowsFiles final : public Files {
     if (!FileTimeToSystemTime(&data.ftLastWriteTime, &utc)) return {};
     if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return {};
     char text[32];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", local.wYear, local.wMonth, local.wDay,
-                  local.wHour, local.wMinute, local.wSecond);
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", local.wYear, local.wMonth,
+                  local.wDay, local.wHour, local.wMinute, local.wSecond);
     return text;
   }
 
@@ -283,7 +288,8 @@ class WindowsFiles final : public Files {
   static bool IsRegular(HANDLE h) {
     if (GetFileType(h) != FILE_TYPE_DISK) return false;
     BY_HANDLE_FILE_INFORMATION info{};
-    return GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    return GetFileInformationByHandle(h, &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
 
   static OVERLAPPED Overlapped(uint64_t offset) {
@@ -293,7 +299,9 @@ class WindowsFiles final : public Files {
     return at;
   }
 
-  static DWORD Chunk(size_t left) { return left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left); }
+  static DWORD Chunk(size_t left) {
+    return left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+  }
 
   FileHandle Add(HANDLE handle, std::string_view name, uint32_t recordSize) {
     size_t slot = 0;
@@ -312,7 +320,8 @@ class WindowsFiles final : public Files {
   Entry& Get(FileHandle h, FileOp op, uint64_t offset) {
     if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size() ||
         handles_[static_cast<size_t>(h.Id)].Handle == INVALID_HANDLE_VALUE) {
-      RaiseWindowsError(win::kErrorInvalidHandle, PlaceFor({}, op, offset), "a file that is not open");
+      RaiseWindowsError(win::kErrorInvalidHandle, PlaceFor({}, op, offset),
+                        "a file that is not open");
     }
     return handles_[static_cast<size_t>(h.Id)];
   }

@@ -49,7 +49,8 @@ RealPlatform::RealPlatform(bool ignoreInterruptKeys) : parts_(std::make_unique<P
   p.screen.AttachSink(p.sink.get());
   Screen* screen = &p.screen;
   p.keys = win::MakeConsoleKeyboard([screen] { screen->Redraw(); });
-  platform_ = std::make_unique<Platform>(Platform{*p.files, *p.clock, *p.random, p.screen, *p.keys});
+  platform_ =
+      std::make_unique<Platform>(Platform{*p.files, *p.clock, *p.random, p.screen, *p.keys});
 }
 
 RealPlatform::~RealPlatform() {

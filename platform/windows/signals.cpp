@@ -31,8 +31,7 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
       // next safe point and finish; its exit ends this thread too.
       Sleep(4000);
       return TRUE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 

@@ -18,8 +18,12 @@
 
 extern char** environ;
 
-static long long ns_of(const struct timespec* t) { return (long long)t->tv_sec * 1000000000LL + t->tv_nsec; }
-static long long us_of(const struct timeval* t) { return (long long)t->tv_sec * 1000000LL + t->tv_usec; }
+static long long ns_of(const struct timespec* t) {
+  return (long long)t->tv_sec * 1000000000LL + t->tv_nsec;
+}
+static long long us_of(const struct timeval* t) {
+  return (long long)t->tv_sec * 1000000LL + t->tv_usec;
+}
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -66,8 +70,8 @@ int main(int argc, char** argv) {
     perror(out);
     return 2;
   }
-  fprintf(f, "%lld %lld %lld %ld %d\n", ns_of(&t1) - ns_of(&t0), us_of(&ru.ru_utime), us_of(&ru.ru_stime),
-          ru.ru_maxrss, code);
+  fprintf(f, "%lld %lld %lld %ld %d\n", ns_of(&t1) - ns_of(&t0), us_of(&ru.ru_utime),
+          us_of(&ru.ru_stime), ru.ru_maxrss, code);
   if (fclose(f) != 0) {
     perror(out);
     return 2;

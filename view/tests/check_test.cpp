@@ -36,11 +36,13 @@ std::vector<DamageCase> DamageCases() {
        {"error: USERFILE.QZ: 21306 bytes; its layout needs 21311 (101 records of 211); MAINTQZ ends at start with "
         "run-time error 100 (it reads slot 100 first)."},
        2},
-      {"no NUKEM.QZ", [](ViewTest& t) { std::filesystem::remove(t.tp.PathOf("NUKEM.QZ")); },
+      {"no NUKEM.QZ",
+       [](ViewTest& t) { std::filesystem::remove(t.tp.PathOf("NUKEM.QZ")); },
        {"error: NUKEM.QZ: missing; every MAINTQZ run ends with run-time error 2; QZCONFIG creates missing data files "
         "after a save."},
        2},
-      {"no SHIP.QZ", [](ViewTest& t) { std::filesystem::remove(t.tp.PathOf("SHIP.QZ")); },
+      {"no SHIP.QZ",
+       [](ViewTest& t) { std::filesystem::remove(t.tp.PathOf("SHIP.QZ")); },
        {"warning: SHIP.QZ: missing; the next MAINTQZ run creates it with fresh cyclones and does the daily "
         "maintenance."},
        1},
@@ -54,7 +56,8 @@ std::vector<DamageCase> DamageCases() {
        {"warning: MESSAGES.QZ: 86956 bytes; its layout needs 86955 (51 records of 1705); the bytes past 86955 "
         "belong to no record; MAINTQZ's daily check names it."},
        1},
-      {"no FAME.QZ", [](ViewTest& t) { std::filesystem::remove(t.tp.PathOf("FAME.QZ")); },
+      {"no FAME.QZ",
+       [](ViewTest& t) { std::filesystem::remove(t.tp.PathOf("FAME.QZ")); },
        {"error: FAME.QZ: missing; the game stops with halt 14 (\"FAME.QZ Not Found - Run QZCONFIG!\"); QZCONFIG "
         "creates missing data files after a save."},
        2},
@@ -76,7 +79,8 @@ std::vector<DamageCase> DamageCases() {
        {"warning: QZCONFIG.DAT, line 7, CombatDelay: 300 is outside 20 to 70; MAINTQZ keeps its low 8 bits, 44; "
         "QZCONFIG shows 300 until the row is edited."},
        1},
-      {"no QZCONFIG.DAT", [](ViewTest& t) { std::filesystem::remove(t.tp.PathOf("QZCONFIG.DAT")); },
+      {"no QZCONFIG.DAT",
+       [](ViewTest& t) { std::filesystem::remove(t.tp.PathOf("QZCONFIG.DAT")); },
        {"error: QZCONFIG.DAT: missing; MAINTQZ ends with halt 1 (\"QZCONFIG.DAT file not found!  Run QZCONFIG.\"); "
         "QZCONFIG creates it with the defaults.",
         "error: ZAVERUS.MP1: missing (without QZCONFIG.DAT the default name \"ZAVERUS\" is used); MAINTQZ ends with "
@@ -110,7 +114,8 @@ std::vector<DamageCase> DamageCases() {
        {"warning: KRATH.MP1: every cell with X 2 to 24 and Y 2 to 29 holds 1; the daily weather finds no ground for "
         "cyclone 1 and leaves it where it was."},
        1},
-      {"no PRISON.MAP", [](ViewTest& t) { std::filesystem::remove(t.tp.PathOf("PRISON.MAP")); },
+      {"no PRISON.MAP",
+       [](ViewTest& t) { std::filesystem::remove(t.tp.PathOf("PRISON.MAP")); },
        {"error: PRISON.MAP: missing; the game stops with halt 23 (\"PRISON.MAP file is missing!\"); QZCONFIG's "
         "closing check names it."},
        2},
@@ -184,12 +189,14 @@ std::vector<DamageCase> DamageCases() {
        },
        {"warning: USERFILE.QZ, slot 1, LoanBalance: -5 is negative; the bank charges nothing on it."},
        1},
-      {"a lock left behind an hour ago", [](ViewTest& t) { t.WriteLock(LocalTime(1992, 6, 10, 8, 5)); },
+      {"a lock left behind an hour ago",
+       [](ViewTest& t) { t.WriteLock(LocalTime(1992, 6, 10, 8, 5)); },
        {"error: QZNODE.DAT: present since 1992-06-10 08:05 (60 minutes), longer than a maintenance run lasts: left "
         "behind by a run that did not end; every MAINTQZ run ends with halt 26 (\"Aborting due to Multinode "
         "play.\") until it is deleted."},
        2},
-      {"a lock two minutes old", [](ViewTest& t) { t.WriteLock(LocalTime(1992, 6, 10, 9, 3)); },
+      {"a lock two minutes old",
+       [](ViewTest& t) { t.WriteLock(LocalTime(1992, 6, 10, 9, 3)); },
        {"warning: QZNODE.DAT: present since 1992-06-10 09:03: a maintenance run is under way on another node; a "
         "MAINTQZ run started before it is removed ends with halt 26 (\"Aborting due to Multinode play.\")."},
        1},

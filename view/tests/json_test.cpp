@@ -30,8 +30,9 @@ TEST_F(JsonTest, HeaderAndEverySectionInOrder) {
   EXPECT_EQ(d["generated_at"], "1992-06-10T09:05:00");
   std::vector<std::string> keys;
   for (auto it = d.begin(); it != d.end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"schema", "schema_version", "program", "program_version", "generated_at",
-                                            "summary", "config", "players", "prison", "notices", "messages", "news",
+  EXPECT_EQ(keys, (std::vector<std::string>{"schema", "schema_version", "program",
+                                            "program_version", "generated_at", "summary", "config",
+                                            "players", "prison", "notices", "messages", "news",
                                             "world", "maps", "files", "check"}));
 }
 
@@ -39,8 +40,8 @@ TEST_F(JsonTest, OneSectionComesWithTheHeaderOnly) {
   const json d = Doc({"--json", "prison"});
   std::vector<std::string> keys;
   for (auto it = d.begin(); it != d.end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"schema", "schema_version", "program", "program_version", "generated_at",
-                                            "prison"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"schema", "schema_version", "program",
+                                            "program_version", "generated_at", "prison"}));
   std::string out, err;
   EXPECT_EQ(Run({"--json", "bank"}, out, err), 3);
   EXPECT_EQ(out, "");
@@ -64,7 +65,8 @@ TEST_F(JsonTest, Summary) {
   EXPECT_EQ(s["players_in_use"], 5);
   EXPECT_EQ(s["players_dead"], 1);
   EXPECT_EQ(s["players_in_prison"], 1);
-  EXPECT_EQ(s["bank_total"], 500000 + 123456 + 999 + 1000000);  // the free slot's 777 does not count
+  EXPECT_EQ(s["bank_total"],
+            500000 + 123456 + 999 + 1000000);  // the free slot's 777 does not count
   EXPECT_EQ(s["loans_total"], 25000 + 1000000);
   EXPECT_EQ(s["nukem"], json({{"x", 12}, {"y", 15}, {"level", 2}}));
   EXPECT_EQ(s["thumpers_standing"], 2);
@@ -89,7 +91,9 @@ TEST_F(JsonTest, Configuration) {
   EXPECT_EQ(c["fossil_driver"], false);
   EXPECT_EQ(c["multi_node"], true);
   EXPECT_EQ(c["reserved_line_11"], "UNKNOWN");
-  EXPECT_EQ(c["maintqz"], json({{"reads_it", true}, {"halt", nullptr}, {"run_time_error", nullptr},
+  EXPECT_EQ(c["maintqz"], json({{"reads_it", true},
+                                {"halt", nullptr},
+                                {"run_time_error", nullptr},
                                 {"message", nullptr}}));
   EXPECT_EQ(c["file"]["size"], 98);
 }
@@ -128,9 +132,15 @@ TEST_F(JsonTest, PlayersInUseOnlyWithEveryInterpretedField) {
   EXPECT_EQ(v["status"], "alive");
   EXPECT_EQ(v["last_play_day"], 889);
   EXPECT_EQ(v["last_play_date"], "1992-06-08");
-  EXPECT_EQ(v["weapon1"], json({{"number", 5}, {"name", "Electric Sword"}, {"ammo", 2}, {"ammo_name", "Power Pack"},
+  EXPECT_EQ(v["weapon1"], json({{"number", 5},
+                                {"name", "Electric Sword"},
+                                {"ammo", 2},
+                                {"ammo_name", "Power Pack"},
                                 {"rounds", 120}}));
-  EXPECT_EQ(v["weapon2"], json({{"number", 13}, {"name", "Z-Tempest"}, {"ammo", 4}, {"ammo_name", "Infinex"},
+  EXPECT_EQ(v["weapon2"], json({{"number", 13},
+                                {"name", "Z-Tempest"},
+                                {"ammo", 4},
+                                {"ammo_name", "Infinex"},
                                 {"rounds", 7}}));
   EXPECT_EQ(v["armour"], json({{"number", 4}, {"name", "Shezvarin"}, {"hits", 55}}));
   ASSERT_EQ(v["items"].size(), 10u);
@@ -184,10 +194,18 @@ TEST_F(JsonTest, PlayersInUseOnlyWithEveryInterpretedField) {
 TEST_F(JsonTest, PrisonCells) {
   const json cells = Doc()["prison"];
   ASSERT_EQ(cells.size(), 9u);
-  EXPECT_EQ(cells[1], json({{"cell", 2}, {"letter", "B"}, {"prisoner", "JAILBIRD"}, {"release_day", 892},
-                            {"release_date", "1992-06-11"}, {"player_slot", 5}}));
-  EXPECT_EQ(cells[8], json({{"cell", 9}, {"letter", "I"}, {"prisoner", nullptr}, {"release_day", 0},
-                            {"release_date", nullptr}, {"player_slot", nullptr}}));
+  EXPECT_EQ(cells[1], json({{"cell", 2},
+                            {"letter", "B"},
+                            {"prisoner", "JAILBIRD"},
+                            {"release_day", 892},
+                            {"release_date", "1992-06-11"},
+                            {"player_slot", 5}}));
+  EXPECT_EQ(cells[8], json({{"cell", 9},
+                            {"letter", "I"},
+                            {"prisoner", nullptr},
+                            {"release_day", 0},
+                            {"release_date", nullptr},
+                            {"player_slot", nullptr}}));
 }
 
 TEST_F(JsonTest, NoticesFromTheOldestRoundTheRing) {
@@ -196,9 +214,13 @@ TEST_F(JsonTest, NoticesFromTheOldestRoundTheRing) {
   std::vector<int> slots;
   for (const json& e : n["entries"]) slots.push_back(e["slot"]);
   EXPECT_EQ(slots, (std::vector<int>{98, 99, 100, 1, 2}));
-  EXPECT_EQ(n["entries"][1], json({{"slot", 99}, {"recipient", "VEGA \u00c7OR"}, {"value_text", "28571"},
-                                   {"kind", 15}, {"kind_name", "loan interest"},
-                                   {"text", "3571 / 2 days to payoff"}, {"stamp", "6/9/92  9:05"}}));
+  EXPECT_EQ(n["entries"][1], json({{"slot", 99},
+                                   {"recipient", "VEGA \u00c7OR"},
+                                   {"value_text", "28571"},
+                                   {"kind", 15},
+                                   {"kind_name", "loan interest"},
+                                   {"text", "3571 / 2 days to payoff"},
+                                   {"stamp", "6/9/92  9:05"}}));
   EXPECT_EQ(n["entries"][2]["kind_name"], "kidnapped or escaped");
   EXPECT_EQ(n["entries"][3]["kind_name"], "loan penalty");
 }
@@ -206,8 +228,12 @@ TEST_F(JsonTest, NoticesFromTheOldestRoundTheRing) {
 TEST_F(JsonTest, MessagesNewsWorldMapsFilesCheck) {
   const json d = Doc();
   ASSERT_EQ(d["messages"].size(), 1u);
-  EXPECT_EQ(d["messages"][0], json({{"slot", 1}, {"stamp", "6/10/92  9:01"}, {"from", "Hydrites"}, {"from_kind", 1},
-                                    {"to", "HX-909"}, {"message_kind", 3},
+  EXPECT_EQ(d["messages"][0], json({{"slot", 1},
+                                    {"stamp", "6/10/92  9:01"},
+                                    {"from", "Hydrites"},
+                                    {"from_kind", 1},
+                                    {"to", "HX-909"},
+                                    {"message_kind", 3},
                                     {"lines", json::array({"", "Gawd!  Humans are UGLY!"})}}));
 
   EXPECT_EQ(d["news"]["count"], 4);
@@ -216,7 +242,9 @@ TEST_F(JsonTest, MessagesNewsWorldMapsFilesCheck) {
   const json& w = d["world"];
   EXPECT_EQ(w["nukem"], json({{"state", 4}, {"x", 12}, {"y", 15}, {"level", 2}}));
   ASSERT_EQ(w["thumpers"].size(), 2u);
-  EXPECT_EQ(w["thumpers"][1], json({{"slot", 2}, {"state", 1}, {"x", 22}, {"y", 28}, {"level", 5}, {"standing", true}}));
+  EXPECT_EQ(
+      w["thumpers"][1],
+      json({{"slot", 2}, {"state", 1}, {"x", 22}, {"y", 28}, {"level", 5}, {"standing", true}}));
   EXPECT_EQ(w["ship"]["cyclone2"], json({{"x", 7}, {"y", 8}, {"level", 5}}));
   EXPECT_EQ(w["ship"]["last_maint_day"], 10);
 
@@ -228,8 +256,8 @@ TEST_F(JsonTest, MessagesNewsWorldMapsFilesCheck) {
   EXPECT_EQ(maps[2]["prison_cell"], json({{"x", kPrisonX}, {"y", kPrisonY}}));
   ASSERT_EQ(maps[2]["rows"].size(), 30u);
   ASSERT_EQ(maps[2]["rows"][0].size(), 25u);
-  EXPECT_EQ(maps[2]["rows"][0][0], 1);                        // the outer ring
-  EXPECT_EQ(maps[2]["rows"][1][1], 4);                        // level 3's ground
+  EXPECT_EQ(maps[2]["rows"][0][0], 1);                         // the outer ring
+  EXPECT_EQ(maps[2]["rows"][1][1], 4);                         // level 3's ground
   EXPECT_EQ(maps[2]["rows"][kPrisonY - 1][kPrisonX - 1], 13);  // rows by Y, X within
   EXPECT_EQ(maps[5]["file"], "PRISON.MAP");
   EXPECT_EQ(maps[5]["level"], nullptr);
@@ -238,8 +266,13 @@ TEST_F(JsonTest, MessagesNewsWorldMapsFilesCheck) {
   for (const json& f : d["files"]) {
     if (f["name"] != "USERFILE.QZ") continue;
     userFile = true;
-    EXPECT_EQ(f, json({{"name", "USERFILE.QZ"}, {"present", true}, {"readable", true}, {"size", 21311},
-                       {"expected_size", 21311}, {"error", nullptr}, {"changed_while_read", false}}));
+    EXPECT_EQ(f, json({{"name", "USERFILE.QZ"},
+                       {"present", true},
+                       {"readable", true},
+                       {"size", 21311},
+                       {"expected_size", 21311},
+                       {"error", nullptr},
+                       {"changed_while_read", false}}));
   }
   EXPECT_TRUE(userFile);
   EXPECT_EQ(d["check"], json({{"status", 0}, {"findings", json::array()}}));
@@ -251,11 +284,18 @@ TEST_F(JsonTest, FindingsAsFields) {
   const json c = Doc({"--json", "check"})["check"];
   EXPECT_EQ(c["status"], 1);
   ASSERT_EQ(c["findings"].size(), 1u);
-  EXPECT_EQ(c["findings"][0],
-            json({{"severity", "warning"}, {"file", "USERFILE.QZ"}, {"record", "slot 2"}, {"field", "MapX"},
-                  {"problem", "31 lies outside the map (1 to 25)"}, {"consequence", "MAINTQZ leaves it as it is"},
-                  {"line", "warning: USERFILE.QZ, slot 2, MapX: 31 lies outside the map (1 to 25); MAINTQZ leaves "
-                           "it as it is."}}));
+  EXPECT_EQ(
+      c["findings"][0],
+      json(
+          {{"severity", "warning"},
+           {"file", "USERFILE.QZ"},
+           {"record", "slot 2"},
+           {"field", "MapX"},
+           {"problem", "31 lies outside the map (1 to 25)"},
+           {"consequence", "MAINTQZ leaves it as it is"},
+           {"line",
+            "warning: USERFILE.QZ, slot 2, MapX: 31 lies outside the map (1 to 25); MAINTQZ leaves "
+            "it as it is."}}));
 }
 
 TEST_F(JsonTest, ADamagedFileIsShownAsFarAsItCanBeRead) {

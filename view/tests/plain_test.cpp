@@ -7,14 +7,15 @@ namespace {
 class PlainTest : public ViewTest {};
 
 TEST_F(PlainTest, ThePlayersWithTheirFullRaceDatesAndStatus) {
-  EXPECT_EQ(RunOut({"--plain", "players"}),
-            "Players: 5 in use, by slot\n"
-            "Slt Handle     Lvl Rac        Pos        Bank    Loan Last       Status\n"
-            "  1 THE WARDEN   9 Savian     -        500000       0 1992-06-10 alive\n"
-            "  2 VEGA ÇOR     6 Xynthian   2:20,25  123456   25000 1992-06-08 alive\n"
-            "  3 DEAD EYE     2 Dygamorian 4:1,30        0       0 1992-05-30 dead\n"
-            "  5 JAILBIRD     5 ZZilenian  prison      999       0 1992-06-06 in prison until 1992-06-11\n"
-            "  8 MOLE         4 New User   -       1000000 1000000 1992-06-04 alive\n");
+  EXPECT_EQ(
+      RunOut({"--plain", "players"}),
+      "Players: 5 in use, by slot\n"
+      "Slt Handle     Lvl Rac        Pos        Bank    Loan Last       Status\n"
+      "  1 THE WARDEN   9 Savian     -        500000       0 1992-06-10 alive\n"
+      "  2 VEGA ÇOR     6 Xynthian   2:20,25  123456   25000 1992-06-08 alive\n"
+      "  3 DEAD EYE     2 Dygamorian 4:1,30        0       0 1992-05-30 dead\n"
+      "  5 JAILBIRD     5 ZZilenian  prison      999       0 1992-06-06 in prison until 1992-06-11\n"
+      "  8 MOLE         4 New User   -       1000000 1000000 1992-06-04 alive\n");
 }
 
 TEST_F(PlainTest, ThePrisonAndTheInformRing) {
@@ -56,7 +57,8 @@ TEST_F(PlainTest, APlayerAndAMap) {
             " Race               ZZilenian\n"
             " Position           in the Hydrite Prison (map level 7), X 7, Y 9\n"
             " Status             in prison, cell 2 (B) until day 892 (1992-06-11)\n");
-  EXPECT_NE(player.find("  slot 100  6/9/92  9:06    kind 12 (kidnapped or escaped)\n"), std::string::npos);
+  EXPECT_NE(player.find("  slot 100  6/9/92  9:06    kind 12 (kidnapped or escaped)\n"),
+            std::string::npos);
 
   const std::string map = RunOut({"--plain", "map", "3"});
   EXPECT_EQ(map.substr(0, map.find("\n   1 ")),
@@ -79,8 +81,9 @@ TEST_F(PlainTest, EveryPageOnceWithEachTableHeaderOnce) {
     for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
     return n;
   };
-  for (const char* title : {"Summary\n", "Players: 5 in use", "The Hydrite Prison:", "Inform board:", "Message board:",
-                            "News: FRONTIER.QZ", "Map level 1,", "Map level 5,", "The prison's inside,", "Check: "})
+  for (const char* title :
+       {"Summary\n", "Players: 5 in use", "The Hydrite Prison:", "Inform board:", "Message board:",
+        "News: FRONTIER.QZ", "Map level 1,", "Map level 5,", "The prison's inside,", "Check: "})
     EXPECT_EQ(count(title), 1u) << title;
   EXPECT_EQ(count("Slt Handle"), 1u);
   EXPECT_EQ(count("Cell L Inmate"), 1u);

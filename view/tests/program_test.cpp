@@ -37,7 +37,8 @@ TEST_F(ProgramTest, UsageAndVersionTouchNothing) {
     const proc::Outcome o = proc::RunProgram({kQzview, arg}, opt);
     ASSERT_TRUE(o.finished && o.exited) << arg;
     EXPECT_EQ(o.status, 0) << arg;
-    EXPECT_EQ(o.output, std::string(arg) == "--version" ? VersionLine("QZVIEW") + "\n" : std::string(QzviewUsage()));
+    EXPECT_EQ(o.output, std::string(arg) == "--version" ? VersionLine("QZVIEW") + "\n"
+                                                        : std::string(QzviewUsage()));
     EXPECT_TRUE(std::filesystem::is_empty(empty.Path())) << arg;
   }
   const proc::Outcome help = Start({"--help"});
@@ -53,8 +54,13 @@ TEST_F(ProgramTest, ExitStatusesOfTheCheck) {
 
 TEST_F(ProgramTest, ArgumentsItDoesNotTakeEndWithStatus3) {
   for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"--frobnicate"}, {"player"}, {"player", "101"}, {"map", "6"},
-                                             {"--json", "players", "prison"}, {"--check", "now"}, {"bank"}}) {
+       std::vector<std::vector<std::string>>{{"--frobnicate"},
+                                             {"player"},
+                                             {"player", "101"},
+                                             {"map", "6"},
+                                             {"--json", "players", "prison"},
+                                             {"--check", "now"},
+                                             {"bank"}}) {
     const proc::Outcome o = Start(args);
     EXPECT_EQ(o.status, 3) << args[0];
     EXPECT_NE(o.output.find("QZVIEW --help lists what it takes."), std::string::npos) << o.output;
@@ -84,10 +90,11 @@ TEST_F(ProgramTest, AnErrorGivesStatus2) {
   std::filesystem::remove(tp.PathOf("NUKEM.QZ"));
   const proc::Outcome o = Start({"--check"});
   EXPECT_EQ(o.status, 2);
-  EXPECT_EQ(o.output,
-            "error: NUKEM.QZ: missing; every MAINTQZ run ends with run-time error 2; QZCONFIG creates missing data "
-            "files after a save.\n"
-            "warning: USERFILE.QZ, slot 2, MapX: 31 lies outside the map (1 to 25); MAINTQZ leaves it as it is.\n");
+  EXPECT_EQ(
+      o.output,
+      "error: NUKEM.QZ: missing; every MAINTQZ run ends with run-time error 2; QZCONFIG creates missing data "
+      "files after a save.\n"
+      "warning: USERFILE.QZ, slot 2, MapX: 31 lies outside the map (1 to 25); MAINTQZ leaves it as it is.\n");
 }
 
 TEST_F(ProgramTest, BrowsingOnATerminalAndLeavingWithQ) {

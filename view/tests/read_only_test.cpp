@@ -21,7 +21,8 @@ TEST_F(ReadOnlyTest, TheFilesRefuseEveryChangeBeforeItReachesTheDirectory) {
       {"exclusive create", [&] { readOnly.Open("QZNODE.DAT", OpenMode::CreateExclusive); }},
       {"rename", [&] { readOnly.Rename("SHIP.QZ", "SHIP.OLD"); }},
       {"remove", [&] { readOnly.Remove("SHIP.QZ"); }},
-      {"carry owner and mode", [&] { readOnly.CarryOwnerAndMode("SHIP.QZ", "NUKEM.QZ", Permissions::Shared); }},
+      {"carry owner and mode",
+       [&] { readOnly.CarryOwnerAndMode("SHIP.QZ", "NUKEM.QZ", Permissions::Shared); }},
       {"flush the directory", [&] { readOnly.SyncDirectory("SHIP.QZ"); }},
       {"test for writing", [&] { readOnly.RequireWritable("SHIP.QZ"); }},
   };
@@ -43,7 +44,8 @@ TEST_F(ReadOnlyTest, TheFilesRefuseEveryChangeBeforeItReachesTheDirectory) {
 TEST_F(ReadOnlyTest, EveryModeInAReadOnlyDirectoryOfReadOnlyFilesAsAnOrdinaryUser) {
   Seal();
   const std::string dir = tp.Dir();
-  for (const auto& e : std::filesystem::directory_iterator(dir)) ASSERT_TRUE(SetPermissions(e.path(), 0444));
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    ASSERT_TRUE(SetPermissions(e.path(), 0444));
   ASSERT_TRUE(SetPermissions(tp.PathOf("BASES.QZ"), 0));  // one file nobody may read
   ASSERT_TRUE(SetPermissions(dir, 0555));
   struct Case {
@@ -63,9 +65,10 @@ TEST_F(ReadOnlyTest, EveryModeInAReadOnlyDirectoryOfReadOnlyFilesAsAnOrdinaryUse
     ASSERT_TRUE(end.has_value());
     EXPECT_EQ(end->Code, c.status) << c.args[0] << ": " << end->Detail;
     if (c.args[0] == "--check") {
-      EXPECT_EQ(end->Detail,
-                "error: BASES.QZ: cannot be read: access denied (run-time error 5); every program that opens it "
-                "ends with this run-time error.\n");
+      EXPECT_EQ(
+          end->Detail,
+          "error: BASES.QZ: cannot be read: access denied (run-time error 5); every program that opens it "
+          "ends with this run-time error.\n");
     }
     if (c.args[0] == "--json") {
       const auto d = nlohmann::json::parse(end->Detail);
@@ -108,9 +111,10 @@ TEST_F(ReadOnlyTest, AFileThatGrowsWhileItIsReadIsNamedAndShownAsRead) {
   Platform busy{growing, tp.clock, tp.random, tp.screen, tp.keys};
   std::string out, err;
   EXPECT_EQ(RunView(busy, ParseViewCommand(std::vector<std::string>{"--check"}), out, err), 1);
-  EXPECT_EQ(out,
-            "warning: USERFILE.QZ: changed while it was read (21311 bytes, then 21522); the game is probably being "
-            "played; shown as it was read; look again when the game is idle.\n");
+  EXPECT_EQ(
+      out,
+      "warning: USERFILE.QZ: changed while it was read (21311 bytes, then 21522); the game is probably being "
+      "played; shown as it was read; look again when the game is idle.\n");
   const GameState g = LoadGame(busy);
   EXPECT_EQ(g.Players().size(), 5u);
 }

@@ -29,47 +29,52 @@ std::string Repeat(std::string_view s, int n) {
   return out;
 }
 
-const std::string kTabs = " 1 Summary  2 Players  3 Prison  4 Notices  5 Messages  6 News  7 Maps  8 Check";
-const std::string kEmpty = "║                                                                              ║";
-const std::string kBottom = "╚══════════════════════════════════════════════════════════════════════════════╝";
+const std::string kTabs =
+    " 1 Summary  2 Players  3 Prison  4 Notices  5 Messages  6 News  7 Maps  8 Check";
+const std::string kEmpty =
+    "║                                                                              ║";
+const std::string kBottom =
+    "╚══════════════════════════════════════════════════════════════════════════════╝";
 
 TEST_F(ScreenTest, Summary) {
   BrowserState st = StartOn(PageId::Summary);
   Draw(st);
-  EXPECT_EQ(Rows(), (ScreenRows{
-                        kTabs,
-                        "╔═[ Summary ]══════════════════════════════════════════════════════════════════╗",
-                        "║ Sysop              THE WARDEN, real name ANNA SYSOP                          ║",
-                        "║ Complex            HYDRA HALL                                                ║",
-                        "║ MultiNode          on                                                        ║",
-                        "║ Map files          KRATH.MP1 to KRATH.MP5                                    ║",
-                        "║ Top-ten bulletins  C:\\BBS\\TOPC.BUL (colour), NONE (plain)                    ║",
-                        kEmpty,
-                        "║ Today              day 891 (1992-06-10)                                      ║",
-                        "║ Last maintained    on day 10 of a month (SHIP.QZ), most recently 1992-06-10  ║",
-                        "║ Daily maintenance  done for today                                            ║",
-                        "║ Node lock          none (no QZNODE.DAT)                                      ║",
-                        kEmpty,
-                        "║ Players            5 in use, 1 dead, 1 in prison                             ║",
-                        "║ Bank               1624455 crystals deposited, 1025000 owed                  ║",
-                        "║ Nukem              map level 2, X 12, Y 15; 2 thumpers standing              ║",
-                        "║ Cyclones           1 on map level 1, X 5, Y 6; 2 on map level 5, X 7, Y 8    ║",
-                        "║ Ship               X 9, Y 10                                                 ║",
-                        "║ Oracle             mood 3                                                    ║",
-                        "║ Inform board       the next notice goes to slot 3                            ║",
-                        "║ News log           4 lines in FRONTIER.QZ                                    ║",
-                        kEmpty,
-                        "║ Check              nothing found                                             ║",
-                        kBottom,
-                        " Tab page  ↑↓ PgUp PgDn Home End scroll  Esc quit",
-                    }));
+  EXPECT_EQ(
+      Rows(),
+      (ScreenRows{
+          kTabs,
+          "╔═[ Summary ]══════════════════════════════════════════════════════════════════╗",
+          "║ Sysop              THE WARDEN, real name ANNA SYSOP                          ║",
+          "║ Complex            HYDRA HALL                                                ║",
+          "║ MultiNode          on                                                        ║",
+          "║ Map files          KRATH.MP1 to KRATH.MP5                                    ║",
+          "║ Top-ten bulletins  C:\\BBS\\TOPC.BUL (colour), NONE (plain)                    ║",
+          kEmpty,
+          "║ Today              day 891 (1992-06-10)                                      ║",
+          "║ Last maintained    on day 10 of a month (SHIP.QZ), most recently 1992-06-10  ║",
+          "║ Daily maintenance  done for today                                            ║",
+          "║ Node lock          none (no QZNODE.DAT)                                      ║",
+          kEmpty,
+          "║ Players            5 in use, 1 dead, 1 in prison                             ║",
+          "║ Bank               1624455 crystals deposited, 1025000 owed                  ║",
+          "║ Nukem              map level 2, X 12, Y 15; 2 thumpers standing              ║",
+          "║ Cyclones           1 on map level 1, X 5, Y 6; 2 on map level 5, X 7, Y 8    ║",
+          "║ Ship               X 9, Y 10                                                 ║",
+          "║ Oracle             mood 3                                                    ║",
+          "║ Inform board       the next notice goes to slot 3                            ║",
+          "║ News log           4 lines in FRONTIER.QZ                                    ║",
+          kEmpty,
+          "║ Check              nothing found                                             ║",
+          kBottom,
+          " Tab page  ↑↓ PgUp PgDn Home End scroll  Esc quit",
+      }));
   // The current tab stands out; labels, values and the key line have their colours.
   EXPECT_EQ(tp.screen.At(3, 1).Attr, 0x1F);
   EXPECT_EQ(tp.screen.At(14, 1).Attr, 0x30);
   EXPECT_EQ(tp.screen.At(3, 3).Attr, kAttrLabel);
   EXPECT_EQ(tp.screen.At(22, 3).Attr, kAttrText);
   EXPECT_EQ(tp.screen.At(22, 23).Attr, kAttrAlive);  // nothing found
-  EXPECT_EQ(tp.screen.At(1, 2).Attr, 0x0B);         // the frame in light cyan
+  EXPECT_EQ(tp.screen.At(1, 2).Attr, 0x0B);          // the frame in light cyan
   EXPECT_EQ(tp.screen.At(2, 25).Attr, 0x70);
   EXPECT_EQ(tp.screen.At(80, 25).Char, ' ');  // the last cell is never written: it would scroll
 }
@@ -78,63 +83,72 @@ TEST_F(ScreenTest, OnePlayer) {
   BrowserState st = StartOn(PageId::Players);
   st.OpenSlot = 2;
   Draw(st);
-  EXPECT_EQ(Rows(), (ScreenRows{
-                        kTabs,
-                        "╔═[ Player in slot 2: VEGA ÇOR ]═══════════════════════════════════════════════╗",
-                        "║ Handle             VEGA ÇOR                                                  ║",
-                        "║ Real name          Vega Cor                                                  ║",
-                        "║ Password           set (not shown)                                           ║",
-                        "║ Level              6                                                         ║",
-                        "║ Race               Xynthian                                                  ║",
-                        "║ Position           map level 2, X 20, Y 25                                   ║",
-                        "║ Status             alive                                                     ║",
-                        "║ Hit points         35                                                        ║",
-                        "║ Escape skill       40                                                        ║",
-                        "║ Last played        day 889 (1992-06-08)                                      ║",
-                        "║ Weapon 1           Electric Sword (5), ammunition Power Pack (2), 120 rounds ║",
-                        "║ Weapon 2           Z-Tempest (13), ammunition Infinex (4), 7 rounds          ║",
-                        "║ Armour             Shezvarin (4), 55 hits left                               ║",
-                        "║ Items              1 Nuclear Bomb (30)           2 Enviromental Suit (32)    ║",
-                        "║                    3 Nil (0)                     4 Nil (0)                   ║",
-                        "║                    5 Nil (0)                     6 Nil (0)                   ║",
-                        "║                    7 Nil (0)                     8 Nil (0)                   ║",
-                        "║                    9 Nil (0)                     10 Sniffer (35)             ║",
-                        "║ Bank balance       123456 crystals                                           ║",
-                        "║ Loan               25000 crystals, taken on day 890 (1992-06-09)             ║",
-                        "║ InPrison           0    HoldFlag 0                                           ║",
-                        "╚══════════════════════════════════════════════════════════════[ 1-21 of 51 ]══╝",
-                        " Tab page  ↑↓ PgUp PgDn Home End scroll  Esc back",
-                    }));
+  EXPECT_EQ(Rows(),
+            (ScreenRows{
+                kTabs,
+                "╔═[ Player in slot 2: VEGA ÇOR ]═══════════════════════════════════════════════╗",
+                "║ Handle             VEGA ÇOR                                                  ║",
+                "║ Real name          Vega Cor                                                  ║",
+                "║ Password           set (not shown)                                           ║",
+                "║ Level              6                                                         ║",
+                "║ Race               Xynthian                                                  ║",
+                "║ Position           map level 2, X 20, Y 25                                   ║",
+                "║ Status             alive                                                     ║",
+                "║ Hit points         35                                                        ║",
+                "║ Escape skill       40                                                        ║",
+                "║ Last played        day 889 (1992-06-08)                                      ║",
+                "║ Weapon 1           Electric Sword (5), ammunition Power Pack (2), 120 rounds ║",
+                "║ Weapon 2           Z-Tempest (13), ammunition Infinex (4), 7 rounds          ║",
+                "║ Armour             Shezvarin (4), 55 hits left                               ║",
+                "║ Items              1 Nuclear Bomb (30)           2 Enviromental Suit (32)    ║",
+                "║                    3 Nil (0)                     4 Nil (0)                   ║",
+                "║                    5 Nil (0)                     6 Nil (0)                   ║",
+                "║                    7 Nil (0)                     8 Nil (0)                   ║",
+                "║                    9 Nil (0)                     10 Sniffer (35)             ║",
+                "║ Bank balance       123456 crystals                                           ║",
+                "║ Loan               25000 crystals, taken on day 890 (1992-06-09)             ║",
+                "║ InPrison           0    HoldFlag 0                                           ║",
+                "╚══════════════════════════════════════════════════════════════[ 1-21 of 51 ]══╝",
+                " Tab page  ↑↓ PgUp PgDn Home End scroll  Esc back",
+            }));
   EXPECT_EQ(tp.screen.At(22, 9).Attr, kAttrAlive);
 
   // Its end: the game's own fields and the player's notices.
   BrowserKey(st, g, f, 79, true);  // End
   DrawBrowser(tp.screen, g, f, st);
   const ScreenRows rows = Rows();
-  EXPECT_EQ(rows[23], "╚═════════════════════════════════════════════════════════════[ 31-51 of 51 ]══╝");
-  EXPECT_EQ(rows[14], "║  164  Attr164     0A                                                         ║");
-  EXPECT_EQ(rows[17], "║  187  Attr187     00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00║");
-  EXPECT_EQ(rows[18], "║  209  Attr209     FE FF                                                      ║");
-  EXPECT_EQ(rows[20], "║ Notices for VEGA ÇOR on the inform board, oldest first                       ║");
-  EXPECT_EQ(rows[21], "║  slot  98  6/9/92  9:05    kind 13 (deposit interest)  128172  7716          ║");
-  EXPECT_EQ(rows[22], "║  slot  99  6/9/92  9:05    kind 15 (loan interest)  28571  3571 / 2 days to p║");
+  EXPECT_EQ(rows[23],
+            "╚═════════════════════════════════════════════════════════════[ 31-51 of 51 ]══╝");
+  EXPECT_EQ(rows[14],
+            "║  164  Attr164     0A                                                         ║");
+  EXPECT_EQ(rows[17],
+            "║  187  Attr187     00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00║");
+  EXPECT_EQ(rows[18],
+            "║  209  Attr209     FE FF                                                      ║");
+  EXPECT_EQ(rows[20],
+            "║ Notices for VEGA ÇOR on the inform board, oldest first                       ║");
+  EXPECT_EQ(rows[21],
+            "║  slot  98  6/9/92  9:05    kind 13 (deposit interest)  128172  7716          ║");
+  EXPECT_EQ(rows[22],
+            "║  slot  99  6/9/92  9:05    kind 15 (loan interest)  28571  3571 / 2 days to p║");
 }
 
 TEST_F(ScreenTest, PrisonCells) {
   BrowserState st = StartOn(PageId::Prison);
   Draw(st);
-  ScreenRows want = {kTabs,
-               "╔═[ The Hydrite Prison: 1 of 9 cells taken ]═══════════════════════════════════╗",
-               "║Cell L Inmate               Release Date       Player                         ║",
-               "║   1 A free                                                                   ║",
-               "║   2 B JAILBIRD                 892 1992-06-11 slot 5, held                   ║",
-               "║   3 C free                                                                   ║",
-               "║   4 D free                                                                   ║",
-               "║   5 E free                                                                   ║",
-               "║   6 F free                                                                   ║",
-               "║   7 G free                                                                   ║",
-               "║   8 H free                                                                   ║",
-               "║   9 I free                                                                   ║"};
+  ScreenRows want = {
+      kTabs,
+      "╔═[ The Hydrite Prison: 1 of 9 cells taken ]═══════════════════════════════════╗",
+      "║Cell L Inmate               Release Date       Player                         ║",
+      "║   1 A free                                                                   ║",
+      "║   2 B JAILBIRD                 892 1992-06-11 slot 5, held                   ║",
+      "║   3 C free                                                                   ║",
+      "║   4 D free                                                                   ║",
+      "║   5 E free                                                                   ║",
+      "║   6 F free                                                                   ║",
+      "║   7 G free                                                                   ║",
+      "║   8 H free                                                                   ║",
+      "║   9 I free                                                                   ║"};
   while (want.size() < 23) want.push_back(kEmpty);
   want.push_back(kBottom);
   want.push_back(" Tab page  ↑↓ PgUp PgDn Home End scroll  Esc quit");
@@ -152,33 +166,34 @@ TEST_F(ScreenTest, AMapWholeWithItsMarksAndTheCellUnderTheCursor) {
   const std::string ring = "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│";
   const std::string ground = "▒░░░░░░░░░░░░░░░░░░░░░░░░░░░░▒│";
   const std::string panel = "║                                               ║";
-  EXPECT_EQ(Rows(), (ScreenRows{
-                        ring + "╔═[ 7 Maps: 2 of 6 ]════════════════════════════╗",
-                        ground + "║ Map level 2, KRATH.MP2, 750 bytes             ║",
-                        "▒░░T░░░░░░░░░░░░░░░░░░░░░░░░░▒│║ X runs down the rows, Y across the columns    ║",
-                        ground + panel,
-                        ground + "║ Marks:                                        ║",
-                        ground + "║  N Nukem         @ cyclone       ☻ player     ║",
-                        ground + "║  T thumper       S ship          P prison cell║",
-                        ground + panel,
-                        "▒░░░░░░░░S░░░░░░░░░░░░░░░░░░░▒│║ Cursor X 3, Y 4: code 3                       ║",
-                        ground + "║   thumper 1                                   ║",
-                        ground + panel,
-                        "▒░░░░░░░░░░░░░N░░░░░░░░░░░░░░▒│║ Terrain (code: cells):                        ║",
-                        ground + "║  ▒ 1: 106       ░ 3: 644                      ║",
-                        ground + panel,
-                        ground + panel,
-                        ground + panel,
-                        ground + panel,
-                        ground + panel,
-                        ground + panel,
-                        "▒░░░░░░░░░░░░░░░░░░░░░░░☻░░░░▒│║                                               ║",
-                        ground + panel,
-                        ground + panel,
-                        ground + panel,
-                        ground + "╚═══════════════════════════════════════════════╝",
-                        ring + " PgUp PgDn map  arrows move  Tab page  Esc quit",
-                    }));
+  EXPECT_EQ(Rows(),
+            (ScreenRows{
+                ring + "╔═[ 7 Maps: 2 of 6 ]════════════════════════════╗",
+                ground + "║ Map level 2, KRATH.MP2, 750 bytes             ║",
+                "▒░░T░░░░░░░░░░░░░░░░░░░░░░░░░▒│║ X runs down the rows, Y across the columns    ║",
+                ground + panel,
+                ground + "║ Marks:                                        ║",
+                ground + "║  N Nukem         @ cyclone       ☻ player     ║",
+                ground + "║  T thumper       S ship          P prison cell║",
+                ground + panel,
+                "▒░░░░░░░░S░░░░░░░░░░░░░░░░░░░▒│║ Cursor X 3, Y 4: code 3                       ║",
+                ground + "║   thumper 1                                   ║",
+                ground + panel,
+                "▒░░░░░░░░░░░░░N░░░░░░░░░░░░░░▒│║ Terrain (code: cells):                        ║",
+                ground + "║  ▒ 1: 106       ░ 3: 644                      ║",
+                ground + panel,
+                ground + panel,
+                ground + panel,
+                ground + panel,
+                ground + panel,
+                ground + panel,
+                "▒░░░░░░░░░░░░░░░░░░░░░░░☻░░░░▒│║                                               ║",
+                ground + panel,
+                ground + panel,
+                ground + panel,
+                ground + "╚═══════════════════════════════════════════════╝",
+                ring + " PgUp PgDn map  arrows move  Tab page  Esc quit",
+            }));
   // Rows are X, columns Y: Nukem at X 12, Y 15, the player at X 20, Y 25.
   EXPECT_EQ(tp.screen.At(15, 12).Attr, 0x4F);
   EXPECT_EQ(tp.screen.At(25, 20).Attr, 0x2F);
@@ -202,12 +217,18 @@ TEST_F(ScreenTest, AMapWholeWithItsMarksAndTheCellUnderTheCursor) {
 TEST_F(ScreenTest, ThePlayersListSelectsSortsAndOpens) {
   BrowserState st = StartOn(PageId::Players);
   Draw(st);
-  EXPECT_EQ(tp.screen.RowUtf8(3), "║Slt Handle               Lvl Rac Pos        Bank    Loan Last     Status      ║");
-  EXPECT_EQ(tp.screen.RowUtf8(4), "║  1 THE WARDEN             9 Sav -        500000       0 6/10/92  alive       ║");
-  EXPECT_EQ(tp.screen.RowUtf8(5), "║  2 VEGA ÇOR               6 Xyn 2:20,25  123456   25000 6/8/92   alive       ║");
-  EXPECT_EQ(tp.screen.RowUtf8(6), "║  3 DEAD EYE               2 Dyg 4:1,30        0       0 5/30/92  dead        ║");
-  EXPECT_EQ(tp.screen.RowUtf8(7), "║  5 JAILBIRD               5 ZZi prison      999       0 6/6/92   till 6/11/92║");
-  EXPECT_EQ(tp.screen.RowUtf8(8), "║  8 MOLE                   4 New -       1000000 1000000 6/4/92   alive       ║");
+  EXPECT_EQ(tp.screen.RowUtf8(3),
+            "║Slt Handle               Lvl Rac Pos        Bank    Loan Last     Status      ║");
+  EXPECT_EQ(tp.screen.RowUtf8(4),
+            "║  1 THE WARDEN             9 Sav -        500000       0 6/10/92  alive       ║");
+  EXPECT_EQ(tp.screen.RowUtf8(5),
+            "║  2 VEGA ÇOR               6 Xyn 2:20,25  123456   25000 6/8/92   alive       ║");
+  EXPECT_EQ(tp.screen.RowUtf8(6),
+            "║  3 DEAD EYE               2 Dyg 4:1,30        0       0 5/30/92  dead        ║");
+  EXPECT_EQ(tp.screen.RowUtf8(7),
+            "║  5 JAILBIRD               5 ZZi prison      999       0 6/6/92   till 6/11/92║");
+  EXPECT_EQ(tp.screen.RowUtf8(8),
+            "║  8 MOLE                   4 New -       1000000 1000000 6/4/92   alive       ║");
   EXPECT_EQ(tp.screen.At(2, 4).Attr, 0x70);  // the selection
   EXPECT_EQ(tp.screen.At(68, 6).Attr, kAttrDead);
   EXPECT_EQ(tp.screen.At(68, 7).Attr, kAttrPrison);
@@ -217,21 +238,25 @@ TEST_F(ScreenTest, ThePlayersListSelectsSortsAndOpens) {
     for (int y = 4; y <= 8; ++y) names.push_back(tp.screen.RowUtf8(y, 6, 25));
     return names;
   };
-  BrowserKey(st, g, f, 80, true);  // Down: VEGA
+  BrowserKey(st, g, f, 80, true);    // Down: VEGA
   BrowserKey(st, g, f, 's', false);  // by handle; the selection stays on VEGA
   DrawBrowser(tp.screen, g, f, st);
-  EXPECT_EQ(handles(), (std::vector<std::string>{"DEAD EYE", "JAILBIRD", "MOLE", "THE WARDEN", "VEGA ÇOR"}));
+  EXPECT_EQ(handles(),
+            (std::vector<std::string>{"DEAD EYE", "JAILBIRD", "MOLE", "THE WARDEN", "VEGA ÇOR"}));
   EXPECT_EQ(tp.screen.At(2, 8).Attr, 0x70);
   for (int i = 0; i < 2; ++i) BrowserKey(st, g, f, 's', false);  // by level, then bank
   BrowserKey(st, g, f, 'r', false);                              // most money first
   DrawBrowser(tp.screen, g, f, st);
-  EXPECT_EQ(tp.screen.RowUtf8(2), "╔═[ Players: 5 in use, by bank, descending ]" + Repeat("═", 35) + "╗");
-  EXPECT_EQ(handles(), (std::vector<std::string>{"MOLE", "THE WARDEN", "VEGA ÇOR", "JAILBIRD", "DEAD EYE"}));
+  EXPECT_EQ(tp.screen.RowUtf8(2),
+            "╔═[ Players: 5 in use, by bank, descending ]" + Repeat("═", 35) + "╗");
+  EXPECT_EQ(handles(),
+            (std::vector<std::string>{"MOLE", "THE WARDEN", "VEGA ÇOR", "JAILBIRD", "DEAD EYE"}));
   EXPECT_EQ(tp.screen.At(2, 6).Attr, 0x70);
 
   BrowserKey(st, g, f, 13, false);  // Enter
   DrawBrowser(tp.screen, g, f, st);
-  EXPECT_EQ(tp.screen.RowUtf8(3), "║ Handle             VEGA ÇOR                                                  ║");
+  EXPECT_EQ(tp.screen.RowUtf8(3),
+            "║ Handle             VEGA ÇOR                                                  ║");
   BrowserKey(st, g, f, 27, false);  // Esc: back to the list, not out
   EXPECT_FALSE(st.Done);
   EXPECT_FALSE(st.OpenSlot.has_value());
@@ -246,9 +271,9 @@ TEST_F(ScreenTest, KeysChangePagesAndScroll) {
     uint8_t key;
     bool extended;
     PageId want;
-  } steps[] = {{9, false, PageId::Players},  {15, true, PageId::Summary}, {15, true, PageId::Check},
-               {77, true, PageId::Summary},  {75, true, PageId::Check},   {'6', false, PageId::News},
-               {'7', false, PageId::Maps},   {9, false, PageId::Check}};
+  } steps[] = {{9, false, PageId::Players}, {15, true, PageId::Summary}, {15, true, PageId::Check},
+               {77, true, PageId::Summary}, {75, true, PageId::Check},   {'6', false, PageId::News},
+               {'7', false, PageId::Maps},  {9, false, PageId::Check}};
   for (const Step& s : steps) {
     BrowserKey(st, g, f, s.key, s.extended);
     EXPECT_EQ(st.Current, s.want) << int(s.key);
@@ -276,12 +301,16 @@ TEST_F(ScreenTest, TheNewsStartsAtItsNewestLine) {
   tp.WriteFile("FRONTIER.QZ", log);
   BrowserState st = StartOn(PageId::News);
   Draw(st);
-  EXPECT_EQ(tp.screen.RowUtf8(3), "║line 10                                                                       ║");
-  EXPECT_EQ(tp.screen.RowUtf8(23), "║line 30                                                                       ║");
-  EXPECT_EQ(tp.screen.RowUtf8(24), "╚═════════════════════════════════════════════════════════════[ 10-30 of 30 ]══╝");
+  EXPECT_EQ(tp.screen.RowUtf8(3),
+            "║line 10                                                                       ║");
+  EXPECT_EQ(tp.screen.RowUtf8(23),
+            "║line 30                                                                       ║");
+  EXPECT_EQ(tp.screen.RowUtf8(24),
+            "╚═════════════════════════════════════════════════════════════[ 10-30 of 30 ]══╝");
   BrowserKey(st, g, f, 71, true);  // Home
   DrawBrowser(tp.screen, g, f, st);
-  EXPECT_EQ(tp.screen.RowUtf8(3), "║line 1                                                                        ║");
+  EXPECT_EQ(tp.screen.RowUtf8(3),
+            "║line 1                                                                        ║");
 }
 
 TEST_F(ScreenTest, ThePageOfADamagedFileNamesItsFindings) {
@@ -289,11 +318,14 @@ TEST_F(ScreenTest, ThePageOfADamagedFileNamesItsFindings) {
   WritePlayers();
   BrowserState st = StartOn(PageId::Players);
   Draw(st);
-  EXPECT_EQ(tp.screen.RowUtf8(24), "╚═[ USERFILE.QZ: 1 finding, see Check ]" + Repeat("═", 40) + "╝");
+  EXPECT_EQ(tp.screen.RowUtf8(24),
+            "╚═[ USERFILE.QZ: 1 finding, see Check ]" + Repeat("═", 40) + "╝");
   st.Current = PageId::Check;
   DrawBrowser(tp.screen, g, f, st);
-  EXPECT_EQ(tp.screen.RowUtf8(3), "║ warning: USERFILE.QZ, slot 2, MapX: 31 lies outside the map (1 to 25);       ║");
-  EXPECT_EQ(tp.screen.RowUtf8(4), "║     MAINTQZ leaves it as it is.                                              ║");
+  EXPECT_EQ(tp.screen.RowUtf8(3),
+            "║ warning: USERFILE.QZ, slot 2, MapX: 31 lies outside the map (1 to 25);       ║");
+  EXPECT_EQ(tp.screen.RowUtf8(4),
+            "║     MAINTQZ leaves it as it is.                                              ║");
   EXPECT_EQ(tp.screen.At(3, 3).Attr, kAttrWarning);
 }
 

@@ -9,9 +9,9 @@
 // have come or gone.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 
 #include <ctime>
 #include <filesystem>
@@ -90,8 +90,9 @@ class ViewTest : public ::testing::Test {
 
   // ---- the game
   static std::vector<std::string> ConfigLines() {
-    return {"D",          "4",       "THE WARDEN",      "HYDRA HALL", "30", "KRATH", "40",
-            "N",          "Y",       "ANNA SYSOP",      "UNKNOWN",    "0",  "C:\\BBS\\TOPC.BUL", "NONE"};
+    return {
+        "D",          "4",       "THE WARDEN", "HYDRA HALL",        "30",  "KRATH", "40", "N", "Y",
+        "ANNA SYSOP", "UNKNOWN", "0",          "C:\\BBS\\TOPC.BUL", "NONE"};
   }
   void WriteConfig(const std::vector<std::string>& lines) {
     std::string text;
@@ -104,7 +105,8 @@ class ViewTest : public ::testing::Test {
     std::string b(kMapCells, static_cast<char>(level + 1));
     for (int y = 1; y <= kMapHeight; ++y)
       for (int x = 1; x <= kMapWidth; ++x)
-        if (x == 1 || y == 1 || x == kMapWidth || y == kMapHeight) b[(y - 1) * kMapWidth + (x - 1)] = 1;
+        if (x == 1 || y == 1 || x == kMapWidth || y == kMapHeight)
+          b[(y - 1) * kMapWidth + (x - 1)] = 1;
     if (level == 3) b[(kPrisonY - 1) * kMapWidth + (kPrisonX - 1)] = static_cast<char>(kPrisonCode);
     return b;
   }
@@ -182,7 +184,8 @@ class ViewTest : public ::testing::Test {
 
   void WriteGame() {
     WriteConfig(ConfigLines());
-    for (int level = 1; level <= 5; ++level) tp.WriteFile(MapLevelFileName("KRATH", level), LevelBytes(level));
+    for (int level = 1; level <= 5; ++level)
+      tp.WriteFile(MapLevelFileName("KRATH", level), LevelBytes(level));
     tp.WriteFile("PRISON.MAP", std::string(kMapCells, '\x07'));
 
     for (auto& r : players) r = NewGamePlayerRecord();
@@ -211,8 +214,8 @@ class ViewTest : public ::testing::Test {
 
     for (auto& r : inform) r = NewGameInformRecord();
     inform[0].Kind = 3;
-    auto notice = [&](size_t slot, std::string_view to, std::string_view value, uint8_t kind, std::string_view text,
-                      std::string_view stamp) {
+    auto notice = [&](size_t slot, std::string_view to, std::string_view value, uint8_t kind,
+                      std::string_view text, std::string_view stamp) {
       inform[slot].Recipient.Set(to);
       inform[slot].ValueText.Set(value);
       inform[slot].Kind = kind;
@@ -241,21 +244,33 @@ class ViewTest : public ::testing::Test {
     }
     tp.WriteFile("MESSAGES.QZ", messages);
 
-    auto records = [&](std::string_view name, auto encode, uint32_t count, bool placeholder, size_t size) {
+    auto records = [&](std::string_view name, auto encode, uint32_t count, bool placeholder,
+                       size_t size) {
       std::string b = placeholder ? std::string(size, '\0') : std::string();
       for (uint32_t i = placeholder ? 1 : 0; i < count; ++i) b += AsString(encode(i));
       tp.WriteFile(std::string(name), b);
     };
-    records(kBasesFile, [](uint32_t) { return EncodeBaseRecord(NewGameBaseRecord()); }, kBaseRecords, true, kBaseRecordSize);
-    records(kTeamsFile, [](uint32_t) { return EncodeTeamRecord(NewGameTeamRecord()); }, kTeamRecords, true, kTeamRecordSize);
-    records(kItemsFile, [](uint32_t) { return EncodeItemRecord(NewGameItemRecord()); }, kItemRecords, true, kItemRecordSize);
-    records(kFameFile, [](uint32_t) { return EncodeFameRecord(NewGameFameRecord()); }, 1, false, kFameRecordSize);
-    records(kKrathmorFile, [](uint32_t) { return EncodeKrathmorRecord(NewGameKrathmorRecord()); }, 1, false,
-            kKrathmorRecordSize);
-    records(kEmail1File, [](uint32_t i) { return EncodeMailIndexRecord(NewGameMailIndexRecord(i)); },
-            kMailIndexRecords, false, kMailIndexRecordSize);
-    records(kEmail2File, [](uint32_t) { return EncodeMailTextRecord(NewGameMailTextRecord()); }, kMailTextRecords,
-            true, kMailTextRecordSize);
+    records(
+        kBasesFile, [](uint32_t) { return EncodeBaseRecord(NewGameBaseRecord()); }, kBaseRecords,
+        true, kBaseRecordSize);
+    records(
+        kTeamsFile, [](uint32_t) { return EncodeTeamRecord(NewGameTeamRecord()); }, kTeamRecords,
+        true, kTeamRecordSize);
+    records(
+        kItemsFile, [](uint32_t) { return EncodeItemRecord(NewGameItemRecord()); }, kItemRecords,
+        true, kItemRecordSize);
+    records(
+        kFameFile, [](uint32_t) { return EncodeFameRecord(NewGameFameRecord()); }, 1, false,
+        kFameRecordSize);
+    records(
+        kKrathmorFile, [](uint32_t) { return EncodeKrathmorRecord(NewGameKrathmorRecord()); }, 1,
+        false, kKrathmorRecordSize);
+    records(
+        kEmail1File, [](uint32_t i) { return EncodeMailIndexRecord(NewGameMailIndexRecord(i)); },
+        kMailIndexRecords, false, kMailIndexRecordSize);
+    records(
+        kEmail2File, [](uint32_t) { return EncodeMailTextRecord(NewGameMailTextRecord()); },
+        kMailTextRecords, true, kMailTextRecordSize);
 
     tp.WriteFile("FRONTIER.QZ",
                  " \r\n  [/\\/\\/\\/] BEGINNING DAILY MAINTENANCE FOR KRATHMOR\r\n"

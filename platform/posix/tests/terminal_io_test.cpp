@@ -2,8 +2,8 @@
 // modes, a pipe.
 #include "platform/posix/terminal_io.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -99,9 +99,7 @@ TEST_F(Pty, TheSignalPathRestoresToo) {
 TEST(TerminalModesOnAPipe, ChangeAndWriteNothing) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  {
-    TerminalModes modes(fds[0], fds[1]);
-  }
+  { TerminalModes modes(fds[0], fds[1]); }
   pollfd pfd{fds[0], POLLIN, 0};
   EXPECT_EQ(poll(&pfd, 1, 0), 0);
   close(fds[0]);

@@ -144,8 +144,7 @@ TEST(CrashFilesReplacement, IsOldOrNewWhereverThePowerGoes) {
           d.Rename("FAME.$$$", "FAME.QZ");
           d.SyncDirectory("FAME.QZ");
         }
-      } catch (const PowerCut&) {
-      }
+      } catch (const PowerCut&) {}
       if (!d.Crashed()) total = d.OperationCount();
       for (const auto& image : d.Images(1u << 10, 0, 0)) {
         const std::string& fame = image.Files.at("FAME.QZ");
@@ -180,7 +179,8 @@ TEST_F(CrashFilesTest, ThePowerGoesAtOperationNWhichIsNotDone) {
 
 TEST_F(CrashFilesTest, ManyChangesGiveAFixedDrawBeginningWithNothingAndEverything) {
   CrashFiles& d = Start({{"A.QZ", std::string(4096, 'o')}});
-  for (int i = 0; i < 8; ++i) WriteAt("A.QZ", uint64_t(i) * 500, std::string(600, char('a' + i)), false);
+  for (int i = 0; i < 8; ++i)
+    WriteAt("A.QZ", uint64_t(i) * 500, std::string(600, char('a' + i)), false);
   ASSERT_GT(d.Combinations(), 1000u);
   const auto first = d.Images(100, 6, 42);
   const auto again = d.Images(100, 6, 42);

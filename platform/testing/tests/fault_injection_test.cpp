@@ -56,11 +56,11 @@ TEST_F(FaultyFilesTest, CountsAndLogsEveryOperationButExistsAndCloseQuietly) {
   FaultyFiles faulty(*tp.files);
   Procedure(faulty);
   const std::vector<std::pair<FileOp, std::string>> expected = {
-      {FileOp::Open, "FAME.QZ"},      // may the old file be overwritten?
+      {FileOp::Open, "FAME.QZ"},  // may the old file be overwritten?
       {FileOp::Create, "FAME.$$$"},   {FileOp::Write, "FAME.$$$"},
       {FileOp::Sync, "FAME.$$$"},     {FileOp::Permissions, "FAME.$$$"},
       {FileOp::Close, "FAME.$$$"},    {FileOp::Rename, "FAME.$$$"},
-      {FileOp::Sync, "FAME.QZ"},      // the directory, under the new name
+      {FileOp::Sync, "FAME.QZ"},  // the directory, under the new name
       {FileOp::Open, "FRONTIER.QZ"},  {FileOp::Length, "FRONTIER.QZ"},
       {FileOp::Read, "FRONTIER.QZ"},  {FileOp::Truncate, "FRONTIER.QZ"},
       {FileOp::Write, "FRONTIER.QZ"}, {FileOp::Close, "FRONTIER.QZ"},
@@ -87,15 +87,15 @@ TEST_F(FaultyFilesTest, FailsExactlyOperationNWithTheRealCodeAndPlace) {
     uint16_t Offset;
   };
   const Case cases[] = {
-      {1, FailureKind::AccessDenied, 5, 4 * 256 + 1, 0},     // the old FAME.QZ may not be overwritten
-      {2, FailureKind::NoSpace, 101, 40 * 256 + 2, 0},  // creating the temp
-      {3, FailureKind::NoSpace, 101, 40 * 256 + 4, 0},  // writing it, record 0
+      {1, FailureKind::AccessDenied, 5, 4 * 256 + 1, 0},  // the old FAME.QZ may not be overwritten
+      {2, FailureKind::NoSpace, 101, 40 * 256 + 2, 0},    // creating the temp
+      {3, FailureKind::NoSpace, 101, 40 * 256 + 4, 0},    // writing it, record 0
       {4, FailureKind::IoError, 154, 40 * 256 + 9, 0},
       {7, FailureKind::AccessDenied, 5, 40 * 256 + 7, 0},
-      {8, FailureKind::IoError, 154, 4 * 256 + 9, 0},     // flushing the directory, as FAME.QZ
+      {8, FailureKind::IoError, 154, 4 * 256 + 9, 0},  // flushing the directory, as FAME.QZ
       {9, FailureKind::NotFound, 2, 5 * 256 + 1, 0},
       {13, FailureKind::ReadOnly, 150, 5 * 256 + 4, 6},  // byte 6, where the Ctrl-Z was
-      {16, FailureKind::IoError, 154, 4 * 256 + 3, 1},  // record 1 of FAME.QZ
+      {16, FailureKind::IoError, 154, 4 * 256 + 3, 1},   // record 1 of FAME.QZ
       {17, FailureKind::NoSpace, 101, 4 * 256 + 6, 0},
   };
   for (const Case& c : cases) {

@@ -47,14 +47,21 @@ TEST_F(WindowsFilesTest, FailuresGiveTheRunTimeCodesOfLinux) {
     std::optional<ErrorPlace> Place;
   };
   const Case cases[] = {
-      {"missing file opened", [&] { files.Open("FAME.QZ", OpenMode::ReadOnly); }, 2, FilePlace("FAME.QZ", FileOp::Open)},
-      {"file in a missing folder", [&] { files.Open("NONE/FAME.QZ", OpenMode::ReadWrite); }, 2, std::nullopt},
-      {"missing file removed", [&] { files.Remove("FAME.QZ"); }, 2, FilePlace("FAME.QZ", FileOp::Delete)},
-      {"missing file renamed", [&] { files.Rename("NEWUSER.QZ", "USERFILE.QZ"); }, 2, FilePlace("NEWUSER.QZ", FileOp::Rename)},
-      {"read-only file opened for writing", [&] { files.Open("SHIP.QZ", OpenMode::ReadWrite); }, 5, FilePlace("SHIP.QZ", FileOp::Open)},
-      {"read-only file truncated", [&] { files.Open("SHIP.QZ", OpenMode::CreateTruncate); }, 5, FilePlace("SHIP.QZ", FileOp::Create)},
+      {"missing file opened", [&] { files.Open("FAME.QZ", OpenMode::ReadOnly); }, 2,
+       FilePlace("FAME.QZ", FileOp::Open)},
+      {"file in a missing folder", [&] { files.Open("NONE/FAME.QZ", OpenMode::ReadWrite); }, 2,
+       std::nullopt},
+      {"missing file removed", [&] { files.Remove("FAME.QZ"); }, 2,
+       FilePlace("FAME.QZ", FileOp::Delete)},
+      {"missing file renamed", [&] { files.Rename("NEWUSER.QZ", "USERFILE.QZ"); }, 2,
+       FilePlace("NEWUSER.QZ", FileOp::Rename)},
+      {"read-only file opened for writing", [&] { files.Open("SHIP.QZ", OpenMode::ReadWrite); }, 5,
+       FilePlace("SHIP.QZ", FileOp::Open)},
+      {"read-only file truncated", [&] { files.Open("SHIP.QZ", OpenMode::CreateTruncate); }, 5,
+       FilePlace("SHIP.QZ", FileOp::Create)},
       {"directory opened", [&] { files.Open("DIR.QZ", OpenMode::ReadOnly); }, 5, std::nullopt},
-      {"read-only file must be writable", [&] { files.RequireWritable("ship.QZ"); }, 5, FilePlace("SHIP.QZ", FileOp::Open)},
+      {"read-only file must be writable", [&] { files.RequireWritable("ship.QZ"); }, 5,
+       FilePlace("SHIP.QZ", FileOp::Open)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -111,8 +118,9 @@ TEST_F(WindowsFilesTest, PositionedWritesAndReadsPastTheEnd) {
 TEST_F(WindowsFilesTest, AReplacementRefusedOverAFileHeldOpenKeepsTheOldFileWhole) {
   tp.WriteFile("USERFILE.QZ", "the old players");
   // Another program holds the file open and does not let it be renamed over.
-  HANDLE other = CreateFileW(WidePath("USERFILE.QZ").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE other =
+      CreateFileW(WidePath("USERFILE.QZ").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
   auto end = EndOf([&] {
     FileReplacement r(files, "USERFILE.QZ");
