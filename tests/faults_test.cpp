@@ -446,35 +446,7 @@ class FaultRuns : public MaintFixture {
     WriteMaps();
     WriteDataFiles(kOldDay);
 
-    PlayerRecord rich = NamedPlayer("ALICE");  // deposit, a loan of 2 days, theft target
-    rich.BankBalance = 100000;
-    rich.LoanBalance = 5000;
-    rich.LoanDay = kTodayNumber - 2;
-    rich.SetLastPlayDay(kTodayNumber - 1);
-    SetPlayer(1, rich);
-
-    PlayerRecord longDead = NamedPlayer("BORIS");  // swept
-    longDead.MapLevel = 2, longDead.MapX = 4, longDead.MapY = 5;
-    longDead.HitPoints = -3;
-    longDead.SetLastPlayDay(kTodayNumber - 30);
-    SetPlayer(2, longDead);
-
-    PlayerRecord newlyDead = NamedPlayer("CARLA");  // marked -10
-    newlyDead.MapLevel = 1, newlyDead.MapX = 3, newlyDead.MapY = 3;
-    newlyDead.HitPoints = -2;
-    newlyDead.SetLastPlayDay(kTodayNumber - 2);
-    SetPlayer(3, newlyDead);
-
-    PlayerRecord victim = NamedPlayer("DMITRI");  // kidnapped
-    victim.Level = 6;
-    victim.SetLastPlayDay(kTodayNumber - 1);
-    SetPlayer(4, victim);
-
-    PlayerRecord debtor = NamedPlayer("EVE");  // a loan past its grace, a tiny deposit
-    debtor.BankBalance = 10;
-    debtor.LoanBalance = 20000;
-    debtor.LoanDay = kTodayNumber - 14;
-    SetPlayer(5, debtor);
+    SetPlayersForEveryDailyStep(kTodayNumber);
 
     std::string log;
     for (int i = 1; i <= 150; ++i) log += "old news " + std::to_string(i) + "\r\n";

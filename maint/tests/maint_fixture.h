@@ -132,6 +132,41 @@ class MaintFixture : public ::testing::Test {
     return r;
   }
 
+  // Five players that make every daily step write on `today`: a deposit with
+  // a loan of 2 days (the theft's target), one long dead (swept), one newly
+  // dead (marked), one to kidnap, and a loan past its grace.
+  void SetPlayersForEveryDailyStep(int16_t today) {
+    PlayerRecord rich = NamedPlayer("ALICE");  // deposit, a loan of 2 days, theft target
+    rich.BankBalance = 100000;
+    rich.LoanBalance = 5000;
+    rich.LoanDay = today - 2;
+    rich.SetLastPlayDay(today - 1);
+    SetPlayer(1, rich);
+
+    PlayerRecord longDead = NamedPlayer("BORIS");  // swept
+    longDead.MapLevel = 2, longDead.MapX = 4, longDead.MapY = 5;
+    longDead.HitPoints = -3;
+    longDead.SetLastPlayDay(today - 30);
+    SetPlayer(2, longDead);
+
+    PlayerRecord newlyDead = NamedPlayer("CARLA");  // marked -10
+    newlyDead.MapLevel = 1, newlyDead.MapX = 3, newlyDead.MapY = 3;
+    newlyDead.HitPoints = -2;
+    newlyDead.SetLastPlayDay(today - 2);
+    SetPlayer(3, newlyDead);
+
+    PlayerRecord victim = NamedPlayer("DMITRI");  // kidnapped
+    victim.Level = 6;
+    victim.SetLastPlayDay(today - 1);
+    SetPlayer(4, victim);
+
+    PlayerRecord debtor = NamedPlayer("EVE");  // a loan past its grace, a tiny deposit
+    debtor.BankBalance = 10;
+    debtor.LoanBalance = 20000;
+    debtor.LoanDay = today - 14;
+    SetPlayer(5, debtor);
+  }
+
   // ---- SHIP.QZ
   std::string ShipBytes() const { return tp.ReadFile(std::string(kShipFile)); }
   ShipState Ship() const {
