@@ -27,7 +27,7 @@ class FullDisk : public ForwardingFiles {
  public:
   FullDisk(Files& real, uint64_t room) : ForwardingFiles(real), room_(room) {}
   void Write(FileHandle h, uint64_t o, std::span<const uint8_t> d) override {
-    if (d.size() > room_) RaiseRunTimeError(kErrDiskWrite, {40 * 256 + 4, 0});
+    if (d.size() > room_) RaiseRunTimeError(kErrDiskWrite, FilePlace("DISK.$$$", FileOp::Write));
     room_ -= d.size();
     inner_.Write(h, o, d);
   }
