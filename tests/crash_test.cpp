@@ -49,6 +49,7 @@
 #include "platform/testing/temp_dir.h"
 #include "platform/testing/test_platform.h"
 #include "platform/text.h"
+#include "tests/whole_run_support.h"
 
 namespace qz {
 namespace {
@@ -431,23 +432,6 @@ void PowerCuts::Exercise(const Scenario& sc) {
               static_cast<unsigned long long>(tally_.Reruns));
 }
 
-std::set<std::string> NewGameFileNames(bool withShip) {
-  std::set<std::string> names = {std::string(kConfigFileName)};
-  for (const GameFileEntry& e : kGameFiles) names.insert(std::string(e.Name));
-  if (withShip) names.insert(std::string(kShipFile));
-  return names;
-}
-
-std::string Down(int times) {
-  std::string keys;
-  for (int i = 0; i < times; ++i) keys += kDown;
-  return keys;
-}
-
-// Nukem stays; a radio message (number 7); the theft hits slot 1 and leaves
-// 1000; a kidnapping attempt draws slot 4, who does not escape. The weather
-// draws from the fallback.
-const std::vector<uint16_t> kDailyDice = {100, 1, 7, 1, 1000, 1, 3, 99};
 // SHIP.QZ's six coordinates first, for a game that has none.
 std::vector<uint16_t> NewGameDice() {
   std::vector<uint16_t> dice = {10, 10, 12, 12, 14, 14};

@@ -45,6 +45,7 @@
 #include "platform/testing/temp_dir.h"
 #include "platform/testing/test_platform.h"
 #include "platform/text.h"
+#include "tests/whole_run_support.h"
 
 namespace qz {
 namespace {
@@ -688,24 +689,6 @@ void FaultRuns::Exercise(const Case& c) {
   EXPECT_TRUE(kindsFailed.count(FileOp::Rename));
   EXPECT_GT(failedRuns, 0);
 }
-
-std::set<std::string> NewGameFileNames(bool withShip) {
-  std::set<std::string> names = {std::string(kConfigFileName)};
-  for (const GameFileEntry& e : kGameFiles) names.insert(std::string(e.Name));
-  if (withShip) names.insert(std::string(kShipFile));
-  return names;
-}
-
-std::string Down(int times) {
-  std::string keys;
-  for (int i = 0; i < times; ++i) keys += kDown;
-  return keys;
-}
-
-// Nukem stays; a radio message (number 7); the theft hits slot 1 and leaves
-// 1000; a kidnapping attempt draws slot 4, who does not escape. The weather
-// draws from the fallback.
-const std::vector<uint16_t> kDailyDice = {100, 1, 7, 1, 1000, 1, 3, 99};
 
 // The armed reset also replaces the news log whole: a failure anywhere
 // leaves either the old log or the new game's log with its reset notice.
