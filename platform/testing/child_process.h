@@ -431,8 +431,13 @@ inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const 
       rlimit r{opt.fileSizeLimit, opt.fileSizeLimit};
       if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(127);
     }
+    // The program is opened while still root and started from that
+    // descriptor: the build may lie in a folder the ordinary user cannot
+    // enter (a clone in a 0700 temporary directory).
+    int programFd = -1;
     if (opt.asOrdinaryUser && ::geteuid() == 0) {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(kOrdinaryGroup) != 0 ||
+      programFd = ::open(cargs[0], O_RDONLY | O_CLOEXEC);
+      if (programFd < 0 || ::setgroups(0, nullptr) != 0 || ::setgid(kOrdinaryGroup) != 0 ||
           ::setuid(kOrdinaryUser) != 0)
         ::_exit(127);
     }
@@ -440,7 +445,11 @@ inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const 
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execve(cargs[0], cargs.data(), childEnv);
+    if (programFd >= 0) {
+      ::fexecve(programFd, cargs.data(), childEnv);
+    } else {
+      ::execve(cargs[0], cargs.data(), childEnv);
+    }
     ::_exit(127);
   }
   c->pid_ = pid;
