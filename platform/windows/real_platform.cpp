@@ -15,6 +15,8 @@
 
 namespace qz {
 
+bool OutputIsTerminal() { return win::IsConsole(STD_OUTPUT_HANDLE); }
+
 struct RealPlatform::Parts {
   std::unique_ptr<Files> files;
   std::unique_ptr<Clock> clock;
