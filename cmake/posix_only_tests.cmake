@@ -17,6 +17,7 @@ set(QZ_POSIX_ONLY_TESTS
   tests/bad_input_test.cpp
   tests/many_nodes_test.cpp
   tests/usage_test.cpp
+  view/tests/program_test.cpp
 )
 
 # Removes the sources named above from the list in `var` in a Windows build.

@@ -7,6 +7,8 @@
 //   qz-sample-game --trim DIR        cuts back DIR's FRONTIER.QZ as a daily run
 //                                    does; prints the lines it found and the
 //                                    microseconds the cut took
+//   qz-sample-game --v996 DIR        writes a game of the older version .996
+//                                    into DIR, for QZCONV to convert
 //   qz-sample-game --help            the usage, on standard output
 //
 // A DIR that begins with "-" is refused (write ./-name for such a folder), so
@@ -28,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/testing/game996.h"
 #include "gamedata/calendar.h"
 #include "gamedata/config_file.h"
 #include "gamedata/frontier_log.h"
@@ -251,11 +254,13 @@ constexpr const char* kUsage =
     "usage: qz-sample-game DIR [PLAYERS]\n"
     "       qz-sample-game --pauses DIR [X]\n"
     "       qz-sample-game --trim DIR\n"
+    "       qz-sample-game --v996 DIR\n"
     "       qz-sample-game --help\n"
     "Writes a complete small Krathmor II game (PLAYERS players, default 5, at most\n"
     "100) into DIR; with --pauses, prints the milliseconds of pause a maintenance\n"
     "run on a copy of DIR prescribes (X: a daily run); with --trim, cuts back DIR's\n"
-    "news log as a daily run does. DIR must not begin with '-'.\n";
+    "news log as a daily run does; with --v996, writes a game of version .996 for\n"
+    "QZCONV. DIR must not begin with '-'.\n";
 
 int Usage() {
   std::cerr << kUsage;
@@ -284,6 +289,12 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "--trim") {
       if (args.size() != 2 || !qz::IsDirectoryArgument(args[1])) return qz::Usage();
       return qz::TrimLog(args[1]);
+    }
+    if (!args.empty() && args[0] == "--v996") {
+      if (args.size() != 2 || !qz::IsDirectoryArgument(args[1])) return qz::Usage();
+      std::filesystem::create_directories(args[1]);
+      qz::testing996::WriteGame996(std::filesystem::path(args[1]));
+      return 0;
     }
     if (args.empty() || args.size() > 2 || !qz::IsDirectoryArgument(args[0])) return qz::Usage();
     unsigned long players = 5;

@@ -62,6 +62,13 @@ uint16_t RollDie(Platform& p, uint16_t n);
 // draws its screen (otherwise it writes plain lines).
 bool OutputIsTerminal();
 
+// Standard output and standard error pass every byte as written: on Windows
+// no CR is put before an LF (the C library's text mode would), so a program's
+// output, redirected to a file, is the same bytes on every system. Nothing to
+// do elsewhere. RealPlatform does it; a program that prints without one calls
+// it before its first output.
+void UseBinaryStandardStreams();
+
 // The real machine: the current directory, the system clock, the terminal on
 // standard input and output. Sets up the terminal and the signals; restores
 // the terminal when destroyed. Each backend (platform/posix/, ...) builds

@@ -32,6 +32,7 @@ bool IsProgramFault(const RunEnd& end) {
 
 int RunOnThisMachine(std::span<const std::string> args, std::string_view program,
                      std::string_view usageText, bool ignoreInterruptKeys, ProgramRunner runner) {
+  UseBinaryStandardStreams();
   if (auto status = AnswerUsageRequest(args, program, usageText)) return *status;
   ProgramResult result;
   {

@@ -2,8 +2,11 @@
 # Cross-builds the programs and their tests for Windows into build-windows/
 # (MinGW-w64, cmake/mingw-w64.cmake) and runs the tests under wine, as an
 # ordinary user when run as root, beside one persistent wine server
-# (scripts/wine-session.sh). Arguments go to ctest (for example -R Files).
-# QZ_WINDOWS_TARGETS="a b" builds only those targets.
+# (scripts/wine-session.sh). Then, unless only some tests or targets were
+# asked for, runs the Windows programs beside the Linux ones on the same
+# games and compares what they write (tests/windows/same_as_linux.sh).
+# Arguments go to ctest (for example -R Files); QZ_WINDOWS_TARGETS="a b"
+# builds only those targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -19,4 +22,19 @@ if [ -n "${QZ_WINDOWS_TARGETS:-}" ]; then
 else
   cmake --build build-windows -j "$jobs"
 fi
-bash scripts/wine-session.sh ctest --test-dir build-windows --output-on-failure -j "$jobs" --timeout 300 "$@"
+
+# With the whole build and no ctest arguments, the Windows programs' files and
+# output are then compared with the Linux programs' own for the same runs
+# (tests/windows/same_as_linux.sh); the Linux programs are built for that.
+compare=no
+if [ -z "${QZ_WINDOWS_TARGETS:-}" ] && [ $# -eq 0 ]; then
+  compare=yes
+  bash scripts/build.sh MAINTQZ QZCONFIG QZCONV QZVIEW qz-sample-game
+fi
+# shellcheck disable=SC2016  # expanded by the inner shell
+bash scripts/wine-session.sh bash -c '
+  ctest --test-dir build-windows --output-on-failure -j "$1" --timeout 300 "${@:3}" || exit
+  if [ "$2" = yes ]; then
+    echo "== the Windows programs against the Linux programs"
+    bash tests/windows/same_as_linux.sh build build-windows
+  fi' test-windows "$jobs" "$compare" "$@"

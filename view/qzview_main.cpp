@@ -52,6 +52,7 @@ struct PrintingPlatform {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  qz::UseBinaryStandardStreams();
   if (auto status = qz::AnswerUsageRequest(args, "QZVIEW", qz::QzviewUsage())) return *status;
   qz::ViewCommand command = qz::ParseViewCommand(args);
   const bool browse = command.Mode == qz::ViewMode::Browse && qz::OutputIsTerminal();

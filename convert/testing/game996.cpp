@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 namespace qz::testing996 {
 namespace {
@@ -145,22 +146,30 @@ std::string ExpectedFameFile() {
   return out;
 }
 
-void WriteGame996(const TestPlatform& tp) {
-  tp.WriteFile("BASES.QZ", OldBasesFile());
-  tp.WriteFile("USERFILE.QZ", OldUserFile());
-  tp.WriteFile("FAME.QZ", OldFame());
+void WriteGame996(const std::filesystem::path& dir) {
+  const auto write = [&](const char* name, const std::string& bytes) {
+    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    out.close();
+    if (!out) throw std::runtime_error((dir / name).string() + ": cannot write");
+  };
+  write("BASES.QZ", OldBasesFile());
+  write("USERFILE.QZ", OldUserFile());
+  write("FAME.QZ", OldFame());
   std::string nukem(80, '\0');
   const uint8_t slots[][4] = {{4, 10, 11, 2}, {1, 3, 4, 1}, {1, 20, 25, 3}, {1, 7, 8, 5}};
   for (size_t n = 0; n < 4; ++n)
     for (size_t k = 0; k < 4; ++k) nukem[n * 4 + k] = static_cast<char>(slots[n][k]);
-  tp.WriteFile("NUKEM.QZ", nukem);
-  tp.WriteFile("SHIP.QZ", std::string("\x05\x06\x01\x07\x08\x05\x09\x09\x00\x0c", 10));
+  write("NUKEM.QZ", nukem);
+  write("SHIP.QZ", std::string("\x05\x06\x01\x07\x08\x05\x09\x09\x00\x0c", 10));
   std::string teams = Repeat(11, 53), prison = Repeat(10, 24);
   for (size_t i = 0; i < teams.size(); ++i) teams[i] = static_cast<char>(i % 97 + 1);
   for (size_t i = 0; i < prison.size(); ++i) prison[i] = static_cast<char>(i % 89 + 2);
-  tp.WriteFile("TEAMS.QZ", teams);
-  tp.WriteFile("PRISON.QZ", prison);
+  write("TEAMS.QZ", teams);
+  write("PRISON.QZ", prison);
 }
+
+void WriteGame996(const TestPlatform& tp) { WriteGame996(std::filesystem::path(tp.Dir())); }
 
 std::map<std::string, std::string> Snapshot(const TestPlatform& tp) {
   std::map<std::string, std::string> files;

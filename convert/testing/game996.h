@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,6 +47,8 @@ std::string ExpectedFameFile();
 // with thumpers, a SHIP.QZ, and TEAMS.QZ and PRISON.QZ, which the
 // conversion must not touch.
 void WriteGame996(const TestPlatform& tp);
+// The same files into an existing directory (qz-sample-game --v996).
+void WriteGame996(const std::filesystem::path& dir);
 
 // Every file of the directory, name -> content.
 std::map<std::string, std::string> Snapshot(const TestPlatform& tp);

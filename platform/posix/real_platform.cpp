@@ -25,6 +25,8 @@ struct RealPlatform::Parts {
 
 bool OutputIsTerminal() { return isatty(1) == 1; }
 
+void UseBinaryStandardStreams() {}
+
 RealPlatform::RealPlatform(bool ignoreInterruptKeys) : parts_(std::make_unique<Parts>()) {
   SignalPolicy policy;
   policy.IgnoreInterruptKeys = ignoreInterruptKeys;

@@ -120,11 +120,15 @@ class ConsoleKeyboard final : public Keyboard {
       for (;;) {
         DWORD avail = 0;
         if (!PeekNamedPipe(in_, nullptr, 0, nullptr, &avail, nullptr)) {
+          // A writer that has gone may have left bytes behind (wine says
+          // so even then): the read below takes them, or finds the end.
           const DWORD err = GetLastError();
-          if (err == ERROR_BROKEN_PIPE) {
-            decoder_.EndOfInput();
-            ended_ = true;
-            return;
+          if (err == ERROR_BROKEN_PIPE) break;
+          // A pipe that cannot be peeked at (wine's stand-in for a pipe of
+          // the system below it) is read as a file is: each read waits.
+          if (err == ERROR_NOT_SUPPORTED || err == ERROR_INVALID_FUNCTION) {
+            pipe_ = false;
+            break;
           }
           Fail(err);
         }

@@ -17,6 +17,11 @@ namespace qz {
 
 bool OutputIsTerminal() { return win::IsConsole(STD_OUTPUT_HANDLE); }
 
+void UseBinaryStandardStreams() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
 struct RealPlatform::Parts {
   std::unique_ptr<Files> files;
   std::unique_ptr<Clock> clock;
@@ -38,8 +43,7 @@ RealPlatform::RealPlatform(bool ignoreInterruptKeys) : parts_(std::make_unique<P
 
   // The report lines after the run go through the C library: no CR is put
   // before their LF, as on Linux.
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
+  UseBinaryStandardStreams();
 
   Parts& p = *parts_;
   p.files = MakeSystemFiles(".");

@@ -41,6 +41,8 @@ TEST_F(ReadOnlyTest, TheFilesRefuseEveryChangeBeforeItReachesTheDirectory) {
   EXPECT_EQ(readOnly.LastWrittenText("ship.qz"), "2001-01-01 12:00:00");
 }
 
+// Mode bits and an ordinary user: POSIX by nature (Windows has neither).
+#ifndef _WIN32
 TEST_F(ReadOnlyTest, EveryModeInAReadOnlyDirectoryOfReadOnlyFilesAsAnOrdinaryUser) {
   Seal();
   const std::string dir = tp.Dir();
@@ -79,6 +81,7 @@ TEST_F(ReadOnlyTest, EveryModeInAReadOnlyDirectoryOfReadOnlyFilesAsAnOrdinaryUse
   SetPermissions(dir, 0700);
   for (const auto& e : std::filesystem::directory_iterator(dir)) SetPermissions(e.path(), 0644);
 }
+#endif
 
 // The game on another node writes USERFILE.QZ while it is read.
 class GrowingFiles final : public ForwardingFiles {

@@ -9,10 +9,9 @@
 // have come or gone.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -54,13 +53,15 @@ inline time_t LocalTime(int year, int month, int day, int hour, int minute) {
 }
 
 inline void SetFileTime(const std::string& path, time_t when) {
-  const struct timespec times[2] = {{when, 0}, {when, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+  std::error_code ec;
+  std::filesystem::last_write_time(
+      path, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(when)), ec);
+  ASSERT_FALSE(ec) << path << ": " << ec.message();
 }
 
 struct FileState {
   std::string Bytes;
-  int64_t MTimeSec = 0, MTimeNsec = 0;
+  int64_t MTime = 0;  // the modification time, in the file clock's own ticks
   bool operator==(const FileState&) const = default;
 };
 
@@ -81,8 +82,7 @@ class ViewTest : public ::testing::Test {
         continue;
       }
       EXPECT_EQ(it->second.Bytes, state.Bytes) << name << " changed";
-      EXPECT_EQ(it->second.MTimeSec, state.MTimeSec) << name << "'s time changed";
-      EXPECT_EQ(it->second.MTimeNsec, state.MTimeNsec) << name << "'s time changed";
+      EXPECT_EQ(it->second.MTime, state.MTime) << name << "'s time changed";
     }
     for (const auto& [name, state] : now)
       if (!sealedFiles_.count(name)) ADD_FAILURE() << name << " appeared";
@@ -340,13 +340,10 @@ class ViewTest : public ::testing::Test {
   std::map<std::string, FileState> Snapshot() const {
     std::map<std::string, FileState> s;
     for (const auto& e : std::filesystem::directory_iterator(tp.Dir())) {
-      struct stat st {};
-      const std::string path = e.path().string();
-      if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (!e.is_regular_file()) continue;
       FileState f;
       f.Bytes = tp.ReadFile(e.path().filename().string());
-      f.MTimeSec = st.st_mtim.tv_sec;
-      f.MTimeNsec = st.st_mtim.tv_nsec;
+      f.MTime = e.last_write_time().time_since_epoch().count();
       s[e.path().filename().string()] = f;
     }
     return s;
