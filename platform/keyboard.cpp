@@ -21,14 +21,6 @@ size_t Utf8Length(uint8_t lead) {
   return 0;
 }
 
-// The code page 437 byte of a character typed on a UTF-8 terminal; '?' for
-// a character that code page does not have.
-uint8_t Cp437OfTyped(char32_t cp) {
-  for (int c = 128; c < 256; ++c)
-    if (Cp437ToUnicode(static_cast<uint8_t>(c)) == cp) return static_cast<uint8_t>(c);
-  return '?';
-}
-
 // The DOS scan code of a finished escape sequence (ESC, then "[" when csi
 // or "O", the parameter bytes, the final byte); 0 for a sequence no DOS key
 // gives. The arrows, Home, End, PgUp, PgDn and Shift+Tab have one.
@@ -65,7 +57,9 @@ void KeyDecoder::Feed(uint8_t byte) {
       char32_t cp = pending_.front() & (0xFF >> (pending_.size() + 1));
       for (size_t i = 1; i < pending_.size(); ++i) cp = (cp << 6) | (pending_[i] & 0x3F);
       pending_.clear();
-      out_.push_back(Cp437OfTyped(cp));
+      // A plain character in a longer form than its own is no character
+      // a terminal sends: it must not pass as that character.
+      out_.push_back(cp < 0x80 ? '?' : Cp437OfUnicode(cp));
       return;
     }
     // Not UTF-8 after all: the bytes pass as they came.

@@ -3,7 +3,7 @@
 // set the notes.
 #include "platform/process.h"
 
-#include <csignal>
+#include <atomic>
 #include <string>
 
 #include "platform/run_end.h"
@@ -12,15 +12,17 @@ namespace qz {
 
 namespace {
 
-volatile std::sig_atomic_t g_stopSignal = 0;
-volatile std::sig_atomic_t g_resized = 0;
+// Set by a POSIX signal handler, or by Windows' control handler on a thread
+// of its own: lock-free atomics are safe in both.
+std::atomic<int> g_stopSignal{0};
+std::atomic<bool> g_resized{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 }  // namespace
 
 void CheckForStopSignal() {
-  const int signo = g_stopSignal;
+  const int signo = g_stopSignal.exchange(0);
   if (signo == 0) return;
-  g_stopSignal = 0;
   RunEnd end;
   end.Kind = EndKind::Signalled;
   end.Code = static_cast<uint16_t>(signo);
@@ -35,7 +37,7 @@ void CheckForStopSignal() {
 
 void NoteStopSignal(int signo) noexcept { g_stopSignal = signo; }
 
-void NoteResize() noexcept { g_resized = 1; }
+void NoteResize() noexcept { g_resized = true; }
 
 void StopAsInterrupted() {
   RunEnd end;
@@ -46,9 +48,7 @@ void StopAsInterrupted() {
 }
 
 bool TakeResizeNote() noexcept {
-  if (g_resized == 0) return false;
-  g_resized = 0;
-  return true;
+  return g_resized.exchange(false);
 }
 
 }  // namespace qz

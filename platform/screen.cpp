@@ -192,6 +192,13 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 char32_t Cp437ToUnicode(uint8_t c) { return kCp437[c]; }
 
+uint8_t Cp437OfUnicode(char32_t cp) {
+  if (cp < 128) return static_cast<uint8_t>(cp);
+  for (int c = 128; c < 256; ++c)
+    if (kCp437[c] == cp) return static_cast<uint8_t>(c);
+  return '?';
+}
+
 std::string Cp437ToUtf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());

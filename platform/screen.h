@@ -144,5 +144,9 @@ class Screen {
 // Unicode code point of a code page 437 byte (glyphs for 1..31 and 127 too).
 char32_t Cp437ToUnicode(uint8_t c);
 std::string Cp437ToUtf8(std::string_view cp437);
+// The code page 437 byte of a character typed in Unicode (on a UTF-8
+// terminal, or at Windows' console): itself below 128, '?' for a character
+// that code page does not have (the control glyphs aside).
+uint8_t Cp437OfUnicode(char32_t cp);
 
 }  // namespace qz

@@ -4,7 +4,8 @@
 # ordinary user when run as root, beside one persistent wine server
 # (scripts/wine-session.sh). Then, unless only some tests or targets were
 # asked for, runs the Windows programs beside the Linux ones on the same
-# games and compares what they write (tests/windows/same_as_linux.sh).
+# games and compares what they write (tests/windows/same_as_linux.sh), and
+# checks the Windows door example (examples/windows/tests/door_test.sh).
 # Arguments go to ctest (for example -R Files); QZ_WINDOWS_TARGETS="a b"
 # builds only those targets.
 set -euo pipefail
@@ -36,5 +37,7 @@ bash scripts/wine-session.sh bash -c '
   ctest --test-dir build-windows --output-on-failure -j "$1" --timeout 300 "${@:3}" || exit
   if [ "$2" = yes ]; then
     echo "== the Windows programs against the Linux programs"
-    bash tests/windows/same_as_linux.sh build build-windows
+    bash tests/windows/same_as_linux.sh build build-windows || exit
+    echo "== the Windows door example"
+    bash examples/windows/tests/door_test.sh
   fi' test-windows "$jobs" "$compare" "$@"

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the normal build, the Debian package
+# Sets up, builds and runs every test: the normal build, the Windows build
+# (cross-built, its tests run under wine, its programs compared with the
+# Linux ones byte for byte: scripts/test-windows.sh), the Debian package
 # (built, checked with lintian, installed, run and removed), the same suite
 # under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of
 # every fuzz target. QZ_QUICK=1 runs the normal build's tests only.
@@ -40,6 +42,9 @@ bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 
 if [ "${QZ_QUICK:-0}" != 1 ]; then
+  echo "== the Windows build: its tests under wine, its programs against the Linux ones"
+  bash scripts/test-windows.sh
+
   echo "== the Debian package"
   deb=$(bash scripts/package.sh)
   bash scripts/check-package.sh "$deb"

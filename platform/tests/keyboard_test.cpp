@@ -80,6 +80,7 @@ TEST(KeyDecoder, ByteSequencesToKeyCodes) {
       {"UTF-8 box corner", "\xe2\x95\x94x", "\xc9x"},
       {"UTF-8 character code page 437 lacks", "\xe2\x82\xac", "?"},
       {"four-byte UTF-8", "\xf0\x9f\x98\x80", "?"},
+      {"a plain character in an overlong form is no character", "\xe0\x81\x81", "?"},
       {"a code page 437 byte that is no UTF-8 passes", "\x82x", "\x82x"},
       {"broken UTF-8 passes as it came", "\xc3x", "\xc3x"},
       {"unfinished UTF-8 at the end", "\xe2\x95", "\xe2\x95"},

@@ -18,13 +18,6 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 }  // namespace
 
-uint8_t Cp437OfUnicode(char32_t cp) {
-  if (cp < 128) return static_cast<uint8_t>(cp);
-  for (int c = 128; c < 256; ++c)
-    if (Cp437ToUnicode(static_cast<uint8_t>(c)) == cp) return static_cast<uint8_t>(c);
-  return '?';
-}
-
 void AppendKeyCodes(const ConsoleKeyEvent& event, std::string& out) {
   // The console hands a character entered with Alt and the keypad over in
   // the release of Alt; every other release is no key.

@@ -71,9 +71,4 @@ struct ConsoleKeyEvent {
 // Appends the key codes of one key event to `out`.
 void AppendKeyCodes(const ConsoleKeyEvent& event, std::string& out);
 
-// The code page 437 byte of a character typed in Unicode: itself below 128,
-// '?' for a character that code page does not have (the control glyphs
-// aside, as on a terminal).
-uint8_t Cp437OfUnicode(char32_t cp);
-
 }  // namespace qz::win
