@@ -13,9 +13,10 @@
 #
 # Run as root, the Windows programs run as the ordinary user 65534 (as the
 # tests' BecomeOrdinaryUser does on Linux), since wine run by root ignores
-# read-only files. The wine prefix and the server's logs are kept in
-# QZ_WINE_DIR (build-windows/wine unless set); the prefix is made on the
-# first run (several seconds) and used again by later ones.
+# read-only files; that user may read, but not write, outside its own files.
+# The wine prefix and the server's logs are kept in QZ_WINE_DIR
+# (build-windows/wine unless set); the prefix is made on the first run
+# (several seconds) and used again by later ones.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 wine_dir=${QZ_WINE_DIR:-$root/build-windows/wine}
@@ -31,9 +32,14 @@ find_wine_program() {
 wine64=$(find_wine_program wine64)
 wineserver=$(find_wine_program wineserver)
 
+# The user keeps one right of root's: to read and look into any folder
+# (CAP_DAC_READ_SEARCH, never to write), so that a build inside a folder only
+# root may enter (a clone in a 0700 temporary directory) still runs. A
+# read-only file still refuses to be written.
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
-  as_user=(/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups)
+  as_user=(/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups
+           --inh-caps=+dac_read_search --ambient-caps=+dac_read_search)
 fi
 # No Mono and no Gecko (wine would offer to fetch them), no debug output.
 wine_env=(/usr/bin/env "WINEPREFIX=$wine_dir/prefix" "HOME=$wine_dir" WINEDEBUG=-all

@@ -28,8 +28,13 @@ fi
 IFS=';' read -r -a emulator <<<"$(bash "$root/scripts/wine-session.sh" --emulator)"
 wine64=${emulator[${#emulator[@]}-1]}
 unset 'emulator[${#emulator[@]}-1]'
+# The Linux programs as the same user, with the same right to read the
+# build wherever it lies (scripts/wine-session.sh says why).
 as_user=()
-[ "$(id -u)" -eq 0 ] && as_user=(/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups)
+if [ "$(id -u)" -eq 0 ]; then
+  as_user=(/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups
+           --inh-caps=+dac_read_search --ambient-caps=+dac_read_search)
+fi
 
 # libfaketime makes a little shared memory for each program it loads into,
 # named after its process id, and removes it when that program ends the C
