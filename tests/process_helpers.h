@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/testing/child_process.h"
@@ -12,8 +13,18 @@
 
 namespace qz::proc {
 
-inline const std::string kBin = QZ_BUILD_BIN;      // the three programs
+inline const std::string kBin = QZ_BUILD_BIN;      // the four programs
 inline const std::string kTools = QZ_BUILD_TOOLS;  // the developer tool qz-sample-game
+
+// The path of one of the programs (Program("MAINTQZ")) or of a developer
+// tool (Tool("qz-sample-game")), its name ending as this machine's programs
+// do (MAINTQZ.exe on Windows).
+inline std::string Program(std::string_view name) {
+  return kBin + "/" + std::string(name) + std::string(kProgramSuffix);
+}
+inline std::string Tool(std::string_view name) {
+  return kTools + "/" + std::string(name) + std::string(kProgramSuffix);
+}
 
 // A fresh directory under the system's temporary directory, removed at the end.
 using TempDir = ::qz::TemporaryDirectory;
@@ -21,7 +32,7 @@ using TempDir = ::qz::TemporaryDirectory;
 // A complete small game in `dir` from the developer tool.
 inline bool MakeSampleGame(const fs::path& dir, int players = 8) {
   const Outcome o =
-      RunProgram({kTools + "/qz-sample-game", dir.string(), std::to_string(players)},
+      RunProgram({Tool("qz-sample-game"), dir.string(), std::to_string(players)},
                  {dir.parent_path(), dir.parent_path() / "sample-game.log"}, milliseconds(10000));
   return o.finished && o.exited && o.status == 0;
 }
