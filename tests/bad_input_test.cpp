@@ -263,7 +263,7 @@ TEST(BadInputTest, ConfigurationEditorReadsDamagedSettingsOrStopsWith106) {
       {"high-bytes-in-a-number", ConfigText(ConfigLinesWith(5, "30\xB0")), true},
       {"only-nul-bytes", std::string(300, '\0'), false},
   };
-  ASSERT_TRUE(proc::fs::exists(proc::kBin + "/QZCONFIG")) << "build QZCONFIG first";
+  ASSERT_TRUE(proc::fs::exists(proc::Program("QZCONFIG"))) << "build QZCONFIG first";
   proc::TempDir root("qz-bad-config");
   // Side by side: each run ends with the discard notice's pause.
   std::vector<Snapshot> before;
@@ -274,7 +274,7 @@ TEST(BadInputTest, ConfigurationEditorReadsDamagedSettingsOrStopsWith106) {
     proc::WriteAll(dir / "QZCONFIG.DAT", c.config);
     before.push_back(Snap(dir));
     children.push_back(
-        proc::Spawn({proc::kBin + "/QZCONFIG"}, {dir, dir.string() + ".log", proc::Input::Pipe}));
+        proc::Spawn({proc::Program("QZCONFIG")}, {dir, dir.string() + ".log", proc::Input::Pipe}));
     children.back()->Send("\x1b[A\rN");  // Up wraps to Exit; Enter; do not save
     children.back()->CloseInput();
   }

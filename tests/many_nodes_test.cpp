@@ -1,11 +1,14 @@
 // Many nodes of a multi-node board starting the maintenance on the one game
 // at random moments: the node lock lets one run at a time, every other stops
 // at once with halt 26, and no lock is left behind.
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <optional>
 #include <random>
 
+#include "platform/testing/file_times.h"
 #include "tests/process_helpers.h"
 
 namespace qz::proc {
@@ -18,11 +21,41 @@ struct NodeRun {
   bool done = false;
 };
 
-// One stretch of time during which QZNODE.DAT existed with one inode.
+// On Windows a removed file stays in place while another process holds it
+// open: a node that tests for the lock just as the run that made it removes
+// it keeps it there until that node closes it again, which may be after the
+// run has ended. There a lock must have been made during its run; on POSIX
+// machines it must also be gone before the run ends.
+#ifdef _WIN32
+constexpr bool kRemovedLockMayLinger = true;
+#else
+constexpr bool kRemovedLockMayLinger = false;
+#endif
+
+// One stretch of time during which QZNODE.DAT existed as one file. On POSIX
+// machines that is one inode. Windows gives no inode number without opening
+// the file, which the watcher must not do (it would keep a removed lock in
+// place); there a lock is known by the time its line was written, read by
+// name: the next run's lock is made a whole run later.
 struct LockSpan {
   Clock::time_point from, to;
-  ino_t inode;
+  uint64_t identity;  // 0 while the lock is made but its line not yet written
 };
+
+// Whether `lock` exists now, and which one it is.
+bool LockNow(const fs::path& lock, uint64_t& identity) {
+#ifndef _WIN32
+  struct stat st {};
+  if (::stat(lock.c_str(), &st) != 0) return false;
+  identity = st.st_ino;
+  return true;
+#else
+  const auto stamp = StampOf(lock);
+  if (!stamp) return false;
+  identity = stamp->size == 0 ? 0 : static_cast<uint64_t>(stamp->modifiedNs);
+  return true;
+#endif
+}
 
 class LockWatcher {
  public:
@@ -39,17 +72,18 @@ class LockWatcher {
   void Watch() {
     std::optional<LockSpan> open;
     while (!stop_) {
-      struct stat st {};
+      uint64_t identity = 0;
       const auto now = Clock::now();
-      const bool exists = ::stat(lock_.c_str(), &st) == 0;
+      const bool exists = LockNow(lock_, identity);
       ++samples_;
-      if (open && (!exists || st.st_ino != open->inode)) {
+      if (open && (!exists || (identity != open->identity && open->identity != 0))) {
         spans_.push_back(*open);
         open.reset();
       }
       if (exists) {
-        if (!open) open = LockSpan{now, now, st.st_ino};
+        if (!open) open = LockSpan{now, now, identity};
         open->to = now;
+        open->identity = identity;
       }
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
@@ -63,8 +97,8 @@ class LockWatcher {
 };
 
 TEST(ManyNodesTest, OneNodeAtATimeHoldsTheGameAndTheOthersStopWith26) {
-  ASSERT_TRUE(fs::exists(kBin + "/MAINTQZ")) << "build MAINTQZ first";
-  ASSERT_TRUE(fs::exists(kTools + "/qz-sample-game")) << "build qz-sample-game first";
+  ASSERT_TRUE(fs::exists(Program("MAINTQZ"))) << "build MAINTQZ first";
+  ASSERT_TRUE(fs::exists(Tool("qz-sample-game"))) << "build qz-sample-game first";
   TempDir root("qz-nodes");
   const fs::path game = root.Path() / "game";
   fs::create_directories(game);
@@ -98,8 +132,8 @@ TEST(ManyNodesTest, OneNodeAtATimeHoldsTheGameAndTheOthersStopWith26) {
     for (size_t i = 0; i < runs.size(); ++i) {
       NodeRun& r = runs[i];
       if (!r.child && now >= r.at) {
-        r.child =
-            Spawn({kBin + "/MAINTQZ"}, {game, root.Path() / ("node" + std::to_string(i) + ".log")});
+        r.child = Spawn({Program("MAINTQZ")},
+                        {game, root.Path() / ("node" + std::to_string(i) + ".log")});
         ++started;
       } else if (r.child && !r.done && r.child->Poll()) {
         r.outcome = r.child->Finish(milliseconds(0));
@@ -144,20 +178,28 @@ TEST(ManyNodesTest, OneNodeAtATimeHoldsTheGameAndTheOthersStopWith26) {
   EXPECT_LT(winners.size(), runs.size());
 
   // Each lock the watcher saw lies within the lifetime of exactly one
-  // complete run, and each complete run made exactly one: two runs that held
-  // the game at once would show as one stretch that neither run contains.
+  // complete run (on Windows: was made within it), and each complete run
+  // made exactly one: two runs that held the game at once would show as one
+  // stretch that neither run contains, or one that both contain.
+  auto ms = [&](Clock::time_point t) {
+    return std::to_string(std::chrono::duration_cast<milliseconds>(t - t0).count());
+  };
+  std::string lifetimes;  // of the complete runs, for a failure's message
+  for (const NodeRun* w : winners)
+    lifetimes += " [" + ms(w->child->StartTime()) + ", " + ms(w->child->EndTime()) + "]";
   std::vector<int> spansOf(winners.size(), 0);
   for (const auto& s : watcher.Spans()) {
     int owners = 0;
     for (size_t w = 0; w < winners.size(); ++w) {
-      if (s.from >= winners[w]->child->StartTime() && s.to <= winners[w]->child->EndTime()) {
+      const auto start = winners[w]->child->StartTime(), end = winners[w]->child->EndTime();
+      if (s.from >= start && s.from <= end && (s.to <= end || kRemovedLockMayLinger)) {
         ++owners;
         ++spansOf[w];
       }
     }
-    EXPECT_EQ(owners, 1) << "a lock of "
-                         << std::chrono::duration_cast<milliseconds>(s.to - s.from).count()
-                         << " ms belongs to " << owners << " complete runs";
+    EXPECT_EQ(owners, 1) << "the lock seen from " << ms(s.from) << " to " << ms(s.to)
+                         << " ms belongs to " << owners
+                         << " complete runs; they ran (in ms):" << lifetimes;
   }
   for (size_t w = 0; w < winners.size(); ++w) EXPECT_EQ(spansOf[w], 1) << "complete run " << w;
   EXPECT_EQ(watcher.Spans().size(), winners.size());

@@ -3,7 +3,9 @@
 // directory is left exactly as it was, every file's bytes and times. Any
 // other first argument of MAINTQZ still forces the daily maintenance. The
 // developer tool answers --help and never takes an option for its target.
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <string_view>
 
@@ -11,13 +13,16 @@
 #include "convert/convert_game.h"
 #include "maint/driver.h"
 #include "platform/command_line.h"
+#include "platform/testing/file_times.h"
 #include "tests/process_helpers.h"
 #include "view/qzview.h"
 
 namespace qz::proc {
 namespace {
 
-// Every entry of a directory: its bytes (for a regular file) and its times.
+// Every entry of a directory: its bytes (for a regular file) and its times,
+// the modification time and, on POSIX machines, the status change time too
+// (which Windows does not keep).
 struct EntryState {
   std::string bytes;
   int64_t mtimeNs = 0;
@@ -26,22 +31,23 @@ struct EntryState {
 };
 using FullSnapshot = std::map<std::string, EntryState>;
 
-int64_t Ns(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+EntryState StateOf(const fs::path& path) {
+  EntryState state;
+  if (fs::is_regular_file(path)) state.bytes = ReadAll(path);
+  state.mtimeNs = ModificationTimeNs(path);
+#ifndef _WIN32
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  state.ctimeNs = int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec;
+#endif
+  return state;
+}
 
 FullSnapshot SnapWithTimes(const fs::path& dir) {
   FullSnapshot s;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    struct stat st {};
-    ::lstat(e.path().c_str(), &st);
-    EntryState state;
-    if (e.is_regular_file()) state.bytes = ReadAll(e.path());
-    state.mtimeNs = Ns(st.st_mtim);
-    state.ctimeNs = Ns(st.st_ctim);
-    s[e.path().filename().string()] = state;
-  }
-  struct stat st {};
-  ::stat(dir.c_str(), &st);
-  s["."] = EntryState{"", Ns(st.st_mtim), Ns(st.st_ctim)};
+  for (const auto& e : fs::directory_iterator(dir))
+    s[e.path().filename().string()] = StateOf(e.path());
+  s["."] = StateOf(dir);
   return s;
 }
 
@@ -82,19 +88,19 @@ class UsageTest : public ::testing::Test {
 };
 
 TEST_F(UsageTest, UsageArgumentsPrintTheirTextAndTouchNothing) {
-  struct Program {
+  struct Usage {
     const char* name;
     std::string_view usage;
   };
-  const Program programs[] = {{"MAINTQZ", MaintqzUsage()},
-                              {"QZCONFIG", QzconfigUsage()},
-                              {"QZCONV", QzconvUsage()},
-                              {"QZVIEW", QzviewUsage()}};
+  const Usage programs[] = {{"MAINTQZ", MaintqzUsage()},
+                            {"QZCONFIG", QzconfigUsage()},
+                            {"QZCONV", QzconvUsage()},
+                            {"QZVIEW", QzviewUsage()}};
   const FullSnapshot before = SnapWithTimes(game_);
-  for (const Program& prog : programs) {
+  for (const Usage& prog : programs) {
     for (const char* arg : {"--help", "-h", "-?", "/?", "--version"}) {
       SCOPED_TRACE(std::string(prog.name) + " " + arg);
-      const Split s = RunSplit(kBin + "/" + prog.name, {arg}, game_, root_.Path());
+      const Split s = RunSplit(Program(prog.name), {arg}, game_, root_.Path());
       ASSERT_TRUE(s.outcome.finished);
       ASSERT_TRUE(s.outcome.exited);
       EXPECT_EQ(s.outcome.status, 0);
@@ -132,7 +138,7 @@ TEST_F(UsageTest, AnyOtherFirstArgumentStillForcesTheDailyMaintenance) {
   for (const char* arg : {"--HELP", "-x"}) {
     SCOPED_TRACE(arg);
     const std::string news = ReadAll(game_ / "FRONTIER.QZ");
-    const Split s = RunSplit(kBin + "/MAINTQZ", {arg}, game_, root_.Path());
+    const Split s = RunSplit(Program("MAINTQZ"), {arg}, game_, root_.Path());
     ASSERT_TRUE(s.outcome.exited);
     EXPECT_EQ(s.outcome.status, 0) << s.out << s.err;
     const std::string after = ReadAll(game_ / "FRONTIER.QZ");
@@ -142,7 +148,7 @@ TEST_F(UsageTest, AnyOtherFirstArgumentStillForcesTheDailyMaintenance) {
 }
 
 TEST_F(UsageTest, TheDeveloperToolAnswersHelpAndRefusesAnOptionAsItsTarget) {
-  const std::string tool = kTools + "/qz-sample-game";
+  const std::string tool = Tool("qz-sample-game");
   const fs::path here = root_.Path() / "here";
   fs::create_directories(here);
 
@@ -171,8 +177,11 @@ TEST(BuildLayoutTest, TheProgramsFolderHoldsTheFourProgramsOnly) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(kBin)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"MAINTQZ", "QZCONFIG", "QZCONV", "QZVIEW"}));
-  EXPECT_TRUE(fs::exists(kTools + "/qz-sample-game"));
+  std::vector<std::string> programs;
+  for (const char* name : {"MAINTQZ", "QZCONFIG", "QZCONV", "QZVIEW"})
+    programs.push_back(name + std::string(kProgramSuffix));
+  EXPECT_EQ(names, programs);
+  EXPECT_TRUE(fs::exists(Tool("qz-sample-game")));
 }
 
 }  // namespace

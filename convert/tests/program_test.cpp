@@ -18,14 +18,14 @@ struct Outcome {
   std::string Output;
 };
 
-// QZCONV in `dir`, its input from /dev/null, standard output and error
+// QZCONV in `dir`, its input from the null device, standard output and error
 // together in one log kept outside the game directory.
 Outcome RunProgram(const std::string& dir) {
   const TemporaryDirectory logs("qz-qzconv");
   proc::SpawnOptions opt;
   opt.dir = dir;
   opt.log = logs.Path() / "qzconv.log";
-  const proc::Outcome run = proc::RunProgram({proc::kBin + "/QZCONV"}, opt);
+  const proc::Outcome run = proc::RunProgram({proc::Program("QZCONV")}, opt);
   Outcome o;
   o.Output = run.output;
   if (run.finished && run.exited) o.Status = run.status;

@@ -1,8 +1,12 @@
 // The built programs run as a board runs them: in the game directory, with
-// the output going to a log file and no keyboard, on fixed dates (libfaketime
-// preloaded into the program). None of them leaves anything in /dev/shm,
-// even when it is killed.
+// the output going to a log file and no keyboard. On POSIX machines also on
+// fixed dates (libfaketime preloaded into the program), and none of them
+// leaves anything in /dev/shm, even when it is killed. Windows has no way to
+// give one program a date of its own: the runs on a fixed date are POSIX by
+// nature.
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
 #include <set>
 
@@ -13,6 +17,58 @@ namespace {
 
 constexpr milliseconds kRunBound(120000);
 
+class EndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(root_.Path().empty());
+    fs::create_directories(game_);
+    ASSERT_TRUE(fs::exists(Program("MAINTQZ"))) << "build MAINTQZ first";
+  }
+
+  // In the game directory, stdout and stderr to a log of the run's own.
+  SpawnOptions Options(Input in = Input::DevNull) {
+    return {game_, root_.Path() / ("run" + std::to_string(++runs_) + ".log"), in};
+  }
+  virtual std::unique_ptr<Child> Start(const std::vector<std::string>& argv,
+                                       const SpawnOptions& opt) {
+    return Spawn(argv, opt);
+  }
+  // Runs argv to its end.
+  Outcome Run(const std::vector<std::string>& argv, const SpawnOptions& opt) {
+    auto child = Start(argv, opt);
+    if (!child->Started()) return {};
+    const Outcome o = child->Finish(kRunBound);
+    EXPECT_TRUE(o.finished) << argv[0] << " overran and was killed";
+    return o;
+  }
+
+  Outcome Maint(const SpawnOptions& opt, std::vector<std::string> args = {}) {
+    args.insert(args.begin(), Program("MAINTQZ"));
+    return Run(args, opt);
+  }
+
+  void MakeSampleGame(const SpawnOptions& opt, int players) {
+    const Outcome o = Run({Tool("qz-sample-game"), game_.string(), std::to_string(players)}, opt);
+    ASSERT_EQ(o.status, 0) << o.output;
+  }
+
+  std::string GameFile(const std::string& name) const { return ReadAll(game_ / name); }
+
+  TempDir root_{"qz-e2e"};
+  fs::path game_ = root_.Path() / "game";
+  int runs_ = 0;
+};
+
+TEST_F(EndToEndTest, MissingConfigurationEndsWithStatusOne) {
+  const Outcome o = Maint(Options());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.output.find("Halt Code = 1"), std::string::npos) << o.output;
+  EXPECT_NE(o.output.find("QZCONFIG.DAT file not found!  Run QZCONFIG."), std::string::npos)
+      << o.output;
+  EXPECT_FALSE(fs::exists(game_ / "SHIP.QZ"));
+}
+
+#ifndef _WIN32  // fixed dates: libfaketime preloaded into the program
 // The libfaketime entries in /dev/shm, by name.
 std::set<std::string> FaketimeEntriesNow() {
   std::set<std::string> names;
@@ -24,12 +80,10 @@ std::set<std::string> FaketimeEntriesNow() {
   return names;
 }
 
-class EndToEndTest : public ::testing::Test {
+class FixedDateTest : public EndToEndTest {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(root_.Path().empty());
-    fs::create_directories(game_);
-    ASSERT_TRUE(fs::exists(kBin + "/MAINTQZ")) << "build MAINTQZ first";
+    EndToEndTest::SetUp();
     entriesAtStart_ = FaketimeEntriesNow();
   }
   // No program run here on a fixed date left an entry in /dev/shm.
@@ -40,61 +94,28 @@ class EndToEndTest : public ::testing::Test {
             << entry << " was left by process " << pid;
   }
 
-  SpawnOptions Options(const std::string& when, Input in = Input::DevNull) {
-    SpawnOptions opt{game_, root_.Path() / ("run" + std::to_string(++runs_) + ".log"), in};
+  // Options() on `when` (the real clock when empty).
+  SpawnOptions On(const std::string& when, Input in = Input::DevNull) {
+    SpawnOptions opt = Options(in);
     opt.fakeTime = when;
     return opt;
   }
-  // Starts argv in the game directory on `when` (the real clock when empty).
-  std::unique_ptr<Child> Start(const std::string& when, const std::vector<std::string>& argv,
-                               Input in = Input::DevNull) {
-    auto child = Spawn(argv, Options(when, in));
-    if (!when.empty() && child->Started()) fakedPids_.push_back(child->Pid());
+  std::unique_ptr<Child> Start(const std::vector<std::string>& argv,
+                               const SpawnOptions& opt) override {
+    auto child = Spawn(argv, opt);
+    if (!opt.fakeTime.empty() && child->Started()) fakedPids_.push_back(child->Pid());
     return child;
   }
-  // Runs argv to its end; stdin from /dev/null, stdout and stderr to a log.
-  Outcome RunAt(const std::string& when, const std::vector<std::string>& argv) {
-    auto child = Start(when, argv);
-    if (!child->Started()) return {};
-    const Outcome o = child->Finish(kRunBound);
-    EXPECT_TRUE(o.finished) << argv[0] << " overran and was killed";
-    return o;
-  }
 
-  Outcome Maint(const std::string& when, std::vector<std::string> args = {}) {
-    args.insert(args.begin(), kBin + "/MAINTQZ");
-    return RunAt(when, args);
-  }
-
-  void MakeSampleGame(const std::string& when, int players) {
-    const Outcome o = RunAt(when, {std::string(QZ_BUILD_TOOLS) + "/qz-sample-game", game_.string(),
-                                   std::to_string(players)});
-    ASSERT_EQ(o.status, 0) << o.output;
-  }
-
-  std::string GameFile(const std::string& name) const { return ReadAll(game_ / name); }
-
-  TempDir root_{"qz-e2e"};
-  fs::path game_ = root_.Path() / "game";
-  int runs_ = 0;
   std::set<std::string> entriesAtStart_;
   std::vector<pid_t> fakedPids_;
 };
 
-TEST_F(EndToEndTest, MissingConfigurationEndsWithStatusOne) {
-  const Outcome o = Maint("");
-  EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.output.find("Halt Code = 1"), std::string::npos) << o.output;
-  EXPECT_NE(o.output.find("QZCONFIG.DAT file not found!  Run QZCONFIG."), std::string::npos)
-      << o.output;
-  EXPECT_FALSE(fs::exists(game_ / "SHIP.QZ"));
-}
-
-TEST_F(EndToEndTest, DailyRunThenPerPlayRunOnTheSameDay) {
-  MakeSampleGame("1995-03-05 07:00:00", 8);
+TEST_F(FixedDateTest, DailyRunThenPerPlayRunOnTheSameDay) {
+  MakeSampleGame(On("1995-03-05 07:00:00"), 8);
   ASSERT_FALSE(fs::exists(game_ / "SHIP.QZ"));
 
-  const Outcome daily = Maint("1995-03-05 08:00:00", {"X"});
+  const Outcome daily = Maint(On("1995-03-05 08:00:00"), {"X"});
   ASSERT_EQ(daily.status, 0) << daily.output;
   EXPECT_NE(daily.output.find("Normal Exit"), std::string::npos);
   EXPECT_NE(daily.output.find("Daily Maintenance for Sunday, March 5, 1995"), std::string::npos)
@@ -110,7 +131,7 @@ TEST_F(EndToEndTest, DailyRunThenPerPlayRunOnTheSameDay) {
   EXPECT_EQ(ship[9], 5);
   EXPECT_EQ(ship[8], 0);
 
-  const Outcome perPlay = Maint("1995-03-05 20:00:00");
+  const Outcome perPlay = Maint(On("1995-03-05 20:00:00"));
   ASSERT_EQ(perPlay.status, 0) << perPlay.output;
   EXPECT_NE(perPlay.output.find("Initiating Per Play Maintenance"), std::string::npos);
   EXPECT_EQ(perPlay.output.find("Daily Maintenance for"), std::string::npos) << perPlay.output;
@@ -121,10 +142,10 @@ TEST_F(EndToEndTest, DailyRunThenPerPlayRunOnTheSameDay) {
   EXPECT_EQ(GameFile("NUKEM.QZ").size(), 80u);
 }
 
-TEST_F(EndToEndTest, DateBefore1990EndsWithStatusSix) {
-  MakeSampleGame("", 3);
+TEST_F(FixedDateTest, DateBefore1990EndsWithStatusSix) {
+  MakeSampleGame(Options(), 3);
   const std::string users = GameFile("USERFILE.QZ");
-  const Outcome o = Maint("1989-12-31 12:00:00");
+  const Outcome o = Maint(On("1989-12-31 12:00:00"));
   EXPECT_EQ(o.status, 6) << o.output;
   EXPECT_NE(o.output.find("Invalid System Date"), std::string::npos) << o.output;
   EXPECT_FALSE(fs::exists(game_ / "SHIP.QZ"));
@@ -134,10 +155,10 @@ TEST_F(EndToEndTest, DateBefore1990EndsWithStatusSix) {
 // A program killed while it runs on a fixed date is the program itself (no
 // wrapper around it), and what libfaketime made for it in /dev/shm is gone
 // once it has been reaped (the fixture checks that).
-TEST_F(EndToEndTest, ProgramKilledOnAFixedDateLeavesNothingInSharedMemory) {
-  MakeSampleGame("1995-03-05 07:00:00", 3);
+TEST_F(FixedDateTest, ProgramKilledOnAFixedDateLeavesNothingInSharedMemory) {
+  MakeSampleGame(On("1995-03-05 07:00:00"), 3);
   // QZCONFIG waits at its menu while its input stays open.
-  auto child = Start("1995-03-05 09:00:00", {kBin + "/QZCONFIG"}, Input::Pipe);
+  auto child = Start({Program("QZCONFIG")}, On("1995-03-05 09:00:00", Input::Pipe));
   ASSERT_TRUE(child->Started());
   const pid_t pid = child->Pid();
   // The library makes its entries as it loads (in the versions that make
@@ -147,7 +168,7 @@ TEST_F(EndToEndTest, ProgramKilledOnAFixedDateLeavesNothingInSharedMemory) {
   ASSERT_FALSE(child->Poll()) << child->Output();
   std::error_code ec;
   EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec),
-            fs::path(kBin + "/QZCONFIG"));
+            fs::path(Program("QZCONFIG")));
   child->Signal(SIGKILL);
   const Outcome o = child->Finish(kRunBound);
   EXPECT_EQ(o.signal, SIGKILL) << o.output;
@@ -155,6 +176,7 @@ TEST_F(EndToEndTest, ProgramKilledOnAFixedDateLeavesNothingInSharedMemory) {
     EXPECT_FALSE(fs::exists(entry) && !entriesAtStart_.count(entry.filename().string()))
         << entry << (made ? " (made by the library as it loaded)" : "");
 }
+#endif
 
 }  // namespace
 }  // namespace qz::proc

@@ -11,7 +11,8 @@ namespace qz::testing_view {
 namespace {
 
 namespace proc = qz::proc;
-const std::string kQzview = std::string(QZ_BUILD_BIN) + "/QZVIEW";
+const std::string kQzview =
+    std::string(QZ_BUILD_BIN) + "/QZVIEW" + std::string(proc::kProgramSuffix);
 
 class ProgramTest : public ViewTest {
  public:
@@ -97,6 +98,7 @@ TEST_F(ProgramTest, AnErrorGivesStatus2) {
       "warning: USERFILE.QZ, slot 2, MapX: 31 lies outside the map (1 to 25); MAINTQZ leaves it as it is.\n");
 }
 
+#ifndef _WIN32  // a pseudo-terminal, which Windows does not have
 TEST_F(ProgramTest, BrowsingOnATerminalAndLeavingWithQ) {
   Seal();
   proc::SpawnOptions opt;
@@ -116,6 +118,7 @@ TEST_F(ProgramTest, BrowsingOnATerminalAndLeavingWithQ) {
   EXPECT_EQ(o.status, 0);
   EXPECT_NE(o.output.find("HYDRA HALL"), std::string::npos);
 }
+#endif
 
 }  // namespace
 }  // namespace qz::testing_view
