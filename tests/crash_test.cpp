@@ -19,11 +19,14 @@
 // Dice, keys and the clock are scripted, so every run is the same run up to
 // its cut. Images that differ only in what temporary files hold (every run
 // truncates a temporary file before it writes one) are run again only once.
+// The run without a cut goes through the real directory (the simulator's
+// model is checked against it); the cut runs and the reruns keep their files
+// where repeated runs do (kFilesOfRepeatedRuns): the real directory on POSIX,
+// memory on Windows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -67,23 +70,6 @@ constexpr size_t kDraws = 6;
 // ------------------------------------------------------------ directories
 
 std::string Upper(std::string_view s) { return UpperCaseText(s); }
-
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::string out;
-  if (FILE* f = std::fopen(path.string().c_str(), "rb")) {
-    char chunk[65536];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) out.append(chunk, n);
-    std::fclose(f);
-  }
-  return out;
-}
-
-DiskImage ReadDir(const std::string& dir) {
-  DiskImage files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    files[entry.path().filename().string()] = ReadWhole(entry.path());
-  return files;
-}
 
 void WriteDir(const TestPlatform& tp, const DiskImage& files) {
   for (const auto& [name, bytes] : files) tp.WriteFile(name, bytes);
@@ -325,13 +311,13 @@ std::string PowerCuts::RerunProblems(const Scenario& sc, const DiskImage& image)
   // A conversion that was complete: a rerun has nothing to convert.
   if (sc.Prog == Program::Convert && Lasting(image) == Lasting(final_)) return "";
   ++tally_.Reruns;
-  TestPlatform t;
+  TestPlatform t(kFilesOfRepeatedRuns);
   WriteDir(t, image);
   Screen screen;
   const Outcome o = RunProgram(sc, t, *t.files, screen, {});
   if (o.Status != 0)
     return " the rerun ended with " + std::to_string(o.Status) + " " + o.ReportLine;
-  const DiskImage after = ReadDir(t.Dir());
+  const DiskImage after = t.Contents();
   std::string out;
   for (const auto& [name, bytes] : after)
     if (IsTemporary(name)) out += " the rerun left " + name + ";";
@@ -362,7 +348,7 @@ std::string PowerCuts::RerunProblems(const Scenario& sc, const DiskImage& image)
 
 void PowerCuts::Exercise(const Scenario& sc) {
   BuildStart(sc.From);
-  start_ = ReadDir(tp.Dir());
+  start_ = tp.Contents();
 
   // ---- the run without a cut: K operations, the contents given whole
   uint64_t K = 0;
@@ -374,7 +360,7 @@ void PowerCuts::Exercise(const Scenario& sc) {
     const Outcome o = RunProgram(sc, clean, disk, clean.screen, sc.Dice);
     ASSERT_FALSE(o.Cut);
     ASSERT_EQ(o.Status, 0) << sc.Name << ": the run failed: " << o.ReportLine;
-    final_ = ReadDir(clean.Dir());
+    final_ = clean.Contents();
     ASSERT_EQ(Lasting(disk.Live()), Lasting(final_))
         << "the simulator's model differs from the directory";
     K = disk.OperationCount();
@@ -398,7 +384,7 @@ void PowerCuts::Exercise(const Scenario& sc) {
 
   // ---- the power goes at every operation, and once after the end
   for (uint64_t n = 1; n <= K + 1; ++n) {
-    TestPlatform t;
+    TestPlatform t(kFilesOfRepeatedRuns);
     WriteDir(t, start_);
     CrashFiles disk(*t.files, start_);
     disk.CrashAt(n);

@@ -14,12 +14,13 @@
 //   3. no temporary file, no node lock and no open handle is left;
 //   4. a run without faults then completes and does the work again.
 // Dice, keys and the clock are scripted, so every run is the same run up to
-// its failing operation.
+// its failing operation. The fault-free run goes through the real directory;
+// the failing runs and their reruns keep their files where repeated runs do
+// (kFilesOfRepeatedRuns): the real directory on POSIX, memory on Windows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -63,31 +64,10 @@ using DirState = std::map<std::string, std::string>;
 
 std::string Upper(std::string_view s) { return UpperCaseText(s); }
 
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::string out;
-  if (FILE* f = std::fopen(path.string().c_str(), "rb")) {
-    char chunk[65536];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) out.append(chunk, n);
-    std::fclose(f);
-  }
-  return out;
-}
-
-DirState ReadDir(const std::string& dir) {
+DirState ReadDir(const TestPlatform& tp) {
   DirState files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    files[Upper(entry.path().filename().string())] = ReadWhole(entry.path());
-  }
+  for (const auto& [name, bytes] : tp.Contents()) files[Upper(name)] = bytes;
   return files;
-}
-
-// The real file that answers to a name (letter case ignored), if any.
-std::optional<std::string> ReadNamed(const std::string& dir, std::string_view name) {
-  const std::string want = Upper(name);
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (Upper(entry.path().filename().string()) == want) return ReadWhole(entry.path());
-  }
-  return std::nullopt;
 }
 
 void WriteDir(const TestPlatform& tp, const DirState& files) {
@@ -139,13 +119,13 @@ struct Version {
 };
 using History = std::map<std::string, std::vector<Version>>;
 
-// Passes everything on to the real directory, keeps the open handles, and
+// Passes everything on to the platform's files, keeps the open handles, and
 // (when given a history) records each lasting file's content after every
 // operation that may change it.
 class WatchedFiles final : public ForwardingFiles {
  public:
-  WatchedFiles(Files& inner, std::string dir, History* history = nullptr)
-      : ForwardingFiles(inner), dir_(std::move(dir)), history_(history) {}
+  WatchedFiles(Files& inner, const TestPlatform& tp, History* history = nullptr)
+      : ForwardingFiles(inner), tp_(tp), history_(history) {}
 
   size_t OpenHandles() const { return open_.size(); }
   std::string OpenNames() const {
@@ -226,10 +206,10 @@ class WatchedFiles final : public ForwardingFiles {
     if (!history_) return;
     const std::string key = Upper(name);
     if (IsTemporary(key) || key == kNodeLock) return;
-    (*history_)[key].push_back(Version{ops_, ReadNamed(dir_, name)});
+    (*history_)[key].push_back(Version{ops_, tp_.FindFile(std::string(name))});
   }
 
-  std::string dir_;
+  const TestPlatform& tp_;
   History* history_;
   uint64_t ops_ = 0;
   std::map<int, std::string> open_;
@@ -459,7 +439,7 @@ void FaultRuns::Exercise(const Case& c) {
   const Scenario& sc = c.Sc;
   const Plan plan = c.How;
   BuildStart(sc);
-  const DirState start = ReadDir(tp.Dir());
+  const DirState start = ReadDir(tp);
 
   // ---- the fault-free run: K, the log of operations, every version of every file
   History history;
@@ -469,14 +449,14 @@ void FaultRuns::Exercise(const Case& c) {
   {
     TestPlatform clean;
     WriteDir(clean, start);
-    WatchedFiles watch(*clean.files, clean.Dir(), &history);
+    WatchedFiles watch(*clean.files, clean, &history);
     FaultyFiles counting(watch);
     const Outcome o = RunProgram(sc, clean, counting, clean.screen, sc.Dice);
     ASSERT_EQ(o.Status, 0) << sc.Name << ": the fault-free run failed: " << o.ReportLine;
     ASSERT_EQ(watch.OpenHandles(), 0u) << watch.OpenNames();
     log = counting.Log();
     logText = counting.LogText();
-    final = ReadDir(clean.Dir());
+    final = ReadDir(clean);
     ASSERT_EQ(WholenessProblems(final, start), "");
     if (sc.Prog == Program::Maint) {
       // Every daily step wrote.
@@ -554,16 +534,16 @@ void FaultRuns::Exercise(const Case& c) {
     const uint16_t code = RunTimeCodeFor(*err);
     kindsFailed.insert(op.Kind);
 
-    TestPlatform tp2;
+    TestPlatform tp2(kFilesOfRepeatedRuns);
     WriteDir(tp2, start);
-    WatchedFiles watch(*tp2.files, tp2.Dir());
+    WatchedFiles watch(*tp2.files, tp2);
     FaultyFiles faulty(watch);
     faulty.FailAt(n, *err);
     const Outcome o = RunProgram(sc, tp2, faulty, tp2.screen, sc.Dice);
     ++failedRuns;
     const std::string where = sc.Name + ", operation " + faulty.Describe(n) + ", failure kind " +
                               std::to_string(static_cast<int>(*err));
-    const DirState after = ReadDir(tp2.Dir());
+    const DirState after = ReadDir(tp2);
     ASSERT_TRUE(faulty.Failed()) << where << ": the operation was not reached";
 
     // 1. the run-time error report, with the code and the failing place
@@ -625,7 +605,7 @@ void FaultRuns::Exercise(const Case& c) {
     // refused to delete it, and the sysop must.
     const bool lockRemovalFailed = op.Kind == FileOp::Delete && Upper(op.Name) == kNodeLock;
     EXPECT_EQ(after.count(std::string(kNodeLock)) > 0, lockRemovalFailed) << where;
-    if (lockRemovalFailed) std::filesystem::remove(tp2.PathOf(std::string(kNodeLock)));
+    if (lockRemovalFailed) tp2.RemoveFile(std::string(kNodeLock));
 
     // 4. a run without faults completes, and repeats what was not recorded as done
     const bool dayStamped = sc.Prog == Program::Maint && n > stampWrite;
@@ -638,14 +618,14 @@ void FaultRuns::Exercise(const Case& c) {
       EXPECT_EQ(n, K) << where;
       continue;
     }
-    const DirState beforeRerun = ReadDir(tp2.Dir());
-    WatchedFiles rewatch(*tp2.files, tp2.Dir());
+    const DirState beforeRerun = ReadDir(tp2);
+    WatchedFiles rewatch(*tp2.files, tp2);
     Screen rerunScreen;
     const Outcome again = RunProgram(sc, tp2, rewatch, rerunScreen, {});
     EXPECT_EQ(again.Status, 0) << where << ": the rerun failed: " << again.ReportLine;
     EXPECT_EQ(rewatch.OpenHandles(), 0u)
         << where << ": the rerun left handles open:" << rewatch.OpenNames();
-    const DirState repaired = ReadDir(tp2.Dir());
+    const DirState repaired = ReadDir(tp2);
     for (const auto& [name, bytes] : repaired)
       EXPECT_FALSE(IsTemporary(name)) << where << ": rerun left " << name;
     EXPECT_FALSE(repaired.count(std::string(kNodeLock))) << where;

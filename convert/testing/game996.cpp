@@ -2,7 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <functional>
 #include <stdexcept>
 
 namespace qz::testing996 {
@@ -146,13 +146,10 @@ std::string ExpectedFameFile() {
   return out;
 }
 
-void WriteGame996(const std::filesystem::path& dir) {
-  const auto write = [&](const char* name, const std::string& bytes) {
-    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    out.close();
-    if (!out) throw std::runtime_error((dir / name).string() + ": cannot write");
-  };
+namespace {
+
+// The files of the game, each handed to `write` as a name and its bytes.
+void MakeGame996(const std::function<void(const char*, const std::string&)>& write) {
   write("BASES.QZ", OldBasesFile());
   write("USERFILE.QZ", OldUserFile());
   write("FAME.QZ", OldFame());
@@ -169,17 +166,22 @@ void WriteGame996(const std::filesystem::path& dir) {
   write("PRISON.QZ", prison);
 }
 
-void WriteGame996(const TestPlatform& tp) { WriteGame996(std::filesystem::path(tp.Dir())); }
+}  // namespace
 
-std::map<std::string, std::string> Snapshot(const TestPlatform& tp) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(tp.Dir())) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[entry.path().filename().string()] =
-        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return files;
+void WriteGame996(const std::filesystem::path& dir) {
+  MakeGame996([&](const char* name, const std::string& bytes) {
+    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    out.close();
+    if (!out) throw std::runtime_error((dir / name).string() + ": cannot write");
+  });
 }
+
+void WriteGame996(const TestPlatform& tp) {
+  MakeGame996([&](const char* name, const std::string& bytes) { tp.WriteFile(name, bytes); });
+}
+
+std::map<std::string, std::string> Snapshot(const TestPlatform& tp) { return tp.Contents(); }
 
 std::string FreshNukemProblem(const std::string& bytes) {
   if (bytes.size() != 80) return "NUKEM.QZ is " + std::to_string(bytes.size()) + " bytes";

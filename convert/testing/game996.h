@@ -50,7 +50,7 @@ void WriteGame996(const TestPlatform& tp);
 // The same files into an existing directory (qz-sample-game --v996).
 void WriteGame996(const std::filesystem::path& dir);
 
-// Every file of the directory, name -> content.
+// Every file of the game, name -> content (TestPlatform::Contents).
 std::map<std::string, std::string> Snapshot(const TestPlatform& tp);
 
 // Empty when bytes is a freshly placed NUKEM.QZ (80 bytes, record 0 State 4

@@ -49,11 +49,14 @@ uint64_t OperationsOfAWholeRun() {
   return counting.OperationCount();
 }
 
+// The counting run goes through the real directory; the failing runs keep
+// their files where repeated runs do (kFilesOfRepeatedRuns: in memory on
+// Windows, where hundreds of runs on the real files under wine took minutes).
 TEST(InterruptedRun, AnyFailedOperationLeavesWholeFilesAndARerunFinishes) {
   const uint64_t total = OperationsOfAWholeRun();
   ASSERT_GT(total, 150u);
   for (uint64_t k = 1; k <= total; ++k) {
-    TestPlatform tp;
+    TestPlatform tp(kFilesOfRepeatedRuns);
     WriteGame996(tp);
     const auto original = Snapshot(tp);
     FaultyFiles faulty(*tp.files);

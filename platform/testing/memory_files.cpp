@@ -141,6 +141,11 @@ ErrorPlace MemoryFiles::PlaceOf(FileHandle h, FileOp op, uint64_t offset) const 
   return PlaceFor(e.Name, op, offset, e.RecordSize);
 }
 
+std::string MemoryFiles::NameOf(FileHandle h) const {
+  if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return {};
+  return handles_[static_cast<size_t>(h.Id)].Name;
+}
+
 void MemoryFiles::Put(std::string_view name, std::string_view bytes) {
   auto data = std::make_shared<std::vector<uint8_t>>(bytes.begin(), bytes.end());
   files_[Key(name)] = {std::string(name), data};

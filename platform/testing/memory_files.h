@@ -39,6 +39,7 @@ class MemoryFiles final : public Files {
   void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) override;
   void CloseQuietly(FileHandle h) noexcept override;
   ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override;
+  std::string NameOf(FileHandle h) const override;
 
   // Direct access for the harness, bypassing the checks.
   void Put(std::string_view name, std::string_view bytes);

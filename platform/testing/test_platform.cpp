@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace qz {
 
 #ifndef _WIN32
@@ -133,20 +135,11 @@ void BecomeOrdinaryUser() {
 }
 
 void TestPlatform::OpenDirectoryToEveryone() const {
-  if (::chmod(dir_.c_str(), 0777) != 0)
+  if (::chmod(Dir().c_str(), 0777) != 0)
     throw std::runtime_error("cannot open " + dir_ + " to everyone: " + std::strerror(errno));
 }
 
-TestPlatform::TestPlatform(ClockReading start)
-    : temp_("qz-test"),
-      dir_(temp_.Text()),
-      files(MakeSystemFiles(dir_)),
-      clock(start),
-      platform_{*files, clock, random, screen, keys} {}
-
-TestPlatform::~TestPlatform() = default;
-
-void TestPlatform::WriteFile(const std::string& name, const std::string& bytes) const {
+void TestPlatform::WriteFileInDirectory(const std::string& name, const std::string& bytes) const {
   const std::string path = PathOf(name);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
@@ -164,7 +157,7 @@ void TestPlatform::WriteFile(const std::string& name, const std::string& bytes) 
   ::close(fd);
 }
 
-std::string TestPlatform::ReadFile(const std::string& name) const {
+std::string TestPlatform::ReadFileInDirectory(const std::string& name) const {
   const int fd = ::open(PathOf(name).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
   std::string out;
@@ -179,7 +172,7 @@ std::string TestPlatform::ReadFile(const std::string& name) const {
   return out;
 }
 
-bool TestPlatform::Has(const std::string& name) const {
+bool TestPlatform::HasInDirectory(const std::string& name) const {
   struct stat st {};
   return ::lstat(PathOf(name).c_str(), &st) == 0;
 }
@@ -200,18 +193,9 @@ std::optional<RunEnd> EndInChild(const std::function<void()>& f) {
 
 void BecomeOrdinaryUser() {}
 
-void TestPlatform::OpenDirectoryToEveryone() const {}
+void TestPlatform::OpenDirectoryToEveryone() const { (void)Dir(); }
 
-TestPlatform::TestPlatform(ClockReading start)
-    : temp_("qz-test"),
-      dir_(temp_.Text()),
-      files(MakeSystemFiles(dir_)),
-      clock(start),
-      platform_{*files, clock, random, screen, keys} {}
-
-TestPlatform::~TestPlatform() = default;
-
-void TestPlatform::WriteFile(const std::string& name, const std::string& bytes) const {
+void TestPlatform::WriteFileInDirectory(const std::string& name, const std::string& bytes) const {
   const std::string path = PathOf(name);
   std::ofstream out(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot create " + path);
@@ -220,7 +204,7 @@ void TestPlatform::WriteFile(const std::string& name, const std::string& bytes) 
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-std::string TestPlatform::ReadFile(const std::string& name) const {
+std::string TestPlatform::ReadFileInDirectory(const std::string& name) const {
   std::ifstream in(std::filesystem::u8path(PathOf(name)), std::ios::binary);
   if (!in) return {};
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -228,7 +212,7 @@ std::string TestPlatform::ReadFile(const std::string& name) const {
 
 // An entry spelled exactly so, as on a file system that tells letter case
 // apart: the file system itself would answer for any case.
-bool TestPlatform::Has(const std::string& name) const {
+bool TestPlatform::HasInDirectory(const std::string& name) const {
   namespace fs = std::filesystem;
   const fs::path path = fs::u8path(PathOf(name));
   std::error_code ec;
@@ -239,5 +223,83 @@ bool TestPlatform::Has(const std::string& name) const {
 }
 
 #endif
+
+TestPlatform::TestPlatform(ClockReading start, FilesIn where)
+    : temp_(where == FilesIn::Directory ? std::make_unique<TemporaryDirectory>("qz-test")
+                                        : nullptr),
+      dir_(temp_ ? temp_->Text() : std::string()),
+      files(temp_ ? MakeSystemFiles(dir_) : std::make_unique<MemoryFiles>()),
+      clock(start),
+      platform_{*files, clock, random, screen, keys} {
+  if (!temp_) memory_ = static_cast<MemoryFiles*>(files.get());
+}
+
+TestPlatform::~TestPlatform() = default;
+
+const std::string& TestPlatform::Dir() const {
+  if (memory_) throw std::logic_error("TestPlatform: the files are in memory, in no directory");
+  return dir_;
+}
+
+namespace {
+
+// A file in memory of that name spelled exactly so.
+bool HasSpelled(const MemoryFiles& memory, const std::string& name) {
+  for (const std::string& n : memory.Names())
+    if (n == name) return true;
+  return false;
+}
+
+}  // namespace
+
+void TestPlatform::WriteFile(const std::string& name, const std::string& bytes) const {
+  if (memory_)
+    memory_->Put(name, bytes);
+  else
+    WriteFileInDirectory(name, bytes);
+}
+
+std::string TestPlatform::ReadFile(const std::string& name) const {
+  if (!memory_) return ReadFileInDirectory(name);
+  return HasSpelled(*memory_, name) ? memory_->Get(name).value_or("") : std::string();
+}
+
+bool TestPlatform::Has(const std::string& name) const {
+  return memory_ ? HasSpelled(*memory_, name) : HasInDirectory(name);
+}
+
+void TestPlatform::RemoveFile(const std::string& name) const {
+  if (!Has(name)) return;
+  if (memory_) {
+    memory_->Remove(name);
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::remove(PathOf(name), ec);
+  if (ec) throw std::runtime_error("cannot remove " + PathOf(name) + ": " + ec.message());
+}
+
+std::map<std::string, std::string> TestPlatform::Contents() const {
+  std::map<std::string, std::string> out;
+  if (memory_) {
+    for (const std::string& name : memory_->Names()) out[name] = memory_->Get(name).value_or("");
+    return out;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    const std::string name = entry.path().filename().string();
+    out[name] = ReadFileInDirectory(name);
+  }
+  return out;
+}
+
+std::optional<std::string> TestPlatform::FindFile(const std::string& name) const {
+  if (memory_) return memory_->Get(name);
+  const std::string want = UpperCaseText(name);
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    const std::string spelled = entry.path().filename().string();
+    if (UpperCaseText(spelled) == want) return ReadFileInDirectory(spelled);
+  }
+  return std::nullopt;
+}
 
 }  // namespace qz
