@@ -6,10 +6,13 @@
 #
 #   bash scripts/wine-session.sh COMMAND [ARGUMENTS...]
 #   bash scripts/wine-session.sh --emulator
+#   bash scripts/wine-session.sh --command
 #
-# --emulator prints the command that runs one Windows program here, as a
-# CMake list, for CMAKE_CROSSCOMPILING_EMULATOR: the programs then run as
-# this session's user with this session's wine prefix.
+# --command prints the command that runs one Windows program here, as a
+# CMake list: the programs then run as this session's user with this
+# session's wine prefix. --emulator prints, for CMAKE_CROSSCOMPILING_EMULATOR,
+# scripts/wine-run.sh, which runs a program that way and starts it once more
+# when wine failed to start it.
 #
 # Run as root, the Windows programs run as the ordinary user 65534 (as the
 # tests' BecomeOrdinaryUser does on Linux), since wine run by root ignores
@@ -46,12 +49,16 @@ wine_env=(/usr/bin/env "WINEPREFIX=$wine_dir/prefix" "HOME=$wine_dir" WINEDEBUG=
           "WINEDLLOVERRIDES=mscoree,mshtml=")
 as_wine=("${as_user[@]}" "${wine_env[@]}")
 
-if [ "${1:-}" = --emulator ]; then
+if [ "${1:-}" = --command ]; then
   (IFS=';'; echo "${as_wine[*]};$wine64")
   exit 0
 fi
+if [ "${1:-}" = --emulator ]; then
+  echo "/bin/bash;$root/scripts/wine-run.sh"
+  exit 0
+fi
 if [ $# -eq 0 ]; then
-  echo "usage: bash scripts/wine-session.sh COMMAND [ARGUMENTS...] | --emulator" >&2
+  echo "usage: bash scripts/wine-session.sh COMMAND [ARGUMENTS...] | --emulator | --command" >&2
   exit 2
 fi
 

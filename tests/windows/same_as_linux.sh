@@ -25,7 +25,7 @@ if [ -z "$faketime" ] || [ ! -r "$faketime" ]; then
 fi
 
 # How a Windows program runs here: the wine session's command, as a list.
-IFS=';' read -r -a emulator <<<"$(bash "$root/scripts/wine-session.sh" --emulator)"
+IFS=';' read -r -a emulator <<<"$(bash "$root/scripts/wine-session.sh" --command)"
 wine64=${emulator[${#emulator[@]}-1]}
 unset 'emulator[${#emulator[@]}-1]'
 # The Linux programs as the same user, with the same right to read the
@@ -83,10 +83,26 @@ run() {
   else
     cmd=("${emulator[@]}" "${clock[@]:1}" "$wine64" "$windows/bin/$program.exe" "$@")
   fi
-  set +e
-  (cd "$dir" && printf '%b' "$keys" | "${cmd[@]}" >"$dir.out" 2>&1)
-  echo $? >"$dir.status"
-  set -e
+  local status tries=0 started ended
+  while :; do
+    started=$(date +%s%N)
+    set +e
+    (cd "$dir" && printf '%b' "$keys" | "${cmd[@]}" >"$dir.out" 2>&1)
+    status=$?
+    set -e
+    ended=$(date +%s%N)
+    # Wine now and then fails to start a program at all: it ends at once
+    # with status 1, having written nothing (scripts/wine-run.sh). Every
+    # program here writes something, so that is started once more, and said.
+    if [ "$side" = windows ] && [ "$status" -eq 1 ] && [ ! -s "$dir.out" ] &&
+       [ $(( (ended - started) / 1000000 )) -lt 2000 ] && [ "$tries" -lt 2 ]; then
+      tries=$((tries + 1))
+      echo "same_as_linux: wine did not start $program (status 1, no output); starting it again" >&2
+      continue
+    fi
+    break
+  done
+  echo "$status" >"$dir.status"
   remove_left_faketime_entries
 }
 
