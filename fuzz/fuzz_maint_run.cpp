@@ -68,7 +68,7 @@
 #include "gamedata/world_records.h"
 #include "maint/driver.h"
 #include "maint/exit_report.h"
-#include "maint/halt_codes.h"
+#include "halts/halts.h"
 #include "maint/run_state.h"
 
 namespace {

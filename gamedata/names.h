@@ -50,5 +50,7 @@ inline constexpr std::string_view kPrisonFile = "PRISON.QZ";
 inline constexpr std::string_view kShipFile = "SHIP.QZ";
 inline constexpr std::string_view kTeamsFile = "TEAMS.QZ";
 inline constexpr std::string_view kUserFile = "USERFILE.QZ";
+// The node lock of a multi-node board.
+inline constexpr std::string_view kNodeLockFile = "QZNODE.DAT";
 
 }  // namespace qz

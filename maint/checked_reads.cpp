@@ -1,20 +1,14 @@
 #include "maint/checked_reads.h"
 
-#include "maint/halt_codes.h"
+#include "halts/halts.h"
 #include "platform/run_end.h"
 
 namespace qz {
 
 MaintConfig ReadConfigChecked(Platform& p) {
   const MaintConfigReading r = ReadMaintConfig(p);
-  if (r.Missing) RaiseHalt(kHaltConfigMissing);
   if (r.VideoRead) p.screen.SetDirectVideo(r.Config.DirectVideo);
-  switch (r.BadNumberLine) {
-    case 0: break;
-    case 2: RaiseHalt(kHaltBadHoursBetweenCalls);
-    case 5: RaiseHalt(kHaltBadMinutesPerPlayer);
-    default: RaiseHalt(kHaltBadCombatDelay);
-  }
+  if (const uint16_t halt = HaltOfConfigReading(r); halt != kHaltComplete) RaiseHalt(halt);
   return r.Config;
 }
 

@@ -9,7 +9,7 @@
 #include "gamedata/player_record.h"
 #include "maint/checked_reads.h"
 #include "maint/day_rollover.h"
-#include "maint/halt_codes.h"
+#include "halts/halts.h"
 #include "maint/nukem.h"
 #include "maint/world_steps.h"
 

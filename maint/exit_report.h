@@ -1,25 +1,21 @@
-// The maintenance program's halt codes, run-time error messages, status
-// lines, node lock and exit report.
+// The maintenance program's status lines, node lock and exit report (its
+// halt codes and messages: halts/halts.h; the lock's file name:
+// gamedata/names.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "gamedata/names.h"
+#include "halts/halts.h"
 #include "platform/platform.h"
 
 namespace qz {
 
-// The message line of a halt code; empty for a code without one.
-std::string_view HaltMessage(uint16_t code);
-// The message line of a run-time error code ("Unknown Error" for others).
-std::string_view RunTimeErrorMessage(uint16_t code);
-
 // Red status line: character 175, a blank and the text (cut to 150), then
 // the colour goes back to cyan. An empty text gives an empty line.
 void ShowStatusLine(Platform& p, std::string_view text);
-
-inline constexpr std::string_view kNodeLockFile = "QZNODE.DAT";
 
 // The node lock of a multi-node board.
 struct NodeLock {

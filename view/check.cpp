@@ -8,8 +8,7 @@
 #include "gamedata/config_file.h"
 #include "gamedata/game_records.h"
 #include "gamedata/names.h"
-#include "maint/exit_report.h"
-#include "maint/halt_codes.h"
+#include "halts/halts.h"
 #include "platform/errors.h"
 #include "view/facts.h"
 

@@ -6,8 +6,7 @@
 #include "gamedata/config_file.h"
 #include "gamedata/game_records.h"
 #include "gamedata/names.h"
-#include "maint/exit_report.h"
-#include "maint/halt_codes.h"
+#include "halts/halts.h"
 #include "platform/errors.h"
 
 namespace qz {
@@ -140,12 +139,8 @@ GameState LoadGame(Platform& p) {
   if (g.ConfigFile.Readable()) g.ConfigLines = SplitDosText(g.ConfigFile.Bytes);
   try {
     const MaintConfigReading reading = ReadMaintConfig(p);
-    uint16_t halt = 0;
-    if (reading.Missing) halt = kHaltConfigMissing;
-    if (reading.BadNumberLine == 2) halt = kHaltBadHoursBetweenCalls;
-    if (reading.BadNumberLine == 5) halt = kHaltBadMinutesPerPlayer;
-    if (reading.BadNumberLine == 7) halt = kHaltBadCombatDelay;
-    if (halt != 0) g.MaintConfigEnd = RunEnd{EndKind::Halt, halt, {}, {}};
+    if (const uint16_t halt = HaltOfConfigReading(reading); halt != kHaltComplete)
+      g.MaintConfigEnd = RunEnd{EndKind::Halt, halt, {}, {}};
   } catch (const RunEnd& end) {
     if (end.Kind != EndKind::RunTimeError) throw;
     g.MaintConfigEnd = end;

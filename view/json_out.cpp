@@ -4,7 +4,7 @@
 #include "gamedata/config_file.h"
 #include "gamedata/game_records.h"
 #include "gamedata/names.h"
-#include "maint/exit_report.h"
+#include "halts/halts.h"
 #include "view/facts.h"
 
 #ifndef QZ_VERSION

@@ -6,7 +6,6 @@
 
 #include "gamedata/config_file.h"
 #include "gamedata/names.h"
-#include "maint/exit_report.h"
 #include "platform/screen.h"
 #include "view/facts.h"
 

@@ -19,7 +19,7 @@
 
 #include "docs/docgen.h"
 #include "maint/exit_report.h"
-#include "maint/halt_codes.h"
+#include "halts/halts.h"
 #include "platform/errors.h"
 #include "platform/testing/test_platform.h"
 

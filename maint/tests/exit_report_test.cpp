@@ -74,52 +74,6 @@ struct ExitFixture : ::testing::Test {
 
 using Lines = std::vector<std::string>;
 
-TEST(HaltMessages, FixedTextsAndDataFileNames) {
-  struct Case {
-    uint16_t code;
-    const char* text;
-  } cases[] = {
-      {0, ""},
-      {1, "QZCONFIG.DAT file not found!  Run QZCONFIG."},
-      {4, "Error In Combat-Action field in QZCONFIG!"},
-      {6, "Invalid System Date"},
-      {7, "KRATHMOR.QZ Not Found - Run QZCONFIG!"},
-      {11, "FRONTIER.QZ Not Found - Run QZCONFIG!"},
-      {17, "BASES.QZ Not Found - Run QZCONFIG!"},
-      {18, "USERFILE.QZ Not Found - Run QZCONFIG!"},
-      {19, "Error in Map file has occured - Check QZCONFIG!"},
-      {24, "PRISON.QZ Not Found - Run QZCONFIG!"},
-      {25, "Lost Carrier!  Aborting program."},
-      {26, "Aborting due to Multinode play."},
-      {28, "The Hydrite Prison not found on Map 3!"},
-      {30, "Map File Using Old Map Format - RUN EDITQZII to Convert it"},
-      {32, "Topten ASCII Bulletin points to a Bad Path!"},
-      {33, ""},
-      {99, ""},
-      {65535, ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(HaltMessage(c.code), c.text) << c.code;
-}
-
-TEST(RunTimeErrorMessages, KnownCodesAndTheRest) {
-  struct Case {
-    uint16_t code;
-    const char* text;
-  } cases[] = {
-      {2, "File Not Found"},
-      {101, "Write Error! Disk possibly full!"},
-      {106, "Bad format On read of Data"},
-      {150, "Disk is write protected"},
-      {152, "Drive Not Ready"},
-      {201, "Possible SubScript out of range?"},
-      {203, "Heap Overflow "},
-      {5, "Unknown Error"},
-      {100, "Unknown Error"},
-      {0, "Unknown Error"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(RunTimeErrorMessage(c.code), c.text) << c.code;
-}
-
 TEST_F(ExitFixture, StatusLineIsRedWithItsPrefixThenTheColourIsCyan) {
   tp.screen.TextColor(15);
   ShowStatusLine(p, "Normal Exit");
