@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Checks the Debian package that scripts/package.sh built: its fields and
-# contents (dpkg-deb), lintian (no error, no warning), then installs it with
-# dpkg -i, runs the installed programs and reads the installed pages and
-# units, and removes it again. Needs root, as dpkg -i does.
+# contents (dpkg-deb), lintian (no error, no warning), its dependencies
+# against this machine's packages, then installs it with dpkg into a root of
+# its own (dpkg --root: a temporary file tree with its own package database),
+# runs the installed programs, reads the installed pages, verifies the example
+# units there, and purges it again. It never installs, replaces or removes
+# anything of this machine's.
 #
 #   bash scripts/check-package.sh [PACKAGE.deb]
 set -uo pipefail
@@ -17,23 +20,7 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 work=$(mktemp -d "${TMPDIR:-/tmp}/qz-package-XXXXXX")
 installed_here=0
-cleanup() {
-  if [ "$installed_here" = 1 ]; then dpkg_locked --purge "$name" >/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# dpkg refuses at once while another dpkg or apt holds its lock: wait for it.
-dpkg_locked() {
-  local i
-  for i in $(seq 600); do
-    if dpkg "$@" >"$work/dpkg.out" 2>&1; then return 0; fi
-    grep -qi "lock" "$work/dpkg.out" || { cat "$work/dpkg.out" >&2; return 1; }
-    sleep 1
-  done
-  cat "$work/dpkg.out" >&2
-  return 1
-}
+trap 'rm -rf "$work"' EXIT
 
 echo "== $deb ($(stat -c %s "$deb") bytes)"
 
@@ -81,65 +68,110 @@ echo "-- lintian:"
 grep -v "running with root privileges" "$work/lintian" || echo "(nothing)"
 grep -E '^[EW]: ' "$work/lintian" >/dev/null && fail "lintian reports errors or warnings"
 
-# 4. Installed with dpkg -i: the programs in /usr/bin run, the pages are found.
-# Checks of other work trees on this machine install the same package: one
-# at a time, from here to its removal.
-exec 9>"${TMPDIR:-/tmp}/$name-package-check.lock"
-flock 9
-if dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q "install ok installed"; then
-  echo "note: $name was installed before this check; it is replaced, and removed at the end" >&2
-fi
-if dpkg_locked -i "$deb"; then
+# 4. Installed with dpkg into a root of its own (its own file tree and its own
+# package database): the programs run, the pages are found, the example units
+# verify. Nothing on this machine is installed, replaced or removed; a
+# krathmor2-sysop installed here stays as it is (checked at the end).
+machine_state() {
+  dpkg-query -W -f='${Status} ${Version}\n' "$name" 2>/dev/null
+  for p in $programs; do
+    [ -e "/usr/bin/$p" ] && stat -c '%n %s %Y %i' "/usr/bin/$p"
+  done
+  [ -e "/usr/share/doc/$name" ] && find "/usr/share/doc/$name" -printf '%p %s %T@\n' | sort
+  return 0
+}
+machine_before=$(machine_state)
+inst="$work/root"
+mkdir -p "$inst/var/lib/dpkg/info" "$inst/var/lib/dpkg/updates" "$inst/var/lib/dpkg/triggers"
+touch "$inst/var/lib/dpkg/status" "$inst/var/lib/dpkg/available"
+# The root's package database is empty, so dpkg cannot see the dependencies;
+# they are checked against this machine's packages instead.
+as_user=()
+[ "$(id -u)" -eq 0 ] || as_user=(--force-not-root)
+dpkg_root() { dpkg --root="$inst" "${as_user[@]}" "$@" >"$work/dpkg.out" 2>&1 || { cat "$work/dpkg.out" >&2; return 1; }; }
+for clause in $(echo "$depends" | tr -d ' ' | tr ',' ' '); do
+  dep=${clause%%(*}
+  have=$(dpkg-query -W -f='${Version}' "$dep" 2>/dev/null)
+  if [ -z "$have" ]; then
+    fail "the dependency $clause is a package of this machine"
+  elif [[ "$clause" == *"("* ]]; then
+    relation=${clause#*(}
+    relation=${relation%)}
+    op=$(sed 's/[^<>=].*//' <<<"$relation")
+    want=${relation#"$op"}
+    case "$op" in '>=') op=ge ;; '<=') op=le ;; '>>') op=gt ;; '<<') op=lt ;; '=') op=eq ;; esac
+    dpkg --compare-versions "$have" "$op" "$want" ||
+      fail "this machine's $dep $have satisfies the dependency $clause"
+  fi
+done
+if dpkg_root --force-depends -i "$deb"; then
   installed_here=1
   for p in $programs; do
-    [ -x "/usr/bin/$p" ] || fail "/usr/bin/$p is installed"
+    [ -x "$inst/usr/bin/$p" ] || fail "/usr/bin/$p is installed"
   done
   empty="$work/empty"
   mkdir "$empty"
-  out=$(cd "$empty" && /usr/bin/MAINTQZ --version </dev/null 2>&1)
+  out=$(cd "$empty" && "$inst/usr/bin/MAINTQZ" --version </dev/null 2>&1)
   status=$?
-  [ "$status" -eq 0 ] || fail "/usr/bin/MAINTQZ --version ends with status 0 (got $status: $out)"
+  [ "$status" -eq 0 ] || fail "the installed MAINTQZ --version ends with status 0 (got $status: $out)"
   case "$out" in *MAINTQZ*"$version"*) ;; *) fail "MAINTQZ --version prints MAINTQZ and $version: $out" ;; esac
   [ -z "$(ls -A "$empty")" ] || fail "MAINTQZ --version left files in the current directory"
-  echo "-- /usr/bin/MAINTQZ --version: $out"
+  echo "-- the installed MAINTQZ --version: $out"
+  man_dir="$inst/usr/share/man"
   for f in docs/man/*.scd; do
     page=${f##*/}
     page=${page%.scd}
     section=${page##*.}
     title=${page%.*}
-    found=$(man -w "$section" "$title" 2>/dev/null)
-    [ "$found" = "/usr/share/man/man$section/$page.gz" ] ||
+    found=$(man -M "$man_dir" -w "$section" "$title" 2>/dev/null)
+    [ "$found" = "$man_dir/man$section/$page.gz" ] ||
       fail "man -w $section $title finds the installed page (got: $found)"
-    warnings=$(MANWIDTH=80 man --warnings "$section" "$title" 2>&1 >/dev/null)
+    warnings=$(MANWIDTH=80 man -M "$man_dir" --warnings "$section" "$title" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "man --warnings $section $title warns: $warnings"
   done
-  # The example units as installed, with their man: link to the installed page.
+  # The example units as a sysop installs them, in the root's
+  # /etc/systemd/system: their ExecStart is the root's /usr/bin/MAINTQZ, their
+  # man: link the root's page. The units they are ordered after (sysinit.target,
+  # timers.target) are this machine's, copied in.
   if command -v systemd-analyze >/dev/null 2>&1; then
-    examples="/usr/share/doc/$name/examples"
-    if ! systemd-analyze verify "$examples/krathmor-maint.service" "$examples/krathmor-maint.timer" \
+    examples="$inst/usr/share/doc/$name/examples"
+    mkdir -p "$inst/etc/systemd/system" "$inst/usr/lib/systemd"
+    cp "$examples/krathmor-maint.service" "$examples/krathmor-maint.timer" "$inst/etc/systemd/system/"
+    for d in /usr/lib/systemd/system /lib/systemd/system; do
+      if [ -d "$d" ]; then cp -a "$d" "$inst/usr/lib/systemd/"; break; fi
+    done
+    if ! MANPATH="$man_dir" systemd-analyze verify --root="$inst" krathmor-maint.service krathmor-maint.timer \
       >"$work/verify" 2>&1; then
       cat "$work/verify" >&2
       fail "systemd-analyze verify accepts the installed example units"
     fi
+    rm -rf "$inst/etc/systemd" "$inst/usr/lib/systemd"
+  else
+    echo "note: systemd-analyze is not on this machine: the example units are not verified" >&2
   fi
 else
-  fail "dpkg -i $deb"
+  fail "dpkg --root=$inst -i $deb"
 fi
 
-# 5. Removed again: nothing of it is left.
+# 5. Removed again: nothing of it is left in the root.
 if [ "$installed_here" = 1 ]; then
-  if dpkg_locked --purge "$name"; then
+  if dpkg_root --purge "$name"; then
     installed_here=0
     for p in $programs; do
-      [ ! -e "/usr/bin/$p" ] || fail "/usr/bin/$p is removed with the package"
+      [ ! -e "$inst/usr/bin/$p" ] || fail "/usr/bin/$p is removed with the package"
     done
-    [ ! -e "/usr/share/doc/$name" ] || fail "/usr/share/doc/$name is removed with the package"
-    dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q "install ok installed" &&
-      fail "dpkg no longer lists $name as installed"
+    [ ! -e "$inst/usr/share/doc/$name" ] || fail "/usr/share/doc/$name is removed with the package"
+    left=$(cd "$inst" && find usr -type f 2>/dev/null)
+    [ -z "$left" ] || fail "files are left after the purge: $left"
+    dpkg-query --admindir="$inst/var/lib/dpkg" -W -f='${Status}' "$name" 2>/dev/null |
+      grep -q "install ok installed" && fail "dpkg no longer lists $name as installed"
   else
-    fail "dpkg --purge $name"
+    fail "dpkg --root=$inst --purge $name"
   fi
 fi
+
+[ "$(machine_state)" = "$machine_before" ] ||
+  fail "this machine's own $name (its package state and installed files) is as it was before the check"
 
 if [ "$failures" -gt 0 ]; then
   echo "check-package: $failures check(s) failed" >&2

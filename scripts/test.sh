@@ -2,7 +2,8 @@
 # Sets up, builds and runs every test: the normal build, the Windows build
 # (cross-built, its tests run under wine, its programs compared with the
 # Linux ones byte for byte: scripts/test-windows.sh), the Debian package
-# (built, checked with lintian, installed, run and removed), the same suite
+# (built, checked with lintian, installed into a root of its own, run and
+# removed; nothing of the machine's own is installed or removed), the same suite
 # under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of
 # every fuzz target. QZ_QUICK=1 runs the normal build's tests only.
 set -euo pipefail
