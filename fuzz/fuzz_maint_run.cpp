@@ -66,9 +66,9 @@
 #include "gamedata/names.h"
 #include "gamedata/player_record.h"
 #include "gamedata/world_records.h"
+#include "halts/halts.h"
 #include "maint/driver.h"
 #include "maint/exit_report.h"
-#include "halts/halts.h"
 #include "maint/run_state.h"
 
 namespace {
@@ -91,7 +91,7 @@ const char* const kNames[kFileCount] = {
 };
 
 uint32_t RecordSizeOf(int file) {
-  if (file >= kFirstMap && file < kFirstMap + 5) return qz::kMapWidth;  // one row
+  if (file >= kFirstMap && file < kFirstMap + qz::kMapLevels) return qz::kMapWidth;  // one row
   if (const qz::DataFileLayout* l = qz::FindDataFileLayout(kNames[file])) return l->RecordSize;
   return 1;
 }
@@ -160,15 +160,14 @@ std::string ConfigText(bool multiNode) {
 }
 
 std::string MapLevelBytes(int level) {
-  std::string bytes(size_t{qz::kMapWidth} * qz::kMapHeight, '\x02');
+  std::string bytes(qz::kMapCells, '\x02');
   for (int y = 1; y <= qz::kMapHeight; ++y) {
     for (int x = 1; x <= qz::kMapWidth; ++x) {
       if (x == 1 || y == 1 || x == qz::kMapWidth || y == qz::kMapHeight)
-        bytes[(y - 1) * qz::kMapWidth + (x - 1)] = static_cast<char>(qz::kNoCycloneCode);
+        bytes[qz::CellIndex(x, y)] = static_cast<char>(qz::kNoCycloneCode);
     }
   }
-  if (level == 3)
-    bytes[(kPrisonY - 1) * qz::kMapWidth + (kPrisonX - 1)] = static_cast<char>(qz::kPrisonCode);
+  if (level == 3) bytes[qz::CellIndex(kPrisonX, kPrisonY)] = static_cast<char>(qz::kPrisonCode);
   // A little rough ground on the others, so cyclones sometimes miss.
   if (level != 3) {
     for (int k = 0; k < 40; ++k)
@@ -462,7 +461,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const BaseFiles& base = Base();
   Dir dir;
   dir[kConfig] = ConfigText(multiNode);
-  for (int level = 1; level <= 5; ++level) dir[kFirstMap + level - 1] = base.Maps[level - 1];
+  for (int level = 1; level <= qz::kMapLevels; ++level)
+    dir[kFirstMap + level - 1] = base.Maps[level - 1];
   dir[6] = UserFile(populated, today);
   dir[7] = base.Nukem[populated];
   if (!(flags & 128))
@@ -555,7 +555,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // What the run only reads.
-  for (int f = kConfig; f < kFirstMap + 5; ++f) {
+  for (int f = kConfig; f < kFirstMap + qz::kMapLevels; ++f) {
     QZ_FUZZ_CHECK(Before(dir, f) == env.Read(kNames[f]),
                   std::string(kNames[f]) + " changed: " + ending);
   }

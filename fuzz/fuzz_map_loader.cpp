@@ -19,7 +19,7 @@ namespace {
 using qz::fuzz::Env;
 using qz::fuzz::Hex;
 
-constexpr size_t kCells = size_t{qz::kMapWidth} * qz::kMapHeight;
+constexpr size_t kCells = qz::kMapCells;
 
 }  // namespace
 
@@ -64,8 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   size_t prison = kCells;
   for (size_t k = 0; k < kCells; ++k) {
-    const auto x = static_cast<uint8_t>(k % qz::kMapWidth + 1);
-    const auto y = static_cast<uint8_t>(k / qz::kMapWidth + 1);
+    const auto [x, y] = qz::CellOf(k);
     const uint8_t want = k < file.size() ? static_cast<uint8_t>(file[k]) : fill;
     QZ_FUZZ_CHECK(grid.At(x, y) == want, "cell " + std::to_string(x) + "," + std::to_string(y) +
                                              " holds " + std::to_string(grid.At(x, y)) + ", not " +
@@ -80,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qz::FindPrisonCellChecked(grid, px, py);
     QZ_FUZZ_CHECK(prison < kCells, "a prison found where there is none, at " + std::to_string(px) +
                                        "," + std::to_string(py));
-    QZ_FUZZ_CHECK(px == prison % qz::kMapWidth + 1 && py == prison / qz::kMapWidth + 1,
+    QZ_FUZZ_CHECK(px == qz::CellOf(prison).X && py == qz::CellOf(prison).Y,
                   "the prison at " + std::to_string(px) + "," + std::to_string(py) +
                       " is not the first 13, cell " + std::to_string(prison));
   } catch (const qz::RunEnd& end) {

@@ -12,13 +12,37 @@
 
 namespace qz {
 
-inline constexpr uint8_t kMapWidth = 25;        // X 1 to 25
-inline constexpr uint8_t kMapHeight = 30;       // Y 1 to 30
+inline constexpr uint8_t kMapWidth = 25;                             // X 1 to 25
+inline constexpr uint8_t kMapHeight = 30;                            // Y 1 to 30
+inline constexpr size_t kMapCells = size_t{kMapWidth} * kMapHeight;  // 750 cells, one byte each
+inline constexpr int kMapLevels = 5;  // levels 1 to 5, files .MP1 to .MP5
+// A player's MapLevel while held in the Hydrite Prison (0 is not placed).
+inline constexpr uint8_t kPrisonMapLevel = 7;
 inline constexpr size_t kMapReadBuffer = 1000;  // a level is read through this many bytes at a time
 // A level file of more than this many 128-byte blocks is in the old format.
 inline constexpr int32_t kMapSizeLimit = 1000;
 inline constexpr uint8_t kPrisonCode = 13;    // the Hydrite Prison
 inline constexpr uint8_t kNoCycloneCode = 1;  // ground a cyclone is never set down on
+
+// A cell of a level, 1-based.
+struct MapCell {
+  uint8_t X = 1;
+  uint8_t Y = 1;
+};
+
+// Where the cell at X, Y (1-based) is in a level file, X running fastest:
+// (Y - 1) * 25 + (X - 1).
+[[nodiscard]] constexpr size_t CellIndex(int x, int y) {
+  return static_cast<size_t>(y - 1) * kMapWidth + static_cast<size_t>(x - 1);
+}
+// The cell at index k of a level file (k below kMapCells); CellIndex's inverse.
+[[nodiscard]] constexpr MapCell CellOf(size_t k) {
+  return {static_cast<uint8_t>(k % kMapWidth + 1), static_cast<uint8_t>(k / kMapWidth + 1)};
+}
+// True for X 1 to 25 and Y 1 to 30.
+[[nodiscard]] constexpr bool IsMapCell(int x, int y) {
+  return x >= 1 && x <= kMapWidth && y >= 1 && y <= kMapHeight;
+}
 
 // One loaded level. Cells are addressed 1-based, X first; a fresh grid is
 // all zero.

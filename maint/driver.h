@@ -10,8 +10,6 @@
 
 namespace qz {
 
-inline constexpr int kMapLevels = 5;
-
 // The banner's three notice lines, the headings typed on the screen and the
 // news-log lines of a daily run.
 inline constexpr std::string_view kNoticeLine1 = " Krathmor II Maintenance Program";

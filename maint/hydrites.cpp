@@ -8,6 +8,7 @@
 #include "console/toolkit.h"
 #include "gamedata/calendar.h"
 #include "gamedata/frontier_log.h"
+#include "gamedata/map_level.h"
 #include "gamedata/names.h"
 #include "gamedata/player_record.h"
 #include "gamedata/world_records.h"
@@ -51,7 +52,6 @@ constexpr uint16_t kTheftDie = 32766;
 constexpr uint16_t kKidnapChance = 65;  // RollDie(100) < 65
 constexpr uint8_t kLowestVictimLevel = 4;
 constexpr int kEscapeBelow = 30;
-constexpr uint8_t kPrisonerMapLevel = 7;
 constexpr uint8_t kEscapedMapLevel = 3;
 
 bool IsVictim(const PlayerRecord& r) {
@@ -157,7 +157,7 @@ void HydriteKidnap(MaintRun& run) {
           cell.Prisoner.Set(name);
           cell.ReleaseDay = static_cast<int16_t>(run.Cal.Today + r.Level);
           r.InPrison = 1;
-          r.MapLevel = kPrisonerMapLevel;
+          r.MapLevel = kPrisonMapLevel;
           r.MapX = run.PrisonX;
           r.MapY = run.PrisonY;
           prison.Write(cellNo, EncodePrisonCell(cell));

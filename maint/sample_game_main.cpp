@@ -50,7 +50,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint8_t kSamplePrisonX = 13, kSamplePrisonY = 15;
-constexpr uint32_t kMapCells = uint32_t{kMapWidth} * kMapHeight;  // one level, 750 bytes
+constexpr auto kLevelRecord = static_cast<uint32_t>(kMapCells);  // one level, 750 bytes
 
 // A platform on a directory: the real clock or a virtual one, no screen
 // output, no keys.
@@ -95,15 +95,15 @@ void WriteRecordFile(Platform& p, std::string_view name, size_t size, uint32_t c
 // Terrain: mostly codes 2 to 9 in bands, code 1 (no cyclone) on a few
 // scattered cells; the prison (13) on level 3.
 std::vector<uint8_t> LevelBytes(int level) {
-  std::vector<uint8_t> cells(size_t{kMapWidth} * kMapHeight);
+  std::vector<uint8_t> cells(kMapCells);
   for (int y = 1; y <= kMapHeight; ++y) {
     for (int x = 1; x <= kMapWidth; ++x) {
       uint8_t code = static_cast<uint8_t>(2 + (x / 4 + y / 5 + level) % 8);
       if ((x * 7 + y * 3 + level) % 11 == 0) code = kNoCycloneCode;
-      cells[(y - 1) * kMapWidth + (x - 1)] = code;
+      cells[CellIndex(x, y)] = code;
     }
   }
-  if (level == 3) cells[(kSamplePrisonY - 1) * kMapWidth + (kSamplePrisonX - 1)] = kPrisonCode;
+  if (level == 3) cells[CellIndex(kSamplePrisonX, kSamplePrisonY)] = kPrisonCode;
   return cells;
 }
 
@@ -172,14 +172,14 @@ void WriteSampleGame(const std::string& dir, uint32_t players) {
   SaveConfig(p, GameConfig{});
   const GameConfig defaults;
   for (int level = 1; level <= kMapLevels; ++level) {
-    RecordFile f(p.files, MapLevelFileName(defaults.MapBaseName, level), kMapCells,
+    RecordFile f(p.files, MapLevelFileName(defaults.MapBaseName, level), kLevelRecord,
                  OpenMode::CreateTruncate);
     f.Write(0, LevelBytes(level));
     f.Close();
   }
   {
-    RecordFile f(p.files, "PRISON.MAP", kMapCells, OpenMode::CreateTruncate);
-    f.Write(0, std::vector<uint8_t>(size_t{kMapWidth} * kMapHeight, 2));
+    RecordFile f(p.files, "PRISON.MAP", kLevelRecord, OpenMode::CreateTruncate);
+    f.Write(0, std::vector<uint8_t>(kMapCells, 2));
     f.Close();
   }
 

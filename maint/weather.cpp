@@ -30,7 +30,7 @@ std::string Right2(int v) {
 }
 
 bool OffTheMap(uint8_t x, uint8_t y, uint8_t level) {
-  return x > kMapWidth || y > kMapHeight || level > 5;
+  return x > kMapWidth || y > kMapHeight || level > kMapLevels;
 }
 
 // Draws a place for a cyclone on the loaded level. False when the level has

@@ -175,7 +175,7 @@ void DrawMapPage(Screen& s, const GameState& g, BrowserState& st) {
   const auto marksOfCells = MapMarks(g, st.MapIndex);
   for (int x = 1; x <= kMapWidth; ++x) {
     for (int y = 1; y <= kMapHeight; ++y) {
-      const size_t k = static_cast<size_t>((y - 1) * kMapWidth + (x - 1));
+      const size_t k = CellIndex(x, y);
       uint8_t glyph = ' ', attr = kAttrText;
       if (k < m.CellsInFile) {
         const uint8_t code = m.Grid.At(static_cast<uint8_t>(x), static_cast<uint8_t>(y));
@@ -219,7 +219,7 @@ void DrawMapPage(Screen& s, const GameState& g, BrowserState& st) {
     }
     ++row;
   }
-  const size_t k = static_cast<size_t>((st.CursorY - 1) * kMapWidth + (st.CursorX - 1));
+  const size_t k = CellIndex(st.CursorX, st.CursorY);
   std::string at =
       " Cursor X " + std::to_string(st.CursorX) + ", Y " + std::to_string(st.CursorY) + ": ";
   if (k < m.CellsInFile) {

@@ -40,7 +40,7 @@ std::string ReadingDate(const ClockReading& r) { return ReadingText(r); }
 
 bool OnMapX(int x) { return x >= 1 && x <= kMapWidth; }
 bool OnMapY(int y) { return y >= 1 && y <= kMapHeight; }
-bool OnMapLevel(int level) { return level >= 1 && level <= 5; }
+bool OnMapLevel(int level) { return level >= 1 && level <= kMapLevels; }
 
 class Checker {
  public:
@@ -211,7 +211,7 @@ class Checker {
     const std::string assumed = g_.MapBaseNameAssumed ? " (without QZCONFIG.DAT the default name " +
                                                             Quote(kDefaultMapBaseName) + " is used)"
                                                       : "";
-    for (int level = 1; level <= 5; ++level) {
+    for (int level = 1; level <= kMapLevels; ++level) {
       const MapState& m = g_.Map(level);
       const FileRead& f = m.File;
       if (!f.Exists) {
@@ -228,11 +228,10 @@ class Checker {
         continue;
       }
       if (f.Size < kMapCells) {
-        const size_t k = f.Size;
+        const MapCell first = CellOf(f.Size);
         Warn(m.FileName, "", "",
-             Num(static_cast<int64_t>(f.Size)) + " bytes of 750: the cells from X " +
-                 Num(static_cast<int64_t>(k % kMapWidth + 1)) + ", Y " +
-                 Num(static_cast<int64_t>(k / kMapWidth + 1)) + " on are not in the file",
+             Num(static_cast<int64_t>(f.Size)) + " bytes of 750: the cells from X " + Num(first.X) +
+                 ", Y " + Num(first.Y) + " on are not in the file",
              "MAINTQZ takes them as terrain 0, open ground");
       } else if (f.Size > kMapCells) {
         Warn(m.FileName, "", "", Num(static_cast<int64_t>(f.Size)) + " bytes; a level has 750",
@@ -391,16 +390,16 @@ class Checker {
         if (!OnMapY(r.MapY))
           Warn(file, rec, "MapY", Num(r.MapY) + " lies outside the map (1 to 30)",
                "MAINTQZ leaves it as it is");
-      } else if (r.MapLevel != 0 && r.MapLevel != 7) {
+      } else if (r.MapLevel != 0 && r.MapLevel != kPrisonMapLevel) {
         Warn(file, rec, "MapLevel",
              Num(r.MapLevel) + " is no map level (0, 1 to 5, or 7 for the prison)",
              "MAINTQZ counts the player as out on a map: dead, he is swept after a week");
       }
-      if (r.MapLevel == 7 && r.InPrison == 0)
+      if (r.MapLevel == kPrisonMapLevel && r.InPrison == 0)
         Warn(
             file, rec, "InPrison", "0, though MapLevel 7 puts the player in the prison",
             "MAINTQZ counts him as out on a map: never kidnapped, and swept after a week when dead");
-      if (r.InPrison != 0 && r.MapLevel != 7)
+      if (r.InPrison != 0 && r.MapLevel != kPrisonMapLevel)
         Warn(file, rec, "MapLevel", Num(r.MapLevel) + ", though InPrison marks the player as held",
              "MAINTQZ neither kidnaps nor sweeps him while InPrison is set");
 
@@ -540,7 +539,7 @@ class Checker {
     auto cyclone = [&](int n, uint8_t x, uint8_t y, uint8_t level) {
       const std::string where =
           "cyclone " + Num(n) + " at X " + Num(x) + ", Y " + Num(y) + ", level " + Num(level);
-      if (x > kMapWidth || y > kMapHeight || level > 5)
+      if (x > kMapWidth || y > kMapHeight || level > kMapLevels)
         Warn(ship, "", "Cyclone" + Num(n), where + " is off the map",
              "the next daily run logs \"WARNING !!  Cyclone" + Num(n) +
                  " has went off the Map !!\" and sets it down afresh");

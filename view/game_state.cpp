@@ -203,13 +203,15 @@ GameState LoadGame(Platform& p) {
         i == kPrisonMapIndex ? std::string(kPrisonMapFile) : MapLevelFileName(g.MapBaseName, i);
     m.File = ReadFileOnce(p, m.FileName, kMapCells);
     m.CellsInFile = m.File.Bytes.size();
-    for (size_t k = 0; k < m.CellsInFile; ++k)
-      m.Grid.At(static_cast<uint8_t>(k % kMapWidth + 1), static_cast<uint8_t>(k / kMapWidth + 1)) =
-          m.File.Bytes[k];
-    for (size_t k = 0; k < m.CellsInFile && !m.PrisonCell; ++k)
-      if (m.File.Bytes[k] == kPrisonCode)
-        m.PrisonCell = std::array<uint8_t, 2>{static_cast<uint8_t>(k % kMapWidth + 1),
-                                              static_cast<uint8_t>(k / kMapWidth + 1)};
+    for (size_t k = 0; k < m.CellsInFile; ++k) {
+      const MapCell cell = CellOf(k);
+      m.Grid.At(cell.X, cell.Y) = m.File.Bytes[k];
+    }
+    for (size_t k = 0; k < m.CellsInFile && !m.PrisonCell; ++k) {
+      if (m.File.Bytes[k] != kPrisonCode) continue;
+      const MapCell cell = CellOf(k);
+      m.PrisonCell = std::array<uint8_t, 2>{cell.X, cell.Y};
+    }
   }
 
   g.LockFile = ReadFileOnce(p, kNodeLockFile, 0);

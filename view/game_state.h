@@ -61,7 +61,6 @@ struct PlayerSlot {
 inline constexpr int kPrisonMapIndex = 6;  // Maps[5] is PRISON.MAP
 inline constexpr std::string_view kPrisonMapFile = "PRISON.MAP";
 inline constexpr std::string_view kDefaultMapBaseName = "ZAVERUS";
-inline constexpr size_t kMapCells = size_t{kMapWidth} * kMapHeight;  // 750
 
 struct MapState {
   int Index = 0;  // 1 to 5 the levels, 6 PRISON.MAP

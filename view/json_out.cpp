@@ -277,7 +277,7 @@ json Maps(const GameState& g) {
     for (int y = 1; y <= kMapHeight; ++y) {
       json row = json::array();
       for (int x = 1; x <= kMapWidth; ++x) {
-        const size_t k = static_cast<size_t>((y - 1) * kMapWidth + (x - 1));
+        const size_t k = CellIndex(x, y);
         row.push_back(k < m.CellsInFile
                           ? json(m.Grid.At(static_cast<uint8_t>(x), static_cast<uint8_t>(y)))
                           : json(nullptr));
@@ -384,10 +384,10 @@ json PlayerJson(const GameState& g, const PlayerSlot& s,
   j["map_level"] = r.MapLevel;
   j["map_x"] = r.MapX;
   j["map_y"] = r.MapY;
-  j["position"] = r.MapLevel == 0   ? "none"
-                  : r.MapLevel == 7 ? "prison"
-                  : r.MapLevel <= 5 ? "map"
-                                    : "unknown";
+  j["position"] = r.MapLevel == 0                 ? "none"
+                  : r.MapLevel == kPrisonMapLevel ? "prison"
+                  : r.MapLevel <= kMapLevels      ? "map"
+                                                  : "unknown";
   j["escape_skill"] = r.EscapeSkill;
   j["hit_points"] = r.HitPoints;
   j["dead"] = r.HitPoints <= 0;

@@ -100,8 +100,8 @@ std::string DayText(int16_t day) {
 
 std::string PositionText(const PlayerRecord& r) {
   if (r.MapLevel == 0) return "-";
-  if (r.MapLevel == 7) return "prison";
-  if (r.MapLevel <= 5) return Num(r.MapLevel) + ":" + Num(r.MapX) + "," + Num(r.MapY);
+  if (r.MapLevel == kPrisonMapLevel) return "prison";
+  if (r.MapLevel <= kMapLevels) return Num(r.MapLevel) + ":" + Num(r.MapX) + "," + Num(r.MapY);
   return "?" + Num(r.MapLevel);
 }
 
@@ -256,9 +256,9 @@ Page PlayerPage(const GameState& g, const PlayerSlot& s, Width w) {
   std::string position;
   if (r.MapLevel == 0)
     position = "not on a map";
-  else if (r.MapLevel == 7)
+  else if (r.MapLevel == kPrisonMapLevel)
     position = "in the Hydrite Prison (map level 7), X " + Num(r.MapX) + ", Y " + Num(r.MapY);
-  else if (r.MapLevel <= 5)
+  else if (r.MapLevel <= kMapLevels)
     position = "map level " + Num(r.MapLevel) + ", X " + Num(r.MapX) + ", Y " + Num(r.MapY);
   else
     position = "map level " + Num(r.MapLevel) + " (no such level), X " + Num(r.MapX) + ", Y " +
@@ -578,12 +578,11 @@ std::vector<MapMark> MarkLegend() {
 
 std::vector<std::vector<MapMark>> MapMarks(const GameState& g, int index) {
   std::vector<std::vector<MapMark>> marks(kMapCells);
-  if (index < 1 || index > 5) return marks;
+  if (index < 1 || index > kMapLevels) return marks;
   const auto legend = MarkLegend();
   auto mark = [&](int x, int y, size_t kind, std::string what) {
-    if (x < 1 || x > kMapWidth || y < 1 || y > kMapHeight) return;
-    marks[static_cast<size_t>((y - 1) * kMapWidth + (x - 1))].push_back(
-        {legend[kind].Glyph, legend[kind].Attr, std::move(what)});
+    if (!IsMapCell(x, y)) return;
+    marks[CellIndex(x, y)].push_back({legend[kind].Glyph, legend[kind].Attr, std::move(what)});
   };
   if (!g.Nukem.empty() && g.Nukem[0].Level == index) mark(g.Nukem[0].X, g.Nukem[0].Y, 0, "Nukem");
   if (g.Ship) {
@@ -605,8 +604,8 @@ std::vector<std::vector<MapMark>> MapMarks(const GameState& g, int index) {
 }
 
 std::vector<MapMark> MarksAt(const GameState& g, int index, int x, int y) {
-  if (x < 1 || x > kMapWidth || y < 1 || y > kMapHeight) return {};
-  return MapMarks(g, index)[static_cast<size_t>((y - 1) * kMapWidth + (x - 1))];
+  if (!IsMapCell(x, y)) return {};
+  return MapMarks(g, index)[CellIndex(x, y)];
 }
 
 std::string MapTitle(const GameState& g, int index) {
@@ -641,7 +640,7 @@ Page MapPage(const GameState& g, int index, Width w) {
   for (int x = 1; x <= kMapWidth; ++x) {
     Line line{{Fit(Num(x), 4, true) + " ", kAttrLabel}};
     for (int y = 1; y <= kMapHeight; ++y) {
-      const size_t k = static_cast<size_t>((y - 1) * kMapWidth + (x - 1));
+      const size_t k = CellIndex(x, y);
       if (k >= m.CellsInFile) {
         line.push_back({" ", kAttrText});
         continue;
@@ -667,7 +666,7 @@ Page MapPage(const GameState& g, int index, Width w) {
     page.Body.push_back(std::move(marks));
     for (int x = 1; x <= kMapWidth; ++x)
       for (int y = 1; y <= kMapHeight; ++y) {
-        const auto& here = all[static_cast<size_t>((y - 1) * kMapWidth + (x - 1))];
+        const auto& here = all[CellIndex(x, y)];
         if (here.empty()) continue;
         std::string what;
         for (const MapMark& mk : here) what += (what.empty() ? "" : ", ") + mk.What;

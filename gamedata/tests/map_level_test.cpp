@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/testing/file_modes.h"
@@ -12,6 +13,27 @@
 
 namespace qz {
 namespace {
+
+// A level file holds X fastest: the corners and a row's wrap at their
+// offsets, and CellOf undoing CellIndex for every cell.
+TEST(MapCellIndex, XRunsFastestAndCellOfIsItsInverse) {
+  struct Case {
+    int x, y;
+    size_t index;
+  } cases[] = {{1, 1, 0}, {25, 1, 24}, {1, 2, 25}, {2, 2, 26}, {1, 30, 725}, {25, 30, 749}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(CellIndex(c.x, c.y), c.index) << c.x << "," << c.y;
+    EXPECT_EQ(CellOf(c.index).X, c.x) << c.index;
+    EXPECT_EQ(CellOf(c.index).Y, c.y) << c.index;
+  }
+  EXPECT_EQ(kMapCells, 750u);
+  for (size_t k = 0; k < kMapCells; ++k) {
+    const MapCell cell = CellOf(k);
+    ASSERT_TRUE(IsMapCell(cell.X, cell.Y)) << k;
+    ASSERT_EQ(CellIndex(cell.X, cell.Y), k);
+  }
+  for (auto [x, y] : {std::pair{0, 1}, {1, 0}, {26, 1}, {1, 31}}) EXPECT_FALSE(IsMapCell(x, y));
+}
 
 // Passes every call on to the test directory and notes the size of each read.
 class ReadRecordingFiles : public ForwardingFiles {

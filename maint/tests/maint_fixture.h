@@ -38,15 +38,14 @@ inline constexpr uint8_t kNukemX = 12, kNukemY = 15, kNukemLevel = 2;
 // One 750-byte level: open ground everywhere, code 1 along the outer ring,
 // and on level 3 the prison cell.
 inline std::string MapLevelBytes(int level) {
-  std::string bytes(size_t{kMapWidth} * kMapHeight, static_cast<char>(kOpenGround));
+  std::string bytes(kMapCells, static_cast<char>(kOpenGround));
   for (int y = 1; y <= kMapHeight; ++y) {
     for (int x = 1; x <= kMapWidth; ++x) {
       if (x == 1 || y == 1 || x == kMapWidth || y == kMapHeight)
-        bytes[(y - 1) * kMapWidth + (x - 1)] = static_cast<char>(kNoCycloneCode);
+        bytes[CellIndex(x, y)] = static_cast<char>(kNoCycloneCode);
     }
   }
-  if (level == 3)
-    bytes[(kPrisonY - 1) * kMapWidth + (kPrisonX - 1)] = static_cast<char>(kPrisonCode);
+  if (level == 3) bytes[CellIndex(kPrisonX, kPrisonY)] = static_cast<char>(kPrisonCode);
   return bytes;
 }
 

@@ -24,12 +24,11 @@ class WeatherTest : public MaintFixture {
   // A level of code 1 inside the cyclones' range, open on the outer ring
   // (where a cyclone must never land), with the given open cells.
   static std::string ClosedLevel(std::vector<std::pair<int, int>> open = {}) {
-    std::string b(size_t{kMapWidth} * kMapHeight, kClosed);
+    std::string b(kMapCells, kClosed);
     for (int y = 1; y <= kMapHeight; ++y)
       for (int x = 1; x <= kMapWidth; ++x)
-        if (x == 1 || y == 1 || x == kMapWidth || y == kMapHeight)
-          b[(y - 1) * kMapWidth + (x - 1)] = 0;
-    for (auto [x, y] : open) b[(y - 1) * kMapWidth + (x - 1)] = kOpen;
+        if (x == 1 || y == 1 || x == kMapWidth || y == kMapHeight) b[CellIndex(x, y)] = 0;
+    for (auto [x, y] : open) b[CellIndex(x, y)] = kOpen;
     return b;
   }
   void SetLevel(int level, const std::string& bytes) {

@@ -105,9 +105,8 @@ class ViewTest : public ::testing::Test {
     std::string b(kMapCells, static_cast<char>(level + 1));
     for (int y = 1; y <= kMapHeight; ++y)
       for (int x = 1; x <= kMapWidth; ++x)
-        if (x == 1 || y == 1 || x == kMapWidth || y == kMapHeight)
-          b[(y - 1) * kMapWidth + (x - 1)] = 1;
-    if (level == 3) b[(kPrisonY - 1) * kMapWidth + (kPrisonX - 1)] = static_cast<char>(kPrisonCode);
+        if (x == 1 || y == 1 || x == kMapWidth || y == kMapHeight) b[CellIndex(x, y)] = 1;
+    if (level == 3) b[CellIndex(kPrisonX, kPrisonY)] = static_cast<char>(kPrisonCode);
     return b;
   }
 
