@@ -85,6 +85,16 @@ class Files {
   // Closes without raising; for unwinding after a failure.
   virtual void CloseQuietly(FileHandle h) noexcept = 0;
 
+  // The game's run lock: one run at a time on this machine may change the
+  // game. A lock of the operating system that leaves nothing in the
+  // directory (flock on the directory itself on POSIX; on Windows a named
+  // mutex made from the directory's full path); the system drops it when
+  // the process ends, however it ends. True when this Files holds it now;
+  // false at once when another holds it. UnlockRun lets it go (nothing when
+  // not held).
+  virtual bool TryLockRun() = 0;
+  virtual void UnlockRun() = 0;
+
   // The error place (errors.h) of an operation on an open handle at a byte
   // offset: its file code, the operation and the record number.
   virtual ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const {

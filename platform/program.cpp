@@ -3,12 +3,29 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <utility>
 
 #include "platform/command_line.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
 
 namespace qz {
+
+namespace {
+bool writeAtOnce = false;
+std::string told;
+}  // namespace
+
+void TellStandardErrorNow(std::string_view text) {
+  if (!writeAtOnce) {
+    told.append(text);
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+std::string TakeToldStandardError() { return std::exchange(told, std::string()); }
 
 std::optional<RunEnd> RunUntilEnd(const std::function<void()>& body) {
   try {
@@ -35,6 +52,7 @@ int RunOnThisMachine(std::span<const std::string> args, std::string_view program
   UseBinaryStandardStreams();
   if (auto status = AnswerUsageRequest(args, program, usageText)) return *status;
   ProgramResult result;
+  writeAtOnce = true;
   {
     RealPlatform real(ignoreInterruptKeys);
     result = runner(real.Get(), args);

@@ -39,6 +39,16 @@ std::optional<RunEnd> RunUntilEnd(const std::function<void()>& body);
 // True for the end RunUntilEnd makes of a std::exception that is not a RunEnd.
 bool IsProgramFault(const RunEnd& end);
 
+// A line for standard error that cannot wait for the end of the run (a run
+// waiting for another): on the real machine (RunOnThisMachine) it is written
+// at once; elsewhere (a test's run in-process) it is kept, and the runner
+// puts it first in its ProgramResult::StandardError (TakeToldStandardError).
+// `text` carries its line end.
+void TellStandardErrorNow(std::string_view text);
+// What TellStandardErrorNow kept since the last call (empty on the real
+// machine, where it was written already).
+std::string TakeToldStandardError();
+
 // A program's runner: the whole program on a platform, given its arguments.
 using ProgramRunner = ProgramResult (*)(Platform& p, std::span<const std::string> args);
 

@@ -35,5 +35,6 @@ void ReadOnlyFiles::CarryOwnerAndMode(std::string_view, std::string_view to, Per
   Refuse("change the owner and mode of", to);
 }
 void ReadOnlyFiles::RequireWritable(std::string_view name) { Refuse("test for writing", name); }
+bool ReadOnlyFiles::TryLockRun() { Refuse("take the run lock"); }
 
 }  // namespace qz

@@ -37,6 +37,9 @@ class ReadOnlyFiles final : public Files {
   void SyncDirectory(std::string_view name) override;
   void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) override;
   void RequireWritable(std::string_view name) override;
+  // QZVIEW never takes the run lock: refused as a fault of the code.
+  bool TryLockRun() override;
+  void UnlockRun() override {}
 
  private:
   Files& inner_;

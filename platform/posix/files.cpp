@@ -1,6 +1,7 @@
 // The game directory on a POSIX file system.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,39 @@ class PosixFiles final : public Files {
     for (Entry& e : handles_) {
       if (e.Fd >= 0) ::close(e.Fd);
     }
+    UnlockRun();
+  }
+
+  // flock on the directory itself: each PosixFiles opens it anew, so two
+  // runs (or two in one process) exclude each other, and the lock goes with
+  // the descriptor when the process ends.
+  bool TryLockRun() override {
+    CheckForStopSignal();
+    if (runLockFd_ >= 0) return true;
+    const ErrorPlace place = PlaceFor({}, FileOp::Open);
+    int fd;
+    do {
+      fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) RaiseErrno(errno, place, root_, "cannot open the game's directory to lock it");
+    int rc;
+    do {
+      rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+      const int err = errno;
+      ::close(fd);
+      if (err == EWOULDBLOCK) return false;
+      RaiseErrno(err, place, root_, "cannot lock the game's directory");
+    }
+    runLockFd_ = fd;
+    return true;
+  }
+
+  void UnlockRun() override {
+    if (runLockFd_ < 0) return;
+    ::close(runLockFd_);  // closing the descriptor drops its lock
+    runLockFd_ = -1;
   }
 
   bool Exists(std::string_view name) override {
@@ -415,6 +449,7 @@ class PosixFiles final : public Files {
 
   std::string root_;
   std::vector<Entry> handles_;
+  int runLockFd_ = -1;
 };
 
 }  // namespace

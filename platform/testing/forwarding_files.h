@@ -35,6 +35,8 @@ class ForwardingFiles : public Files {
   }
   void RequireWritable(std::string_view name) override { inner_.RequireWritable(name); }
   void CloseQuietly(FileHandle h) noexcept override { inner_.CloseQuietly(h); }
+  bool TryLockRun() override { return inner_.TryLockRun(); }
+  void UnlockRun() override { inner_.UnlockRun(); }
   ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override {
     return inner_.PlaceOf(h, op, offset);
   }

@@ -130,6 +130,14 @@ void MemoryFiles::CarryOwnerAndMode(std::string_view from, std::string_view to, 
   if (!Exists(to)) RaiseKind(FailureKind::NotFound, PlaceFor(to, FileOp::Permissions), to);
 }
 
+bool MemoryFiles::TryLockRun() {
+  if (runLocked_) return false;
+  runLocked_ = true;
+  return true;
+}
+
+void MemoryFiles::UnlockRun() { runLocked_ = false; }
+
 void MemoryFiles::CloseQuietly(FileHandle h) noexcept {
   if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return;
   handles_[static_cast<size_t>(h.Id)] = Entry{};

@@ -38,6 +38,9 @@ class MemoryFiles final : public Files {
   void SyncDirectory(std::string_view name) override;
   void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) override;
   void CloseQuietly(FileHandle h) noexcept override;
+  // One holder at a time among the Files that reach this directory.
+  bool TryLockRun() override;
+  void UnlockRun() override;
   ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override;
   std::string NameOf(FileHandle h) const override;
 
@@ -60,6 +63,7 @@ class MemoryFiles final : public Files {
 
   std::map<std::string, std::pair<std::string, Data>> files_;  // key -> (name as spelled, data)
   std::vector<Entry> handles_;
+  bool runLocked_ = false;
 };
 
 }  // namespace qz

@@ -5,7 +5,9 @@
 // directory hands down.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <utility>
 
 #include "platform/files.h"
@@ -64,6 +66,55 @@ class WindowsFiles final : public Files {
     for (Entry& e : handles_) {
       if (e.Handle != INVALID_HANDLE_VALUE) CloseHandle(e.Handle);
     }
+    UnlockRun();
+  }
+
+  // A named mutex made from the directory's full path, upper-cased (the
+  // file system ignores case): nothing is left in the directory, and the
+  // system gives the mutex up when the process ends, however it ends (the
+  // next owner then sees it abandoned, and takes it all the same).
+  bool TryLockRun() override {
+    CheckForStopSignal();
+    if (runMutex_ != nullptr) return true;
+    const ErrorPlace place = PlaceFor({}, FileOp::Open);
+    const std::wstring dir = win::Widen(root_);
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD n = GetFullPathNameW(dir.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n >= full.size()) {
+      full.resize(n + 1);
+      n = GetFullPathNameW(dir.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    if (n == 0) RaiseWindowsError(GetLastError(), place, root_, "cannot find the game's directory");
+    full.resize(n);
+    while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+    CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+    uint64_t hash = 1469598103934665603ull;  // FNV-1a over the UTF-16 units
+    for (wchar_t c : full) {
+      hash ^= static_cast<uint16_t>(c);
+      hash *= 1099511628211ull;
+    }
+    wchar_t name[64];
+    std::swprintf(name, 64, L"Global\\QZRUN-%016llX", static_cast<unsigned long long>(hash));
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+    if (mutex == nullptr) {
+      const DWORD err = GetLastError();
+      if (err == ERROR_ACCESS_DENIED) return false;  // another user's run holds it
+      RaiseWindowsError(err, place, root_, "cannot lock the game's directory");
+    }
+    const DWORD wait = WaitForSingleObject(mutex, 0);
+    if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
+      runMutex_ = mutex;
+      return true;
+    }
+    CloseHandle(mutex);
+    return false;
+  }
+
+  void UnlockRun() override {
+    if (runMutex_ == nullptr) return;
+    ReleaseMutex(runMutex_);
+    CloseHandle(runMutex_);
+    runMutex_ = nullptr;
   }
 
   bool Exists(std::string_view name) override {
@@ -353,6 +404,7 @@ class WindowsFiles final : public Files {
 
   std::string root_;
   std::vector<Entry> handles_;
+  HANDLE runMutex_ = nullptr;
 };
 
 }  // namespace

@@ -1,0 +1,428 @@
+// The transaction over the file layer: what a program sees while it is
+// open, what the disk holds before and after its commit, its journal, and
+// the settling of an interrupted one.
+#include "transaction/transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/program.h"
+#include "platform/testing/crash_files.h"
+#include "platform/testing/memory_files.h"
+#include "platform/testing/test_platform.h"
+#include "platform/text.h"
+#include "transaction/journal.h"
+
+namespace qz {
+namespace {
+
+std::span<const uint8_t> Bytes(std::string_view s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+std::string ReadAll(Files& f, std::string_view name) {
+  const FileHandle h = f.Open(name, OpenMode::ReadOnly);
+  std::string out(static_cast<size_t>(f.Length(h)), '\0');
+  f.ReadExact(h, 0, std::span<uint8_t>(reinterpret_cast<uint8_t*>(out.data()), out.size()));
+  f.Close(h);
+  return out;
+}
+
+void WriteAt(Files& f, std::string_view name, uint64_t at, std::string_view bytes,
+             OpenMode mode = OpenMode::ReadWrite) {
+  const FileHandle h = f.Open(name, mode);
+  f.Write(h, at, Bytes(bytes));
+  f.Close(h);
+}
+
+// The start every case works on: a record file, a log and a file to remove.
+void PutStart(MemoryFiles& m) {
+  m.Put("USERFILE.QZ", std::string(64, 'u'));
+  m.Put("FRONTIER.QZ", "old news\r\n");
+  m.Put("PRISON.QZ", "cells");
+}
+
+// The changes of a step, as a program makes them through its Files.
+struct Script {
+  const char* Name;
+  std::function<void(Files&)> Run;
+};
+
+const std::vector<Script>& Scripts() {
+  static const std::vector<Script> kScripts = {
+      {"records in place",
+       [](Files& f) {
+         WriteAt(f, "USERFILE.QZ", 8, "ABCD");
+         WriteAt(f, "userfile.qz", 10, "xyz");     // any case, overlapping the first
+         WriteAt(f, "USERFILE.QZ", 60, "tail!!");  // across the end
+       }},
+      {"append, cut, append",
+       [](Files& f) {
+         WriteAt(f, "FRONTIER.QZ", 10, "line two\r\n");
+         const FileHandle h = f.Open("FRONTIER.QZ", OpenMode::ReadWrite);
+         f.Truncate(h, 4);
+         f.Write(h, 6, Bytes("after a hole"));
+         f.Close(h);
+       }},
+      {"replace by rename, then append",
+       [](Files& f) {
+         WriteAt(f, "FRONTIER.$$$", 0, "new log\r\n", OpenMode::CreateTruncate);
+         f.Rename("FRONTIER.$$$", "FRONTIER.QZ");
+         WriteAt(f, "FRONTIER.QZ", 9, "more\r\n");
+       }},
+      {"make, remove, grow",
+       [](Files& f) {
+         WriteAt(f, "SHIP.QZ", 0, std::string(10, '\x05'), OpenMode::CreateTruncate);
+         f.Remove("PRISON.QZ");
+         const FileHandle h = f.Open("USERFILE.QZ", OpenMode::ReadWrite);
+         f.Truncate(h, 80);
+         f.Close(h);
+       }},
+      {"a removed name made again",
+       [](Files& f) {
+         f.Remove("PRISON.QZ");
+         WriteAt(f, "PRISON.QZ", 0, "new cells", OpenMode::CreateTruncate);
+       }},
+  };
+  return kScripts;
+}
+
+class Scripted : public ::testing::TestWithParam<Script> {};
+
+// The same changes made straight on one directory and through a committed
+// transaction on another leave the same files; while it is open the
+// transaction shows them to the program and the disk holds none of them.
+TEST_P(Scripted, CommittedEqualsTheChangesMadeDirectlyAndNothingReachesTheDiskBefore) {
+  MemoryFiles direct, under;
+  PutStart(direct);
+  PutStart(under);
+  GetParam().Run(direct);
+
+  TransactionFiles tx(under);
+  tx.Begin("a test");
+  GetParam().Run(tx);
+  for (const std::string& name : direct.Names()) EXPECT_EQ(ReadAll(tx, name), *direct.Get(name));
+  for (const char* name : {"USERFILE.QZ", "FRONTIER.QZ", "PRISON.QZ", "SHIP.QZ"})
+    EXPECT_EQ(tx.Exists(name), direct.Get(name).has_value()) << name;
+
+  MemoryFiles start;
+  PutStart(start);
+  EXPECT_EQ(under.Names(), start.Names());
+  for (const std::string& name : start.Names()) EXPECT_EQ(*under.Get(name), *start.Get(name));
+
+  tx.Commit();
+  EXPECT_FALSE(tx.InTransaction());
+  EXPECT_EQ(under.Names(), direct.Names());
+  for (const std::string& name : direct.Names()) EXPECT_EQ(*under.Get(name), *direct.Get(name));
+  EXPECT_EQ(under.OpenHandles(), 0u);
+}
+
+TEST_P(Scripted, DiscardedOrDestroyedLeavesTheDiskAsItWas) {
+  for (bool destroy : {false, true}) {
+    MemoryFiles under, start;
+    PutStart(under);
+    PutStart(start);
+    {
+      TransactionFiles tx(under);
+      tx.Begin("a test");
+      GetParam().Run(tx);
+      if (!destroy) tx.Discard();
+    }
+    EXPECT_EQ(under.Names(), start.Names());
+    for (const std::string& name : start.Names()) EXPECT_EQ(*under.Get(name), *start.Get(name));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, Scripted, ::testing::ValuesIn(Scripts()),
+                         [](const ::testing::TestParamInfo<Script>& info) {
+                           std::string name;
+                           for (char c : std::string(info.param.Name))
+                             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                           return name;
+                         });
+
+TEST(Transaction, OutsideOneEveryOperationReachesTheDiskAtOnce) {
+  MemoryFiles under;
+  PutStart(under);
+  TransactionFiles tx(under);
+  WriteAt(tx, "USERFILE.QZ", 0, "now");
+  EXPECT_EQ(under.Get("USERFILE.QZ")->substr(0, 3), "now");
+  tx.Remove("PRISON.QZ");
+  EXPECT_FALSE(under.Get("PRISON.QZ"));
+}
+
+// The player file stays open across the whole run: written through a handle
+// opened before Begin, the records still wait for the commit, and the file
+// is written in place, so a handle another program holds on it sees them.
+TEST(Transaction, AHandleOpenedBeforeBeginWritesInPlaceAtTheCommit) {
+  MemoryFiles under;
+  PutStart(under);
+  TransactionFiles tx(under);
+  const FileHandle players = tx.Open("USERFILE.QZ", OpenMode::ReadWrite);
+  const FileHandle game = under.Open("USERFILE.QZ", OpenMode::ReadOnly);  // another node
+  const FileHandle log = under.Open("FRONTIER.QZ", OpenMode::ReadOnly);
+  tx.Begin("a test");
+  tx.Write(players, 4, Bytes("slot"));
+  WriteAt(tx, "FRONTIER.$$$", 0, "new", OpenMode::CreateTruncate);
+  tx.Rename("FRONTIER.$$$", "FRONTIER.QZ");
+  std::string seen(4, '\0');
+  tx.ReadExact(players, 4, std::span<uint8_t>(reinterpret_cast<uint8_t*>(seen.data()), 4));
+  EXPECT_EQ(seen, "slot");
+  under.ReadExact(game, 4, std::span<uint8_t>(reinterpret_cast<uint8_t*>(seen.data()), 4));
+  EXPECT_EQ(seen, "uuuu");
+  tx.Close(players);
+  tx.Commit();
+  under.ReadExact(game, 4, std::span<uint8_t>(reinterpret_cast<uint8_t*>(seen.data()), 4));
+  EXPECT_EQ(seen, "slot");  // the same file, written in place
+  std::string old(3, '\0');
+  under.ReadExact(log, 0, std::span<uint8_t>(reinterpret_cast<uint8_t*>(old.data()), 3));
+  EXPECT_EQ(old, "old");  // replaced by rename: the name holds a new file
+  EXPECT_EQ(*under.Get("FRONTIER.QZ"), "new");
+  under.Close(game);
+  under.Close(log);
+}
+
+TEST(Transaction, ErrorsOfTheDirectoryComeWhereTheyWouldWithoutIt) {
+  MemoryFiles under;
+  PutStart(under);
+  TransactionFiles tx(under);
+  tx.Begin("a test");
+  const auto codeOf = [](const std::function<void()>& f) -> int {
+    try {
+      f();
+    } catch (const RunEnd& e) {
+      return e.Code;
+    }
+    return 0;
+  };
+  EXPECT_EQ(codeOf([&] { tx.Open("MISSING.QZ", OpenMode::ReadWrite); }), 2);
+  tx.Remove("PRISON.QZ");
+  EXPECT_EQ(codeOf([&] { tx.Open("PRISON.QZ", OpenMode::ReadOnly); }), 2);
+  EXPECT_EQ(codeOf([&] { tx.Remove("PRISON.QZ"); }), 2);
+  EXPECT_EQ(codeOf([&] { tx.Open("USERFILE.QZ", OpenMode::CreateExclusive); }), 5);
+  const FileHandle h = tx.Open("FRONTIER.QZ", OpenMode::ReadOnly);
+  EXPECT_EQ(codeOf([&] { tx.Write(h, 0, Bytes("x")); }), 5);
+  std::vector<uint8_t> past(20);
+  EXPECT_EQ(codeOf([&] { tx.ReadExact(h, 0, past); }), 100);
+  tx.Close(h);
+}
+
+// ------------------------------------------------------------- the journal
+
+Journal SampleJournal() {
+  Journal j;
+  j.Label = "the daily maintenance of 5 March 1990";
+  j.Changes.push_back({JournalChange::Write, Permissions::Shared, "USERFILE.QZ", 211, "record"});
+  j.Changes.push_back({JournalChange::SetLength, Permissions::Shared, "FRONTIER.QZ", 4, ""});
+  j.Changes.push_back({JournalChange::Replace, Permissions::NoOthers, "SHIP.QZ", 0, "0123456789"});
+  j.Changes.push_back({JournalChange::Remove, Permissions::Shared, "PRISON.QZ", 0, ""});
+  return j;
+}
+
+TEST(Journal, RoundTripsAndAnythingShortOrDamagedIsNoJournal) {
+  const std::string bytes = EncodeJournal(SampleJournal());
+  const auto back = DecodeJournal(bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(EncodeJournal(*back), bytes);
+  EXPECT_EQ(back->Label, SampleJournal().Label);
+  for (size_t n = 0; n < bytes.size(); ++n)
+    ASSERT_FALSE(DecodeJournal(bytes.substr(0, n))) << "cut at " << n;
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    std::string bad = bytes;
+    bad[at] = static_cast<char>(bad[at] ^ 0x10);
+    ASSERT_FALSE(DecodeJournal(bad)) << "byte " << at;
+  }
+  // A journal torn before its end still names its transaction.
+  EXPECT_EQ(LabelOfTornJournal(bytes.substr(0, 60)), SampleJournal().Label);
+}
+
+TEST(Journal, Crc32IsTheUsualOne) { EXPECT_EQ(Crc32(Bytes("123456789")), 0xCBF43926u); }
+
+// ------------------------------------------------------------- settling
+
+TEST(Settle, AWholeJournalIsAppliedEvenTwiceAndRemoved) {
+  MemoryFiles m;
+  PutStart(m);
+  const Journal j = SampleJournal();
+  m.Put(std::string(kJournalFile), EncodeJournal(j));
+  ApplyJournal(m, j);             // as if the interrupted run had applied it already
+  m.Put("USERFILE.$$$", "half");  // and left a temporary file
+  const SettleReport r = SettleInterruptedTransaction(m);
+  EXPECT_TRUE(r.Journal && r.Completed);
+  EXPECT_EQ(r.Files,
+            (std::vector<std::string>{"USERFILE.QZ", "FRONTIER.QZ", "SHIP.QZ", "PRISON.QZ"}));
+  EXPECT_EQ(r.Leftovers, std::vector<std::string>{"USERFILE.$$$"});
+  EXPECT_EQ(m.Names(), (std::vector<std::string>{"FRONTIER.QZ", "SHIP.QZ", "USERFILE.QZ"}));
+  // 211 is past its end: a hole of zeros before the record.
+  EXPECT_EQ(*m.Get("USERFILE.QZ"), std::string(64, 'u') + std::string(147, '\0') + "record");
+  EXPECT_EQ(*m.Get("FRONTIER.QZ"), "old ");
+  EXPECT_EQ(*m.Get("SHIP.QZ"), "0123456789");
+  EXPECT_EQ(SettledText("MAINTQZ", r),
+            "MAINTQZ: finished the daily maintenance of 5 March 1990, which an interrupted run "
+            "had committed to QZTRANS.JNL: wrote USERFILE.QZ, FRONTIER.QZ, SHIP.QZ, PRISON.QZ\n"
+            "MAINTQZ: removed the temporary files of an interrupted run: USERFILE.$$$\n");
+}
+
+TEST(Settle, ATornJournalIsThrownAwayAndNothingElseChanges) {
+  MemoryFiles m;
+  PutStart(m);
+  const std::string bytes = EncodeJournal(SampleJournal());
+  m.Put(std::string(kJournalFile), bytes.substr(0, bytes.size() - 1));
+  EXPECT_EQ(InspectJournal(m).State, JournalState::Unfinished);
+  const SettleReport r = SettleInterruptedTransaction(m);
+  EXPECT_TRUE(r.Journal);
+  EXPECT_FALSE(r.Completed);
+  MemoryFiles start;
+  PutStart(start);
+  EXPECT_EQ(m.Names(), start.Names());
+  for (const std::string& name : start.Names()) EXPECT_EQ(*m.Get(name), *start.Get(name));
+  EXPECT_NE(SettledText("QZCONFIG", r).find("threw away QZTRANS.JNL"), std::string::npos);
+  EXPECT_EQ(InspectJournal(m).State, JournalState::None);
+}
+
+TEST(Settle, NothingToSettleTouchesNothing) {
+  MemoryFiles m;
+  PutStart(m);
+  const SettleReport r = SettleInterruptedTransaction(m);
+  EXPECT_FALSE(r.Settled());
+  EXPECT_EQ(SettledText("MAINTQZ", r), "");
+  EXPECT_EQ(SettledStatusLine(r), "");
+}
+
+// The power goes at every operation of a commit: once the next program has
+// settled, each image holds the whole old state or the whole new one.
+TEST(Settle, APowerCutAnywhereInACommitLeavesTheOldOrTheNewWhole) {
+  MemoryFiles startFiles, endFiles;
+  PutStart(startFiles);
+  PutStart(endFiles);
+  const auto change = [](Files& f) {
+    for (const Script& s : Scripts()) {
+      if (std::string(s.Name) == "a removed name made again") continue;
+      s.Run(f);
+    }
+  };
+  change(endFiles);
+  const auto asImage = [](const MemoryFiles& m) {
+    DiskImage image;
+    for (const std::string& name : m.Names()) image[name] = *m.Get(name);
+    return image;
+  };
+  const DiskImage start = asImage(startFiles), end = asImage(endFiles);
+
+  uint64_t operations = 0, images = 0, old = 0, renewed = 0;
+  for (uint64_t cut = 1;; ++cut) {
+    TestPlatform tp(FilesIn::Memory);
+    for (const auto& [name, bytes] : start) tp.WriteFile(name, bytes);
+    CrashFiles disk(*tp.files, start);
+    TransactionFiles tx(disk);
+    tx.Begin("a test");
+    change(tx);
+    disk.CrashAt(disk.OperationCount() + cut);
+    bool wasCut = false;
+    try {
+      tx.Commit();
+    } catch (const PowerCut&) {
+      wasCut = true;
+    }
+    if (!wasCut) {
+      operations = cut - 1;
+      EXPECT_EQ(disk.Live(), end);
+      break;
+    }
+    for (const CrashFiles::Image& image : disk.Images(64, 16, cut)) {
+      ++images;
+      TestPlatform after(FilesIn::Memory);
+      for (const auto& [name, bytes] : image.Files) after.WriteFile(name, bytes);
+      SettleInterruptedTransaction(*after.files);
+      const DiskImage got = after.Contents();
+      if (got == start) {
+        ++old;
+      } else if (got == end) {
+        ++renewed;
+      } else {
+        ADD_FAILURE() << "cut at " << disk.Describe(cut) << ": neither old nor new\n"
+                      << disk.Explain(image);
+        return;
+      }
+    }
+  }
+  EXPECT_GT(operations, 10u);
+  EXPECT_GT(old, 0u);
+  EXPECT_GT(renewed, 0u);
+  std::printf("[ commit ] %llu operations, %llu images: %llu old, %llu new\n",
+              static_cast<unsigned long long>(operations), static_cast<unsigned long long>(images),
+              static_cast<unsigned long long>(old), static_cast<unsigned long long>(renewed));
+}
+
+// ------------------------------------------------------------- the run lock
+
+// A clock whose pauses let the other holder go after a few of them.
+class ReleasingClock final : public VirtualClock {
+ public:
+  ReleasingClock(Files& holder, int after)
+      : VirtualClock(TestPlatform::kStart), holder_(holder), after_(after) {}
+  void Pause(uint32_t ms) override {
+    VirtualClock::Pause(ms);
+    if (--after_ == 0) holder_.UnlockRun();
+  }
+
+ private:
+  Files& holder_;
+  int after_;
+};
+
+TEST(RunLock, OneHolderAtATimeOnADirectory) {
+  TestPlatform tp;
+  auto other = MakeSystemFiles(tp.Dir());
+  ASSERT_TRUE(tp.files->TryLockRun());
+  EXPECT_FALSE(other->TryLockRun());
+  tp.files->UnlockRun();
+  EXPECT_TRUE(other->TryLockRun());
+  EXPECT_FALSE(tp.files->TryLockRun());
+  other.reset();  // a run that ends drops it
+  EXPECT_TRUE(tp.files->TryLockRun());
+  tp.files->UnlockRun();
+  EXPECT_TRUE(tp.Contents().empty());  // nothing left in the directory
+}
+
+TEST(RunLock, ASecondRunWaitsSayingSoOnceAndGetsItWhenTheFirstEnds) {
+  TestPlatform tp;
+  auto first = MakeSystemFiles(tp.Dir());
+  ASSERT_TRUE(first->TryLockRun());
+  ReleasingClock clock(*first, 8);
+  Platform p{*tp.files, clock, tp.random, tp.screen, tp.keys};
+  (void)TakeToldStandardError();
+  {
+    RunLock lock = TakeRunLock(p, "MAINTQZ");
+    EXPECT_TRUE(lock.Held());
+    EXPECT_EQ(clock.TotalPausedMs(), 8u * kRunLockPollMs);
+    EXPECT_FALSE(first->TryLockRun());
+  }
+  EXPECT_TRUE(first->TryLockRun());  // released with the RunLock
+  EXPECT_EQ(TakeToldStandardError(),
+            "MAINTQZ: waiting for another run of the game's programs on this machine to end (at "
+            "most 60 seconds)\n");
+}
+
+TEST(RunLock, AfterSixtySecondsTheRunEndsWithHalt26) {
+  TestPlatform tp;
+  auto first = MakeSystemFiles(tp.Dir());
+  ASSERT_TRUE(first->TryLockRun());
+  (void)TakeToldStandardError();
+  try {
+    (void)TakeRunLock(tp.Get(), "QZCONV");
+    FAIL() << "took a lock another holds";
+  } catch (const RunEnd& end) {
+    EXPECT_EQ(end.Kind, EndKind::Halt);
+    EXPECT_EQ(end.Code, 26);
+    EXPECT_EQ(end.Detail, kRunLockHeldText);
+  }
+  EXPECT_EQ(tp.clock.TotalPausedMs(), kRunLockWaitMs);
+  EXPECT_NE(TakeToldStandardError().find("QZCONV: waiting"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qz
