@@ -12,6 +12,7 @@ set(QZ_POSIX_ONLY_TESTS
   tests/ownership_test.cpp
   tests/daily_check_test.cpp
   tests/error_lines_test.cpp
+  tests/nothing_hangs_test.cpp
 )
 
 # Removes the sources named above from the list in `var` in a Windows build.

@@ -172,7 +172,10 @@ GameConfig LoadConfig(Platform& p) {
 
 MaintConfigReading ReadMaintConfig(Platform& p) {
   MaintConfigReading r;
-  if (!p.files.Exists(kConfigFileName)) {
+  // A FIFO or a directory under the name is a missing configuration here
+  // too (halt 1), never a wait: Look opens nothing that could block.
+  r.Look = p.files.Look(kConfigFileName);
+  if (r.Look.Kind != FileLookKind::Readable) {
     r.Missing = true;
     return r;
   }
@@ -183,6 +186,7 @@ MaintConfigReading ReadMaintConfig(Platform& p) {
     auto v = ParseWholeNumber(text);
     if (!v) {
       r.BadNumberLine = line;
+      r.BadNumberText = text;
       return std::nullopt;
     }
     return static_cast<uint32_t>(*v);

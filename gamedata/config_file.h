@@ -66,9 +66,13 @@ void SaveConfig(Platform& p, const GameConfig& config);  // replaces the file in
 // program turns those into its halts.
 struct MaintConfigReading {
   MaintConfig Config;
-  bool Missing = false;    // there is no QZCONFIG.DAT
-  bool VideoRead = false;  // line 1 was read: Config.DirectVideo holds
-  int BadNumberLine = 0;   // the first number line that is not a number; 0: none
+  // FileExists is false: nothing there, or no readable regular file (Look
+  // says which, and why).
+  bool Missing = false;
+  FileLook Look;
+  bool VideoRead = false;     // line 1 was read: Config.DirectVideo holds
+  int BadNumberLine = 0;      // the first number line that is not a number; 0: none
+  std::string BadNumberText;  // that line as read (at most 10 characters)
 };
 MaintConfigReading ReadMaintConfig(Platform& p);
 // The weather step's reader: line 6 (first 8 characters) when the file

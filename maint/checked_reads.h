@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "gamedata/calendar.h"
 #include "gamedata/config_file.h"
@@ -20,6 +21,9 @@ MaintConfig ReadConfigChecked(Platform& p);
 void ReadClockChecked(Platform& p, Calendar& cal);
 
 // The prison's cell of a level; halt 28 when the level has none.
-void FindPrisonCellChecked(const MapGrid& grid, uint8_t& prisonX, uint8_t& prisonY);
+// Each halt carries its line for standard error (RunEnd::Detail): the file
+// or setting, and the cause.
+void FindPrisonCellChecked(const MapGrid& grid, uint8_t& prisonX, uint8_t& prisonY,
+                           std::string_view mapName = "map level 3");
 
 }  // namespace qz

@@ -60,8 +60,9 @@ void DrawBanner(MaintRun& run) {
 
 void FindPrisonPosition(MaintRun& run) {
   MapGrid grid;
-  LoadMapLevel(run.p, grid, MapLevelFileName(run.Config.MapBaseName, kPrisonLevel));
-  FindPrisonCellChecked(grid, run.PrisonX, run.PrisonY);
+  const std::string name = MapLevelFileName(run.Config.MapBaseName, kPrisonLevel);
+  LoadMapLevel(run.p, grid, name);
+  FindPrisonCellChecked(grid, run.PrisonX, run.PrisonY, name);
 }
 
 }  // namespace
@@ -78,9 +79,13 @@ void CheckMapFiles(MaintRun& run) {
       p.screen.TextColor(kCyan);
       p.screen.WriteLn(" ");
       p.screen.WriteLn("The Map File " + name + " could not be found!!");
-      RaiseHalt(kHaltMapMissing);
+      RaiseHalt(kHaltMapMissing, WhyNotThere(name, p.files.Look(name)) +
+                                     "; the maps' name is line 6 of QZCONFIG.DAT");
     }
-    if (FileBlockCount(p, name) > kMapSizeLimit) RaiseHalt(kHaltOldMapFormat);
+    if (const int32_t blocks = FileBlockCount(p, name); blocks > kMapSizeLimit)
+      RaiseHalt(kHaltOldMapFormat, name + ": " + std::to_string(blocks) +
+                                       " blocks of 128 bytes, more than 1000: the old map "
+                                       "format; convert it with EDITQZII");
   }
 }
 

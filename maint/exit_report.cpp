@@ -90,7 +90,12 @@ void UnlockNode(Platform& p, NodeLock& lock) {
 std::string MaintqzStandardErrorText(Platform& p, const RunEnd& end) {
   if (end.Kind == EndKind::RunTimeError)
     return RunTimeErrorStandardErrorLine("MAINTQZ", end) + "\n";
-  if (end.Kind != EndKind::Halt || end.Code != kHaltOtherNode) return {};
+  if (end.Kind != EndKind::Halt || end.Code == kHaltComplete) return {};
+  if (end.Code != kHaltOtherNode) {
+    // Every other halt: its file or setting and the cause, else its message.
+    const std::string what = end.Detail.empty() ? std::string(HaltMessage(end.Code)) : end.Detail;
+    return "MAINTQZ: " + what + " (halt " + std::to_string(end.Code) + ")\n";
+  }
   std::string made;
   try {
     made = p.files.LastWrittenText(kNodeLockFile);

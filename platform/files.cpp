@@ -78,6 +78,18 @@ void RecordFile::Close() {
   files_.Close(h);
 }
 
+std::string WhyNotThere(std::string_view name, const FileLook& look) {
+  std::string text(name);
+  switch (look.Kind) {
+    case FileLookKind::Missing: return text + ": not found";
+    case FileLookKind::Readable: return text;
+    case FileLookKind::Unreadable:
+      return text + ": cannot be read" + (look.Reason.empty() ? "" : ": " + look.Reason);
+    case FileLookKind::NotRegular: return text + ": " + std::string(kNotRegularReason);
+  }
+  return text;
+}
+
 // ----------------------------------------------------------- FileReplacement
 
 FileReplacement::FileReplacement(Files& files, std::string_view target, uint32_t recordSize,

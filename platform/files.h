@@ -41,15 +41,46 @@ struct FileHandle {
   bool IsOpen() const { return Id >= 0; }
 };
 
+// What stands under a name, as FileExists needs to know it.
+enum class FileLookKind : uint8_t {
+  Missing,     // nothing under the name
+  Readable,    // a regular file that can be opened for reading
+  Unreadable,  // a regular file that cannot be opened for reading (Reason says why)
+  NotRegular,  // a directory, FIFO, socket or device: never a game file
+};
+
+struct FileLook {
+  FileLookKind Kind = FileLookKind::Missing;
+  std::string Reason;  // the system's words for Unreadable ("Permission denied")
+};
+
+// The reason a run-time error gives for a name under which stands something
+// other than a regular file.
+inline constexpr std::string_view kNotRegularReason = "not a regular file";
+
+// The words for a name that FileExists is false for: "NAME: not found",
+// "NAME: cannot be read: REASON" or "NAME: not a regular file".
+std::string WhyNotThere(std::string_view name, const FileLook& look);
+
 class Files {
  public:
   virtual ~Files() = default;
 
   // The programs' FileExists: true when the name is a regular file that can
-  // be opened for reading (false for a directory); nothing stays open.
+  // be opened for reading, false when nothing is there or it cannot be read;
+  // nothing stays open, and nothing is opened that could block. A directory,
+  // FIFO, socket or device under the name is never taken for a missing file:
+  // it raises run-time error 5 with kNotRegularReason, naming it.
   virtual bool Exists(std::string_view name) = 0;
+  // What stands under the name, without raising for any of it. The default
+  // knows only what Exists tells (a directory in memory holds only files).
+  virtual FileLook Look(std::string_view name) {
+    return {Exists(name) ? FileLookKind::Readable : FileLookKind::Missing, {}};
+  }
 
   // recordSize only sets how the error place counts records (errors.h).
+  // Something other than a regular file under the name is refused at once,
+  // before anything could wait on it, with kNotRegularReason.
   virtual FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize = 1,
                           Permissions perms = Permissions::Shared) = 0;
   // Reads up to out.size() bytes at offset; fewer only at the end of the file.

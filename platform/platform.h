@@ -69,6 +69,12 @@ bool OutputIsTerminal();
 // it before its first output.
 void UseBinaryStandardStreams();
 
+// Writes text to standard output (stream 1) or standard error (stream 2) as
+// the screen is written: failures ignored, and once a stop signal came,
+// only what the output takes at once (a terminal held with Ctrl-S, or a
+// pipe nobody reads, never keeps a stopped program from ending).
+void WriteStandardStream(int stream, std::string_view text);
+
 // The real machine: the current directory, the system clock, the terminal on
 // standard input and output. Sets up the terminal and the signals; restores
 // the terminal when destroyed. Each backend (platform/posix/, ...) builds

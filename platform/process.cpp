@@ -16,6 +16,7 @@ namespace {
 // of its own: lock-free atomics are safe in both.
 std::atomic<int> g_stopSignal{0};
 std::atomic<bool> g_resized{false};
+std::atomic<bool> g_stopReceived{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 }  // namespace
@@ -35,7 +36,12 @@ void CheckForStopSignal() {
   throw end;
 }
 
-void NoteStopSignal(int signo) noexcept { g_stopSignal = signo; }
+void NoteStopSignal(int signo) noexcept {
+  g_stopReceived = true;
+  g_stopSignal = signo;
+}
+
+bool StopSignalReceived() noexcept { return g_stopReceived; }
 
 void NoteResize() noexcept { g_resized = true; }
 
@@ -47,8 +53,6 @@ void StopAsInterrupted() {
   throw end;
 }
 
-bool TakeResizeNote() noexcept {
-  return g_resized.exchange(false);
-}
+bool TakeResizeNote() noexcept { return g_resized.exchange(false); }
 
 }  // namespace qz

@@ -39,6 +39,12 @@ void CheckForStopSignal();
 // cleanup swallowed, and for tests.
 void NoteStopSignal(int signo) noexcept;
 
+// True from the first stop signal on, also once its RunEnd has been raised:
+// the output to the terminal then never waits for a reader that does not
+// read (what cannot go out at once is dropped), so that a run told to stop
+// always gets to its end.
+bool StopSignalReceived() noexcept;
+
 // Ends the run as SIGINT would: Ctrl-C or Ctrl-Break read as a key by a
 // program whose interrupt keys stop it.
 [[noreturn]] void StopAsInterrupted();

@@ -59,15 +59,8 @@ int RunOnThisMachine(std::span<const std::string> args, std::string_view program
     // Leaving this scope finishes the screen and puts the terminal back, so
     // the report comes below the program's output.
   }
-  if (!result.ReportLine.empty()) {
-    std::fputs(result.ReportLine.c_str(), stdout);
-    std::fputs("\n", stdout);
-    std::fflush(stdout);
-  }
-  if (!result.StandardError.empty()) {
-    std::fputs(result.StandardError.c_str(), stderr);
-    std::fflush(stderr);
-  }
+  if (!result.ReportLine.empty()) WriteStandardStream(1, result.ReportLine + "\n");
+  if (!result.StandardError.empty()) WriteStandardStream(2, result.StandardError);
   return result.Status;
 }
 

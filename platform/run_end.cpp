@@ -43,10 +43,11 @@ std::string RunTimeErrorStandardErrorLine(std::string_view program, const RunEnd
   return line;
 }
 
-void RaiseHalt(uint16_t code) {
+void RaiseHalt(uint16_t code, std::string detail) {
   RunEnd end;
   end.Kind = EndKind::Halt;
   end.Code = code;
+  end.Detail = std::move(detail);
   throw end;
 }
 

@@ -59,7 +59,9 @@ std::string RunTimeErrorReportLine(const RunEnd& end);
 // run-time error.
 std::string RunTimeErrorStandardErrorLine(std::string_view program, const RunEnd& end);
 
-[[noreturn]] void RaiseHalt(uint16_t code);
+// `detail` is the halt's line on standard error, after the program's name:
+// the file or setting and the cause ("QZCONFIG.DAT: not found").
+[[noreturn]] void RaiseHalt(uint16_t code, std::string detail = {});
 [[noreturn]] void RaiseRunTimeError(uint16_t code, ErrorPlace place = {}, std::string detail = {},
                                     std::string action = {}, std::string reason = {});
 

@@ -65,9 +65,9 @@ TEST_F(DailyCheckTest, AReadOnlyDirectoryWithALongLogFailsBeforeItWrites) {
     const Outcome o = Maintqz(dir, &err);
     ASSERT_TRUE(o.exited);
     EXPECT_EQ(o.status, 5) << o.output;
-    EXPECT_EQ(
-        err,
-        "MAINTQZ: MAINTQZ.$$$: cannot create: Permission denied (run-time error 5 at 2802:0000)\n");
+    // The directory is named, not the temporary file that could not be made in it.
+    EXPECT_EQ(err, "MAINTQZ: cannot create files in " + fs::canonical(dir).string() +
+                       ": Permission denied (run-time error 5 at 2802:0000)\n");
     EXPECT_TRUE(Contains(o.output, "Exitcode = 5\n")) << o.output;
     EXPECT_EQ(ReadAll(dir / "FRONTIER.QZ"), before.at("FRONTIER.QZ"));
     EXPECT_EQ(Snap(dir), before);

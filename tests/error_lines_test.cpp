@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <functional>
 
 #include "tests/process_helpers.h"
 
@@ -109,6 +110,59 @@ TEST_F(ErrorLinesTest, QzconfigNamesTheLineOfItsSettingsThatIsNotANumber) {
   EXPECT_EQ(r.err,
             "QZCONFIG: QZCONFIG.DAT: cannot read line 2: not a whole number: \"four\" "
             "(run-time error 106 at 1003:0000)\n");
+}
+
+struct HaltCase {
+  const char* name;
+  std::function<void(const fs::path&)> prepare;
+  bool asOrdinaryUser;
+  int status;
+  std::string errLine;
+};
+
+// Every halt writes one line to standard error, after the report on the
+// screen that stays as it was: the file or setting, and the cause; a file
+// that is there but cannot be read is not called missing.
+TEST_F(ErrorLinesTest, EveryHaltNamesItsFileOrSettingAndTheCause) {
+  const auto setLine2 = [](const fs::path& dir) {
+    std::string config = ReadAll(dir / "QZCONFIG.DAT");
+    config.replace(config.find("\r\n4\r\n"), 5, "\r\n4 hours\r\n");
+    WriteAll(dir / "QZCONFIG.DAT", config);
+  };
+  const std::vector<HaltCase> cases = {
+      {"no-config", [](const fs::path& d) { fs::remove(d / "QZCONFIG.DAT"); }, false, 1,
+       "MAINTQZ: QZCONFIG.DAT: not found (halt 1)\n"},
+      {"unreadable-config",
+       [](const fs::path& d) { fs::permissions(d / "QZCONFIG.DAT", fs::perms::none); }, true, 1,
+       "MAINTQZ: QZCONFIG.DAT: cannot be read: Permission denied (halt 1)\n"},
+      {"config-line-2", setLine2, false, 2,
+       "MAINTQZ: QZCONFIG.DAT: line 2 (hours between calls) is not a whole number: \"4 hours\" "
+       "(halt 2)\n"},
+      {"no-map", [](const fs::path& d) { fs::remove(d / "ZAVERUS.MP3"); }, false, 19,
+       "MAINTQZ: ZAVERUS.MP3: not found; the maps' name is line 6 of QZCONFIG.DAT (halt 19)\n"},
+      {"unreadable-map",
+       [](const fs::path& d) { fs::permissions(d / "ZAVERUS.MP1", fs::perms::none); }, true, 19,
+       "MAINTQZ: ZAVERUS.MP1: cannot be read: Permission denied; the maps' name is line 6 of "
+       "QZCONFIG.DAT (halt 19)\n"},
+      {"old-map",
+       [](const fs::path& d) { WriteAll(d / "ZAVERUS.MP2", std::string(1001 * 128, '\2')); }, false,
+       30,
+       "MAINTQZ: ZAVERUS.MP2: 1001 blocks of 128 bytes, more than 1000: the old map format; "
+       "convert it with EDITQZII (halt 30)\n"},
+      {"no-prison", [](const fs::path& d) { WriteAll(d / "ZAVERUS.MP3", std::string(750, '\2')); },
+       false, 28,
+       "MAINTQZ: ZAVERUS.MP3: no cell of the Hydrite Prison (terrain code 13) (halt 28)\n"},
+  };
+  for (const HaltCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = Game(c.name);
+    c.prepare(dir);
+    const Ran r = Maintqz(dir, c.asOrdinaryUser);
+    ASSERT_TRUE(r.outcome.exited);
+    EXPECT_EQ(r.outcome.status, c.status) << r.screen;
+    EXPECT_EQ(r.err, c.errLine);
+    EXPECT_TRUE(Contains(r.screen, "Halt Code = " + std::to_string(c.status) + "\n")) << r.screen;
+  }
 }
 
 TEST_F(ErrorLinesTest, ALockLeftBehindSaysWhenItWasMadeAndHowToClearIt) {

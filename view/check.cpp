@@ -81,7 +81,12 @@ class Checker {
   // nothing more can be said about it.
   bool Unreadable(const FileRead& f, const std::string& consequence) {
     if (f.Failure) {
-      Error(f.Name, "", "", "cannot be read: " + RunTimeErrorWords(f.Failure->Code), consequence);
+      // A FIFO or a directory under the name: said as such, not as a denial.
+      const bool notRegular = f.Failure->Reason == kNotRegularReason;
+      Error(f.Name, "", "",
+            notRegular ? "not a regular file (a directory, FIFO, socket or device stands there)"
+                       : "cannot be read: " + RunTimeErrorWords(f.Failure->Code),
+            consequence);
       return true;
     }
     if (f.ChangedWhileRead()) {

@@ -95,10 +95,14 @@ int main(int argc, char** argv) {
       status = qz::kViewStatusBadUse;
     }
   }
-  if (!WriteAll(stdout, out)) {
+  if (ended && ended->Kind == qz::EndKind::Signalled) {
+    // Stopped: what the output takes at once, never a wait (a terminal held
+    // with Ctrl-S).
+    qz::WriteStandardStream(1, out);
+  } else if (!WriteAll(stdout, out)) {
     err += "QZVIEW: the output could not be written.\n";
     if (status < qz::kViewStatusBadUse) status = qz::kViewStatusBadUse;
   }
-  WriteAll(stderr, err);
+  qz::WriteStandardStream(2, err);
   return status;
 }

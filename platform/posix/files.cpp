@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <utility>
 
@@ -27,6 +28,11 @@ ErrorPlace PlaceFor(std::string_view name, FileOp op, uint64_t offset = 0,
 [[noreturn]] void RaiseErrno(int err, ErrorPlace place, std::string_view name,
                              std::string action = {}) {
   RaiseSystemError(err, place, name, std::move(action));
+}
+
+[[noreturn]] void RaiseNotRegular(ErrorPlace place, std::string_view name, std::string action) {
+  RaiseRunTimeError(kErrAccessDenied, place, std::string(name), std::move(action),
+                    std::string(kNotRegularReason));
 }
 
 std::string OpenAction(OpenMode mode) {
@@ -86,14 +92,36 @@ class PosixFiles final : public Files {
   }
 
   bool Exists(std::string_view name) override {
+    const FileLook look = Look(name);
+    if (look.Kind == FileLookKind::NotRegular)
+      RaiseNotRegular(PlaceFor(name, FileOp::Open), name, "cannot open");
+    return look.Kind == FileLookKind::Readable;
+  }
+
+  FileLook Look(std::string_view name) override {
     CheckForStopSignal();
     const std::string path = Resolve(name);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return false;
     struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return {};
+      return {FileLookKind::Unreadable, ReasonForErrno(errno)};
+    }
+    if (!S_ISREG(st.st_mode)) return {FileLookKind::NotRegular, std::string(kNotRegularReason)};
+    // Only a regular file is opened, and without waiting: nothing here can
+    // block on a FIFO put in its place meanwhile.
+    int fd;
+    do {
+      CheckForStopSignal();
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      if (errno == ENOENT) return {};
+      return {FileLookKind::Unreadable, ReasonForErrno(errno)};
+    }
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
-    return regular;
+    if (!regular) return {FileLookKind::NotRegular, std::string(kNotRegularReason)};
+    return {FileLookKind::Readable, {}};
   }
 
   FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize,
@@ -120,23 +148,37 @@ class PosixFiles final : public Files {
       RaiseErrno(EEXIST, place, name, OpenAction(mode));
     const mode_t createMode = perms == Permissions::NoOthers ? 0660 : 0664;
 
+    // A FIFO, socket, device or directory under the name is refused before
+    // it is opened (opening a FIFO waits for its other end, a device's open
+    // may act), and once more after the open, which never waits, in case one
+    // was put there in between.
+    struct stat st {};
+    if (existing && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      RaiseNotRegular(place, name, OpenAction(mode));
     int fd;
     do {
-      fd = ::open(path.c_str(), flags, createMode);
+      CheckForStopSignal();
+      fd = ::open(path.c_str(), flags | O_NONBLOCK, createMode);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) RaiseErrno(errno, place, name, OpenAction(mode));
+    if (fd < 0) {
+      const int err = errno;
+      if (mode == OpenMode::CreateTruncate || mode == OpenMode::CreateExclusive)
+        RaiseIfDirectoryRefuses(err, place, name);
+      RaiseErrno(err, place, name, OpenAction(mode));
+    }
 
-    struct stat st {};
     if (::fstat(fd, &st) != 0) {
       const int err = errno;
       ::close(fd);
       RaiseErrno(err, place, name, OpenAction(mode));
     }
     if (!S_ISREG(st.st_mode)) {
-      // A directory opened for reading, a device or a pipe: not a data file.
       ::close(fd);
-      RaiseErrno(S_ISDIR(st.st_mode) ? EISDIR : EACCES, place, name, OpenAction(mode));
+      RaiseNotRegular(place, name, OpenAction(mode));
     }
+    // A regular file never waits; the flag goes all the same, so that the
+    // descriptor is an ordinary one.
+    if (const int fl = ::fcntl(fd, F_GETFL); fl >= 0) (void)::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     if (mode == OpenMode::CreateTruncate && perms == Permissions::NoOthers &&
         (st.st_mode & 0007) != 0 && ::fchmod(fd, st.st_mode & 07770) != 0) {
       const int err = errno;
@@ -216,6 +258,7 @@ class PosixFiles final : public Files {
     const Entry& e = Get(h, FileOp::Truncate, length);
     int rc;
     do {
+      CheckForStopSignal();
       rc = ::ftruncate(e.Fd, static_cast<off_t>(length));
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) RaiseErrno(errno, PlaceOf(h, FileOp::Truncate, length), e.Name);
@@ -247,8 +290,11 @@ class PosixFiles final : public Files {
     const ErrorPlace place = PlaceFor(from, FileOp::Rename);
     const std::string src = Resolve(from);
     const std::string dst = Resolve(to);
-    if (::rename(src.c_str(), dst.c_str()) != 0)
-      RaiseErrno(errno, place, from, "cannot rename to " + std::string(to));
+    if (::rename(src.c_str(), dst.c_str()) != 0) {
+      const int err = errno;
+      RaiseIfDirectoryRefuses(err, place, from);
+      RaiseErrno(err, place, from, "cannot rename to " + std::string(to));
+    }
   }
 
   void SyncDirectory(std::string_view name) override {
@@ -257,6 +303,7 @@ class PosixFiles final : public Files {
     const std::string dir = DirectoryOf(name);
     int fd;
     do {
+      CheckForStopSignal();
       fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) RaiseErrno(errno, place, name);
@@ -273,7 +320,11 @@ class PosixFiles final : public Files {
     const std::string path = Resolve(name);
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, place, name);
-    if (::unlink(path.c_str()) != 0) RaiseErrno(errno, place, name);
+    if (::unlink(path.c_str()) != 0) {
+      const int err = errno;
+      RaiseIfDirectoryRefuses(err, place, name, "remove");
+      RaiseErrno(err, place, name);
+    }
   }
 
   void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) override {
@@ -302,9 +353,10 @@ class PosixFiles final : public Files {
     if (!existing) return;  // nothing to overwrite
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return;  // gone meanwhile: nothing to overwrite
-    if (S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, place, name, "cannot open for writing");
+    if (!S_ISREG(st.st_mode)) RaiseNotRegular(place, name, "cannot open for writing");
     int fd;
     do {
+      CheckForStopSignal();
       fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) RaiseErrno(errno, place, name, "cannot open for writing");
@@ -368,6 +420,23 @@ class PosixFiles final : public Files {
       RaiseErrno(EBADF, PlaceFor({}, op, offset), "a file that is not open");
     }
     return handles_[static_cast<size_t>(h.Id)];
+  }
+
+  // A create, rename or removal refused for want of permission, where the
+  // directory itself is what refuses (the program may not write in it):
+  // names the directory, not the file the program meant to make.
+  void RaiseIfDirectoryRefuses(int err, ErrorPlace place, std::string_view name,
+                               std::string_view verb = "create") const {
+    if (err != EACCES && err != EPERM) return;
+    const std::string dir = DirectoryOf(name);
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return;
+    std::string shown = dir;
+    if (char* real = ::realpath(dir.c_str(), nullptr)) {
+      shown = real;
+      std::free(real);
+    }
+    RaiseRunTimeError(RunTimeCodeFor(FailureKindOfErrno(err)), place, {},
+                      "cannot " + std::string(verb) + " files in " + shown, ReasonForErrno(err));
   }
 
   // The directory that holds a name: the game directory, or the directory

@@ -9,9 +9,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <string>
+
+#include "platform/process.h"
 
 namespace qz {
 
@@ -32,12 +36,20 @@ void WriteQuietly(int fd, std::string_view data) {
 
   size_t done = 0;
   while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    size_t chunk = data.size() - done;
+    if (StopSignalReceived()) {
+      // Told to stop: only what the reader has room for goes out (a pipe
+      // with room takes PIPE_BUF bytes without waiting); the rest is dropped.
+      pollfd pfd{fd, POLLOUT, 0};
+      if (poll(&pfd, 1, 0) <= 0 || (pfd.revents & POLLOUT) == 0) break;
+      chunk = std::min<size_t>(chunk, PIPE_BUF);
+    }
+    ssize_t n = write(fd, data.data() + done, chunk);
     if (n > 0) {
       done += static_cast<size_t>(n);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) continue;  // a stop is seen at the top of the loop
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd pfd{fd, POLLOUT, 0};
       if (poll(&pfd, 1, 1000) > 0) continue;
@@ -85,6 +97,10 @@ volatile sig_atomic_t gOutIsTerminal = 0;
 
 std::unique_ptr<ByteOutput> MakeFdOutput(int fd) { return std::make_unique<FdOutput>(fd); }
 
+void WriteStandardStream(int stream, std::string_view text) {
+  WriteQuietly(stream == 2 ? 2 : 1, text);
+}
+
 TerminalModes::TerminalModes(int inFd, int outFd) {
   gOutFd = outFd;
   gOutIsTerminal = isatty(outFd) ? 1 : 0;
@@ -112,6 +128,12 @@ void RestoreTerminalNow() noexcept {
   }
   if (gOutIsTerminal && gOutFd >= 0) {
     static constexpr char kSeq[] = "\x1b[0m\x1b[?7h\x1b[?25h";
+    // A terminal that takes nothing (held with Ctrl-S) is not waited for.
+    pollfd pfd{gOutFd, POLLOUT, 0};
+    if (poll(&pfd, 1, 0) <= 0 || (pfd.revents & POLLOUT) == 0) {
+      gOutIsTerminal = 0;
+      return;
+    }
     ssize_t ignored = write(gOutFd, kSeq, sizeof kSeq - 1);
     (void)ignored;
     gOutIsTerminal = 0;

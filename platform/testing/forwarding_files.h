@@ -13,6 +13,7 @@ class ForwardingFiles : public Files {
   explicit ForwardingFiles(Files& inner) : inner_(inner) {}
 
   bool Exists(std::string_view name) override { return inner_.Exists(name); }
+  FileLook Look(std::string_view name) override { return inner_.Look(name); }
   FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize = 1,
                   Permissions perms = Permissions::Shared) override {
     return inner_.Open(name, mode, recordSize, perms);

@@ -105,18 +105,51 @@ TEST_F(FilesTest, ExclusiveCreateRefusesAnyCaseVariant) {
 
 #ifndef _WIN32  // POSIX by nature: mode bits, owners, rlimits, the system's words for errno.
 TEST_F(FilesTest, ExistsOnlyForReadableRegularFiles) {
-  ASSERT_EQ(::mkdir(tp.PathOf("BASES.QZ").c_str(), 0755), 0);
-  EXPECT_FALSE(files.Exists("BASES.QZ"));
   EXPECT_FALSE(files.Exists("TEAMS.QZ"));
+  EXPECT_EQ(files.Look("TEAMS.QZ").Kind, FileLookKind::Missing);
   tp.WriteFile("teams.qz", "");
   EXPECT_TRUE(files.Exists("TEAMS.QZ"));  // an empty file exists
+  EXPECT_EQ(files.Look("TEAMS.QZ").Kind, FileLookKind::Readable);
   ::chmod(tp.PathOf("teams.qz").c_str(), 0);
   ::chmod(tp.Dir().c_str(), 0755);
   auto end = EndInChild([&] {
     BecomeOrdinaryUser();
+    const FileLook look = files.Look("TEAMS.QZ");
     if (files.Exists("TEAMS.QZ")) RaiseHalt(1);
+    if (look.Kind != FileLookKind::Unreadable || look.Reason != "Permission denied") RaiseHalt(2);
   });
-  EXPECT_FALSE(end) << "an unreadable file was reported as existing";
+  EXPECT_FALSE(end) << "an unreadable file was reported as existing, or not as unreadable";
+}
+
+// A directory, a FIFO (whose open would wait for a writer), a socket or a
+// device under a game file's name: every operation that looks at it refuses
+// at once, naming it, and none waits.
+TEST_F(FilesTest, WhatIsNotARegularFileIsRefusedAtOnce) {
+  ASSERT_EQ(::mkdir(tp.PathOf("BASES.QZ").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(tp.PathOf("frontier.qz").c_str(), 0644), 0);
+  ASSERT_EQ(::mknod(tp.PathOf("SHIP.QZ").c_str(), S_IFSOCK | 0644, 0), 0);
+  ASSERT_EQ(::symlink("/dev/null", tp.PathOf("NUKEM.QZ").c_str()), 0);
+  for (const char* name : {"BASES.QZ", "FRONTIER.QZ", "SHIP.QZ", "NUKEM.QZ"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(files.Look(name).Kind, FileLookKind::NotRegular);
+    EXPECT_EQ(files.Look(name).Reason, kNotRegularReason);
+    std::vector<std::function<void()>> operations = {
+        [&] { (void)files.Exists(name); },
+        [&] { files.RequireWritable(name); },
+        [&] { FileReplacement r(files, name); },
+    };
+    for (OpenMode mode : {OpenMode::ReadOnly, OpenMode::ReadWrite, OpenMode::CreateTruncate})
+      operations.push_back([&, mode] { files.Open(name, mode); });
+    for (size_t i = 0; i < operations.size(); ++i) {
+      SCOPED_TRACE(i);
+      const auto end = EndOf(operations[i]);
+      ASSERT_TRUE(end);
+      EXPECT_EQ(end->Code, kErrAccessDenied);
+      EXPECT_EQ(end->Detail, name);
+      EXPECT_EQ(end->Reason, kNotRegularReason);
+    }
+  }
+  EXPECT_FALSE(tp.Has("FRONTIER.$$$"));
 }
 
 TEST_F(FilesTest, LastWrittenTextGivesTheLocalTimeOfTheLastChange) {

@@ -17,6 +17,12 @@ namespace qz {
 
 bool OutputIsTerminal() { return win::IsConsole(STD_OUTPUT_HANDLE); }
 
+void WriteStandardStream(int stream, std::string_view text) {
+  std::FILE* f = stream == 2 ? stderr : stdout;
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fflush(f);
+}
+
 void UseBinaryStandardStreams() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
