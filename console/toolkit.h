@@ -30,6 +30,10 @@ enum Colour : uint8_t {
   kBlink = 128,
 };
 
+// The colour a PC's VGA text mode shows for a colour number (0 to 15), as
+// 0xRRGGBB: the one palette of pictures of the screen (QZVIEW's web site).
+uint32_t PcColourRgb(uint8_t colour);
+
 // "BL" black ... "W" white; only the first two characters count, compared
 // exactly. An unknown code leaves the colour as it was. Backgrounds take only
 // the first eight codes.

@@ -408,4 +408,14 @@ std::unique_ptr<ScreenSink> MakeTerminalSink(ByteOutput& out, bool isTerminal, i
   return std::make_unique<LogSink>(out);
 }
 
+std::string DosAnsiSgr(uint8_t attr) {
+  const int fg = attr & 0x0F;
+  std::string s = "\x1b[0;";
+  if (fg >= 8) s += "1;";
+  if (attr & 0x80) s += "5;";
+  s += std::to_string(30 + kPcToAnsi[fg & 7]) + ";" +
+       std::to_string(40 + kPcToAnsi[(attr >> 4) & 7]);
+  return s + "m";
+}
+
 }  // namespace qz

@@ -2,7 +2,9 @@
 // output is not a terminal. Portable: the bytes go to a ByteOutput.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/byte_output.h"
 #include "platform/screen.h"
@@ -30,5 +32,10 @@ namespace qz {
 // either asks `out`. Log mode ignores the size.
 std::unique_ptr<ScreenSink> MakeTerminalSink(ByteOutput& out, bool isTerminal, int columns = 0,
                                              int rows = 0);
+
+// The escape sequence that sets a PC text attribute on an ANSI.SYS screen,
+// as a board's ANSI bulletins use it: "\x1b[0;1;33;44m" for yellow on blue
+// (a bright colour as bold, blink as 5).
+std::string DosAnsiSgr(uint8_t attr);
 
 }  // namespace qz

@@ -56,6 +56,10 @@ std::string ReadingText(const ClockReading& r);
 // "1990-03-05T09:05:00"
 std::string ReadingIso(const ClockReading& r);
 
+// The date of the last maintenance, "1992-06-10": the latest day on or
+// before `now` whose day of the month is `day`; "" when there is none.
+std::string LastMaintenanceDate(const ClockReading& now, uint8_t day);
+
 // The players standing on a map cell (level 1 to 5).
 std::vector<const PlayerSlot*> PlayersAt(const GameState& g, int level, int x, int y);
 

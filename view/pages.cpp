@@ -109,23 +109,6 @@ uint8_t StatusAttr(PlayerStatus s) {
   return s == PlayerStatus::Alive ? kAttrAlive : s == PlayerStatus::Dead ? kAttrDead : kAttrPrison;
 }
 
-// The date of the last maintenance: the latest day on or before today whose
-// day of the month is `day`.
-std::string LastMaintenanceDate(const ClockReading& now, uint8_t day) {
-  int year = now.Year, month = now.Month;
-  for (int i = 0; i < 13; ++i) {
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    const int length = month == 2 && leap ? 29 : kMonthLengths[month];
-    if (day >= 1 && day <= length && (i > 0 || day <= now.Day)) {
-      char text[48];
-      std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, static_cast<int>(day));
-      return text;
-    }
-    if (--month == 0) month = 12, --year;
-  }
-  return {};
-}
-
 // Word-wraps a text into lines of at most `width`, the later ones indented.
 std::vector<std::string> Wrap(const std::string& text, size_t width, size_t indent) {
   std::vector<std::string> out;

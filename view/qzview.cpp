@@ -1,10 +1,13 @@
 // QZVIEW's command line and modes.
 #include "view/qzview.h"
 
+#include "view/bulletin.h"
 #include "view/check.h"
 #include "view/game_state.h"
+#include "view/html_site.h"
 #include "view/json_out.h"
 #include "view/pages.h"
+#include "view/publish.h"
 
 namespace qz {
 
@@ -82,6 +85,72 @@ std::string PlainPages(const GameState& g, const std::vector<Finding>& findings)
   return out;
 }
 
+// --html DIR and --bulletin FILE, in any order, each bulletin as often as wanted.
+void ParsePublish(std::span<const std::string> args, ViewCommand& c) {
+  c.Mode = ViewMode::Publish;
+  for (size_t i = 0; i < args.size(); i += 2) {
+    const std::string& option = args[i];
+    const bool html = option == "--html";
+    if (!html && option != "--bulletin") {
+      c.Error = "\"" + option + "\" is not understood with --html and --bulletin";
+      return;
+    }
+    if (i + 1 >= args.size() || args[i + 1].empty()) {
+      c.Error = option + (html ? " takes a folder" : " takes a file");
+      return;
+    }
+    const std::string& path = args[i + 1];
+    if (html) {
+      if (c.HtmlDir) {
+        c.Error = "--html is given twice";
+        return;
+      }
+      c.HtmlDir = path;
+    } else {
+      if (!BulletinKindOf(path)) {
+        c.Error = "--bulletin takes a file whose name ends in .ANS or .ASC, not \"" + path + "\"";
+        return;
+      }
+      c.Bulletins.push_back(path);
+    }
+  }
+}
+
+// Writes the site and the bulletins; a failure of one leaves it as it was
+// and does not keep the others from being written.
+int Publish(const GameState& g, const std::vector<Finding>& findings, const ViewCommand& command,
+            Folders* folders, std::string& err) {
+  std::unique_ptr<Folders> own;
+  if (!folders) {
+    own = MakeSystemFolders();
+    folders = own.get();
+  }
+  int status = 0;
+  auto attempt = [&](const std::string& what, auto&& write) {
+    try {
+      if (std::string why = write(); !why.empty()) {
+        err += "QZVIEW: " + why + ".\n";
+        status = kViewStatusBadUse;
+      }
+    } catch (const RunEnd& end) {
+      if (end.Kind != EndKind::RunTimeError) throw;
+      err += RunTimeErrorStandardErrorLine("QZVIEW", end) + "\n";
+      err += "QZVIEW: " + what + " was left as it was.\n";
+      status = kViewStatusBadUse;
+    }
+  };
+  if (command.HtmlDir)
+    attempt("the web site in \"" + *command.HtmlDir + "\"", [&] {
+      return ReplaceFolder(*folders, *command.HtmlDir, BuildSite(g, findings), kSiteMarker);
+    });
+  for (const std::string& file : command.Bulletins)
+    attempt("the bulletin \"" + file + "\"", [&] {
+      ReplaceFile(*folders, file, BulletinBytes(g, *BulletinKindOf(file)));
+      return std::string();
+    });
+  return status;
+}
+
 }  // namespace
 
 ViewCommand ParseViewCommand(std::span<const std::string> args) {
@@ -96,6 +165,10 @@ ViewCommand ParseViewCommand(std::span<const std::string> args) {
       c.Section = args[1];
       if (!IsJsonSection(c.Section)) c.Error = "there is no section \"" + c.Section + "\"";
     }
+    return c;
+  }
+  if (first == "--html" || first == "--bulletin") {
+    ParsePublish(args, c);
     return c;
   }
   if (first == "--check") {
@@ -118,6 +191,7 @@ ViewCommand ParseViewCommand(std::span<const std::string> args) {
 
 std::string_view QzviewUsage() {
   return "Usage: QZVIEW [PAGE] | --plain [PAGE] | --json [SECTION] | --check\n"
+         "       QZVIEW [--html DIR] [--bulletin FILE.ANS|FILE.ASC]...\n"
          "Shows the Krathmor II game in the current directory and changes nothing: every\n"
          "file is opened for reading only.\n"
          "  PAGE                browse the game at a terminal from PAGE; with the output\n"
@@ -125,6 +199,9 @@ std::string_view QzviewUsage() {
          "  --plain [PAGE]      print PAGE (every page when none is named) as plain text\n"
          "  --json [SECTION]    the game as one JSON document on one line, or one section\n"
          "  --check             check the whole game: one line a finding\n"
+         "  --html DIR          write the game as a web site for the callers into DIR (new,\n"
+         "                      empty, or a site QZVIEW wrote, replaced whole in one step)\n"
+         "  --bulletin FILE     write a bulletin: FILE.ANS in ANSI colour, FILE.ASC plain\n"
          "  --help, -h, -?, /?  this text; --version  the version; neither touches a file\n"
          "Pages: summary, players, player SLOT, prison, notices, messages, news, maps,\n"
          "  map LEVEL (1 to 5, or prison), check.\n"
@@ -135,11 +212,12 @@ std::string_view QzviewUsage() {
          "  map the arrows move the cursor, PgUp and PgDn change the map; Esc or q goes\n"
          "  back, or leaves.\n"
          "Exit statuses: 0 done; with --check 0 nothing found, 1 warnings only, 2 errors;\n"
-         "3 arguments not understood or output not written; 128+n a signal;\n"
-         "see QZVIEW(1).\n";
+         "3 arguments not understood, output not written, or DIR holds other files;\n"
+         "128+n a signal; see QZVIEW(1).\n";
 }
 
-int RunView(Platform& p, const ViewCommand& command, std::string& out, std::string& err) {
+int RunView(Platform& p, const ViewCommand& command, std::string& out, std::string& err,
+            Folders* folders) {
   if (!command.Error.empty()) {
     err += "QZVIEW: " + command.Error + "; QZVIEW --help lists what it takes.\n";
     return kViewStatusBadUse;
@@ -155,6 +233,7 @@ int RunView(Platform& p, const ViewCommand& command, std::string& out, std::stri
     case ViewMode::Check:
       for (const Finding& f : findings) out += Cp437ToUtf8(FindingLine(f)) + "\n";
       return CheckExitStatus(findings);
+    case ViewMode::Publish: return Publish(g, findings, command, folders, err);
     case ViewMode::Plain: break;
     case ViewMode::Browse: {
       BrowserState st = StartOn(command.Page.value_or(PageId::Summary));

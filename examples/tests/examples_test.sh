@@ -25,6 +25,10 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/qz-examples-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 maintqz="$build/bin/MAINTQZ"
+qzview="$build/bin/QZVIEW"
+www="$work/www/krathmor"
+bulletins="$work/bulletins"
+mkdir -p "$work/www" "$bulletins"
 sample=""
 for s in "$build/tools/qz-sample-game" "$build/bin/qz-sample-game"; do
   if [ -x "$s" ]; then sample=$s; break; fi
@@ -104,6 +108,26 @@ cron_command() {
   esac
   cron_cmd=${cron_cmd//\/srv\/bbs\/doors\/krathmor/$game}
   cron_cmd=${cron_cmd//\/usr\/bin\/MAINTQZ/$maintqz}
+  cron_cmd=$(board_paths "$cron_cmd")
+}
+
+# The web folder and the bulletins' folder of the examples, made this test's.
+board_paths() {
+  local text=$1
+  text=${text//\/usr\/bin\/QZVIEW/$qzview}
+  text=${text//\/var\/www\/krathmor/$www}
+  text=${text//\/srv\/bbs\/bulletins/$bulletins}
+  printf '%s' "$text"
+}
+
+# What the nightly run wrote for the board: the site and both bulletins, of
+# the day it ran ($1, "2027-03-05").
+check_published() {
+  check "the nightly run wrote the web site" contains "$www/index.html" "$1"
+  check "the web site holds the five maps" [ -f "$www/map5.html" ]
+  check "the nightly run wrote the ANSI bulletin" contains "$bulletins/KRATHMOR.ANS" "$1"
+  check "the nightly run wrote the plain bulletin" contains "$bulletins/KRATHMOR.ASC" "$1"
+  check "nothing is left beside the web site" [ "$(ls -A "$work/www")" = krathmor ]
 }
 
 # What a daily run shows in its output: its heading.
@@ -181,6 +205,7 @@ case "$case_name" in
     check "the nightly entry's run completes (status $?)" [ $? -eq 0 ]
     check "the nightly entry logs MAINTQZ's output to nightly.log" contains "$game/nightly.log" "Normal Exit"
     check "the nightly run did the day's maintenance" [ "$(count_of "$game/nightly.log" "$daily")" -eq 1 ]
+    check_published 2027-03-05
     at_date "2027-03-05 00:06:00" sh -c "$cron_cmd"
     check "a second run of the entry on the same day completes" [ "$(count_of "$game/nightly.log" "Normal Exit")" -eq 2 ]
     check "a second run of the entry on the same day does not do it again" \
@@ -197,13 +222,15 @@ case "$case_name" in
     at_date "2027-03-06 00:05:00" sh -c "$cron_cmd"
     check "the next night's run does the next day's maintenance" \
       contains "$game/nightly.log" "Daily Maintenance for Saturday, March 6"
+    check_published 2027-03-06
     ;;
 
   nightly_systemd)
     service="$work/krathmor-maint.service"
     timer="$work/krathmor-maint.timer"
     sed -e "s#/srv/bbs/doors/krathmor#$game#g" -e "s#/usr/bin/MAINTQZ#$maintqz#g" \
-      "$examples/krathmor-maint.service" >"$service"
+      -e "s#/usr/bin/QZVIEW#$qzview#g" -e "s#/var/www/krathmor#$www#g" \
+      -e "s#/srv/bbs/bulletins#$bulletins#g" "$examples/krathmor-maint.service" >"$service"
     cp "$examples/krathmor-maint.timer" "$timer"
     check "the service runs /usr/bin/MAINTQZ with no argument" \
       [ "$(unit_value "$examples/krathmor-maint.service" ExecStart)" = "/usr/bin/MAINTQZ" ]
@@ -227,6 +254,11 @@ case "$case_name" in
       at_date "2027-03-05 00:05:00" "${exec_start[@]}" >"$work/run1" 2>&1)
     check "the service's command completes (status $?)" [ $? -eq 0 ]
     check "the service's run did the day's maintenance" [ "$(count_of "$work/run1" "$daily")" -eq 1 ]
+    read -r -a exec_post <<<"$(unit_value "$service" ExecStartPost)"
+    (cd "$dir" && umask "$(unit_value "$service" UMask)" &&
+      at_date "2027-03-05 00:05:30" "${exec_post[@]}" >>"$work/run1" 2>&1)
+    check "the service's ExecStartPost completes (status $?)" [ $? -eq 0 ]
+    check_published 2027-03-05
     (cd "$dir" && at_date "2027-03-05 00:06:00" "${exec_start[@]}" >"$work/run2" 2>&1)
     check "a second start of the service on the same day completes" contains "$work/run2" "Normal Exit"
     check "a second start of the service on the same day does not do it again" \
