@@ -90,7 +90,7 @@ std::vector<Link> NavLinks() {
                              {"prison.html", "Prison"},
                              {"messages.html", "Messages"},
                              {"news.html", "News"}};
-  for (int level = 1; level <= 5; ++level)
+  for (int level = 1; level <= kMapLevels; ++level)
     links.push_back({MapPageName(level), "Map " + Num(level)});
   return links;
 }
@@ -161,7 +161,7 @@ std::string IndexPage(const GameState& g, const std::vector<Finding>& findings) 
     w << "</dd>\n";
   }
   w << "</dl>\n<h2>The maps</h2>\n<ul>\n";
-  for (int level = 1; level <= 5; ++level)
+  for (int level = 1; level <= kMapLevels; ++level)
     w << "<li><a href=\"" << MapPageName(level) << "\">Map level " << Num(level) << "</a></li>\n";
   w << "</ul>\n";
   return w.Finish();
@@ -286,15 +286,14 @@ std::string MapPage(const GameState& g, int level) {
   for (int x = 1; x <= kMapWidth; ++x) {
     int y = 1;
     while (y <= kMapHeight) {
-      const size_t k = static_cast<size_t>((y - 1) * kMapWidth + (x - 1));
+      const size_t k = CellIndex(x, y);
       if (k >= m.CellsInFile) {
         ++y;
         continue;
       }
       const uint8_t code = m.Grid.At(static_cast<uint8_t>(x), static_cast<uint8_t>(y));
       int run = 1;
-      while (y + run <= kMapHeight &&
-             static_cast<size_t>((y + run - 1) * kMapWidth + (x - 1)) < m.CellsInFile &&
+      while (y + run <= kMapHeight && CellIndex(x, y + run) < m.CellsInFile &&
              m.Grid.At(static_cast<uint8_t>(x), static_cast<uint8_t>(y + run)) == code)
         ++run;
       paths[code] += "M" + Num(kLeft + (y - 1) * kCell) + " " + Num(kTop + (x - 1) * kCell) + "h" +
@@ -312,7 +311,7 @@ std::string MapPage(const GameState& g, int level) {
   std::string list;
   for (int x = 1; x <= kMapWidth; ++x)
     for (int y = 1; y <= kMapHeight; ++y) {
-      const auto& here = marks[static_cast<size_t>((y - 1) * kMapWidth + (x - 1))];
+      const auto& here = marks[CellIndex(x, y)];
       if (here.empty()) continue;
       std::string what;
       for (const MapMark& mk : here) what += (what.empty() ? "" : ", ") + mk.What;
@@ -372,7 +371,8 @@ std::vector<SiteFile> BuildSite(const GameState& g, const std::vector<Finding>& 
   files.push_back({"prison.html", PrisonPage(g)});
   files.push_back({"messages.html", MessagesPage(g)});
   files.push_back({"news.html", NewsPage(g)});
-  for (int level = 1; level <= 5; ++level) files.push_back({MapPageName(level), MapPage(g, level)});
+  for (int level = 1; level <= kMapLevels; ++level)
+    files.push_back({MapPageName(level), MapPage(g, level)});
   files.push_back({std::string(kSiteMarker),
                    "This folder is a web site QZVIEW wrote from a Krathmor II game.\n"
                    "QZVIEW --html replaces it whole each time: keep nothing else in it.\n"});
