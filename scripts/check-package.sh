@@ -37,8 +37,11 @@ done
 # 2. The contents: what should be there, owned by root, and nothing else.
 dpkg-deb --contents "$deb" >"$work/contents"
 awk '{ print $6 }' "$work/contents" | sed 's#^\./#/#; s#/$##' | grep -v '^$' | sort >"$work/paths"
-# The programs: one for each page in section 1.
-programs=$(for f in docs/man/*.1.scd; do f=${f##*/}; echo "${f%.1.scd}"; done)
+# The programs: what the package puts in /usr/bin, each with its page in
+# section 1, and a program for each such page.
+programs=$(sed -n 's#^/usr/bin/##p' "$work/paths")
+pages=$(for f in docs/man/*.1.scd; do f=${f##*/}; echo "${f%.1.scd}"; done)
+[ "$programs" = "$pages" ] || fail "the programs in /usr/bin ($(echo $programs)) are those with a page in section 1 ($(echo $pages))"
 {
   for p in $programs; do echo "/usr/bin/$p"; done
   for f in docs/man/*.scd; do
@@ -46,7 +49,9 @@ programs=$(for f in docs/man/*.1.scd; do f=${f##*/}; echo "${f%.1.scd}"; done)
     page=${page%.scd}
     echo "/usr/share/man/man${page##*.}/$page.gz"
   done
-  for f in README.md sysop-guide.md copyright changelog.gz; do echo "/usr/share/doc/$name/$f"; done
+  for f in README.md docs/sysop-guide.md docs/qzview-json.md copyright changelog.gz; do
+    echo "/usr/share/doc/$name/$f"
+  done
   for f in examples/*; do
     [ -f "$f" ] && [ "${f##*/}" != CMakeLists.txt ] && echo "/usr/share/doc/$name/examples/${f##*/}"
   done
@@ -61,6 +66,12 @@ fi
 awk '$2 != "root/root" { print }' "$work/contents" | grep . >&2 && fail "every file is owned by root/root"
 awk '$6 ~ /^\.\/usr\/bin\/./ && $1 != "-rwxr-xr-x" { print }' "$work/contents" | grep . >&2 &&
   fail "the programs are mode 0755"
+
+# The description speaks of every program.
+description=$(field Description)
+for p in $programs; do
+  grep -qw -- "$p" <<<"$description" || fail "the package's description names $p"
+done
 
 # 3. lintian: nothing but information and the documented overrides.
 lintian --display-info --show-overrides "$deb" >"$work/lintian" 2>&1

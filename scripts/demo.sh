@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Sets up and builds, makes a sample game in sample-game/, and runs a whole
-# daily maintenance there with the debug lines on.
+# Sets up and builds the programs and their manual pages (all that
+# `cmake --install build` installs), makes a sample game in sample-game/, and
+# runs a whole daily maintenance there with the debug lines on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh MAINTQZ QZCONFIG QZCONV qz-sample-game
+bash scripts/build.sh programs man qz-sample-game
 rm -rf sample-game
 build/tools/qz-sample-game sample-game 6
 cd sample-game

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package krathmor2-sysop into build/: the programs, their
-# manual pages, the README, the sysop's guide and the examples, with the
+# manual pages, the README, the sysop's guide, the JSON schema and the examples, with the
 # project's version, its dependencies computed by dpkg-shlibdeps, and the
 # programs built with Debian's hardening flags. Prints the package's path.
 #
@@ -57,11 +57,14 @@ EOF
 
 # Debian keeps manual pages and changelogs compressed, without time stamps.
 find "$stage/usr/share/man" -type f -exec gzip -9n {} +
+# The programs by name, as installed: "A, B and C".
+programs=$(cd "$stage/usr/bin" && LC_ALL=C ls | sed -e ':a' -e 'N' -e '$!ba' -e 's/\n\([^\n]*\)$/ and \1/' -e 's/\n/, /g')
+entry=$(echo "Version $version of the Krathmor II sysop utilities: $programs, their manual pages," \
+  "the sysop's guide and the examples." | fmt -w 72 | sed -e '1s/^/  * /' -e '1!s/^/    /')
 cat >"$build/changelog" <<EOF
 $name ($version) unstable; urgency=medium
 
-  * Version $version of the Krathmor II sysop utilities: MAINTQZ, QZCONFIG
-    and QZCONV, their manual pages, the sysop's guide and the examples.
+$entry
 
  -- $maintainer  $(date -R -u -d "@$epoch")
 EOF
@@ -94,13 +97,15 @@ Section: utils
 Priority: optional
 Description: sysop's utilities for the Krathmor II door game
  The console programs a bulletin board's sysop runs beside the Krathmor II
- door game, to prepare, maintain and upgrade its binary data files:
+ door game, to prepare, maintain, upgrade and inspect its binary data files:
  MAINTQZ runs before every caller's game and does the daily maintenance,
- QZCONFIG edits the settings and makes the data files of a new game, and
- QZCONV upgrades a game of version .996 to .997.
+ QZCONFIG edits the settings and makes the data files of a new game,
+ QZCONV upgrades a game of version .996 to .997, and QZVIEW shows the game
+ (a browser, plain pages, JSON for scripts) and checks it, changing nothing.
  .
- The package holds the programs, their manual pages, a sysop's guide and
- examples of a door launch script and of a nightly event.
+ The package holds the programs, their manual pages, a sysop's guide, the
+ description of QZVIEW's JSON, and examples of a door launch script and of
+ a nightly event.
 EOF
 chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into temporary places, with DESTDIR and with a plain
 # prefix, and checks that every file is in its place and nothing else is
-# there, that the installed programs run, and that man renders every
-# installed page without a warning.
+# there, that the installed programs run, that man renders every installed
+# page without a warning and every line of a page's examples on a line of its
+# own, that the documents speak of every program, and that every link of an
+# installed document resolves in the installed tree.
 #
 #   install_test.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
@@ -17,7 +19,8 @@ trap 'rm -rf "$work"' EXIT
 
 # What should be installed, relative to the prefix: the programs (the
 # capital-named executables of build/bin), a page for each docs/man source,
-# the README, the guide, the copyright statement and the examples.
+# the README, the copyright statement and the examples, and the guide and the
+# JSON schema in docs/ beside them, where the README's links look for them.
 expected="$work/expected"
 {
   for f in "$build"/bin/*; do
@@ -29,7 +32,9 @@ expected="$work/expected"
     page=${page%.scd}
     echo "share/man/man${page##*.}/$page"
   done
-  for f in README.md sysop-guide.md copyright; do echo "share/doc/krathmor2-sysop/$f"; done
+  for f in README.md docs/sysop-guide.md docs/qzview-json.md copyright; do
+    echo "share/doc/krathmor2-sysop/$f"
+  done
   for f in "$source"/examples/*; do
     name=${f##*/}
     [ -f "$f" ] && [ "$name" != CMakeLists.txt ] && echo "share/doc/krathmor2-sysop/examples/$name"
@@ -61,6 +66,9 @@ check_tree() {  # check_tree ROOT WHAT
     cmp -s "$f" "$source/examples/${f##*/}" || fail "$what: ${f#"$root"/} is the example as written"
   done
   cmp -s "$root/share/doc/krathmor2-sysop/README.md" "$source/README.md" || fail "$what: README.md as written"
+  for f in sysop-guide.md qzview-json.md; do
+    cmp -s "$root/share/doc/krathmor2-sysop/docs/$f" "$source/docs/$f" || fail "$what: docs/$f as written"
+  done
 }
 
 # 1. DESTDIR and a prefix.
@@ -128,6 +136,98 @@ for f in "$man_root"/man*/*; do
     # The exit-status table made from docs/exit-status.tsv is in the page.
     grep -q "What it means, what to do" "$work/page" || fail "$page shows the exit-status table"
   fi
+done
+
+# 5. Every line of a page's examples stands on a line of its own once
+# rendered: the lines of its literal blocks (```), and of an indented
+# paragraph that starts after a blank line (which man would run together).
+example_lines() {  # example_lines SCDOC_SOURCE: one line each, scdoc's escapes undone
+  awk '
+    /^```/ { literal = !literal; next }
+    literal { print; next }
+    /^\t/ && (prev == "" || indented) { indented = 1; sub(/^\t+/, ""); print; prev = $0; next }
+    { indented = 0; prev = $0 }
+  ' "$1" | sed -e 's/\\\(.\)/\1/g' -e 's/^[[:space:]]*//' -e 's/[[:space:]]*$//' | grep -v '^$'
+}
+for f in "$source"/docs/man/*.scd; do
+  page=${f##*/}
+  page=${page%.scd}
+  installed="$man_root/man${page##*.}/$page"
+  [ -f "$installed" ] || continue
+  MANWIDTH=80 man -l "$installed" 2>/dev/null | sed -e 's/^[[:space:]]*//' -e 's/[[:space:]]*$//' >"$work/rendered"
+  while IFS= read -r line; do
+    grep -qxF -- "$line" "$work/rendered" || fail "$page: the example line \"$line\" is not a line of its own in man's rendering"
+  done < <(example_lines "$f")
+done
+
+# 6. The documents speak of every program: the README and the guide name each
+# (and its page), every page's SEE ALSO names every other program's page, the
+# number of programs they give in words is the number there is, and the
+# README's list of what build/bin holds names each.
+doc="$prefix/share/doc/krathmor2-sysop"
+count=$(echo "$programs" | wc -w)
+words=(zero one two three four five six seven eight nine ten eleven twelve)
+for text in "$doc/README.md" "$doc/docs/sysop-guide.md"; do
+  what=${text#"$doc"/}
+  for p in $programs; do
+    grep -qF -- "\`$p\`" "$text" || fail "$what names \`$p\`"
+    grep -qF -- "$p(1)" "$text" || fail "$what names the page $p(1)"
+  done
+  while read -r said; do
+    n=${said%% *}
+    n=${n,,}
+    [ "$n" = "${words[$count]}" ] ||
+      fail "$what says \"$said\", and there are $count programs ($(echo $programs))"
+  done < <(grep -oiE '\b(two|three|four|five|six|seven|eight|nine|ten|eleven|twelve) (console )?programs\b' "$text")
+done
+for f in "$man_root"/man*/*; do
+  page=${f##*/}
+  MANWIDTH=80 man -l "$f" 2>/dev/null | sed -n '/^SEE ALSO/,/^[A-Z]/p' | tr -s ' \n' ' ' >"$work/see-also"
+  for p in $programs; do
+    [ "$page" = "$p.1" ] && continue
+    grep -qF -- "$p(1)" "$work/see-also" || fail "$page's SEE ALSO names $p(1)"
+  done
+done
+
+# 7. Every link of an installed document resolves in the installed tree: a
+# relative link to its file or folder, an anchor to a heading of the document
+# it names; and every place under /usr/share/doc/krathmor2-sysop/ that a
+# document or a page names is there.
+slug() {  # the anchor of a heading, as GitHub makes it
+  tr '[:upper:]' '[:lower:]' | sed -e 's/[^a-z0-9 _-]//g' -e 's/ /-/g'
+}
+for text in $(cd "$doc" && find . -name '*.md' | sed 's#^\./##' | sort); do
+  links=$(grep -oE '\]\([^) ]+\)' "$doc/$text" | sed -e 's/^](//' -e 's/)$//')
+  for link in $links; do
+    case "$link" in http://* | https://* | mailto:*) continue ;; esac
+    target=${link%%#*}
+    anchor=""
+    [[ "$link" == *"#"* ]] && anchor=${link#*#}
+    if [ -n "$target" ]; then
+      resolved="$(dirname "$doc/$text")/$target"
+    else
+      resolved="$doc/$text"
+    fi
+    if [ ! -e "$resolved" ]; then
+      fail "$text: the link ($link) resolves to nothing in the installed tree"
+      continue
+    fi
+    if [ -n "$anchor" ]; then
+      if [ -f "$resolved" ] && grep -E '^#+ ' "$resolved" | sed -E 's/^#+ //' | slug | grep -qxF -- "$anchor"; then
+        :
+      else
+        fail "$text: the link ($link) names no heading of ${target:-itself}"
+      fi
+    fi
+  done
+done
+for f in "$doc"/README.md "$doc"/docs/*.md "$man_root"/man*/*; do
+  case "$f" in *.md) cat "$f" ;; *) MANWIDTH=200 man -l "$f" 2>/dev/null ;; esac |
+    grep -oE '/usr/share/doc/krathmor2-sysop/[A-Za-z0-9._/-]*' | sed 's/[.,]*$//' | sort -u >"$work/places"
+  while IFS= read -r place; do
+    [ -e "$prefix/share/doc/krathmor2-sysop/${place#/usr/share/doc/krathmor2-sysop/}" ] ||
+      fail "${f##*/} names $place, which is not installed"
+  done <"$work/places"
 done
 
 if [ "$failures" -gt 0 ]; then

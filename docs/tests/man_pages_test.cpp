@@ -125,9 +125,10 @@ TEST(Pages, NameTheGamesOwnFilesQzconfigLooksFor) {
 // works as they say: every data file, the sysop in slot 1 with the password.
 TEST(ConfigProgramPage, ScriptedNewGameWorksAsShown) {
   const std::string page = ReadText(kSource + "/docs/man/QZCONFIG.1.scd");
-  const size_t at = page.find("\tprintf ");
+  // The example's line in its literal block.
+  const size_t at = page.find("\nprintf ");
   ASSERT_NE(at, std::string::npos);
-  std::string command = page.substr(at + 1, page.find('\n', at) - at - 1);
+  std::string command = page.substr(at + 1, page.find('\n', at + 1) - at - 1);
   // scdoc's escape: "\\" stands for one backslash.
   for (size_t i = 0; (i = command.find("\\\\", i)) != std::string::npos; ++i) command.erase(i, 1);
   EXPECT_NE(ReadText(kSource + "/docs/sysop-guide.md").find("    " + command + "\n"),
