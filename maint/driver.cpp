@@ -7,9 +7,9 @@
 #include "gamedata/map_level.h"
 #include "gamedata/names.h"
 #include "gamedata/player_record.h"
+#include "halts/halts.h"
 #include "maint/checked_reads.h"
 #include "maint/day_rollover.h"
-#include "halts/halts.h"
 #include "maint/nukem.h"
 #include "maint/world_steps.h"
 
@@ -120,6 +120,7 @@ void StartMaintenance(MaintRun& run) {
     run.Lock.NodeAllowed = true;
   }
   if (!run.Lock.NodeAllowed) RaiseHalt(kHaltOtherNode);
+  if (run.Lock.TookOver) run.Warnings += TookOverStandardErrorLine(*run.Lock.TookOver);
 
   CheckMapFiles(run);
 
@@ -130,6 +131,7 @@ void StartMaintenance(MaintRun& run) {
   TypeOut(run, kPerPlayHeading);
   p.screen.WriteLn();
   StepWindow(p.screen);
+  if (run.Lock.TookOver) ShowStatusLine(p, TookOverStatusLine(*run.Lock.TookOver));
 
   PrepareForSteps(run);
   // Without SHIP.QZ the daily run is due, and deciding that makes a new

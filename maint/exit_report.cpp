@@ -15,7 +15,6 @@ namespace qz {
 namespace {
 
 constexpr size_t kStatusWidth = 150;
-constexpr std::string_view kLockLine = "Krathmor is locking the door.";
 
 void WriteRunTimeErrorLines(Platform& p, const RunEnd& end) {
   Screen& s = p.screen;
@@ -40,51 +39,20 @@ void ShowStatusLine(Platform& p, std::string_view text) {
   p.screen.TextColor(kCyan);
 }
 
-void LockNode(Platform& p, NodeLock& lock) {
-  lock.NodeAllowed = false;
-  lock.Held = false;
-  if (p.files.Exists(kNodeLockFile)) return;  // another node holds the game
-  FileHandle h;
-  try {
-    h = p.files.Open(kNodeLockFile, OpenMode::CreateExclusive);
-  } catch (const RunEnd& e) {
-    // Another node made its lock between the test and the create: the
-    // exclusive create refuses, and the game is that node's.
-    if (e.Kind == EndKind::RunTimeError && e.Code == kErrAccessDenied &&
-        p.files.Exists(kNodeLockFile))
-      return;
-    throw;
-  }
-  // From here the file is this run's, whatever happens while it is written.
-  lock.NodeAllowed = true;
-  lock.Held = true;
-  try {
-    TextWriter out = TextWriter::Into(p.files, h);
-    out.WriteLine(kLockLine);
-    out.Close();
-    p.files.Close(h);
-  } catch (...) {
-    p.files.CloseQuietly(h);
-    throw;
-  }
-}
+void LockNode(Platform& p, NodeLock& lock) { TakeNodeLock(p.files, lock, "MAINTQZ"); }
 
 void UnlockNode(Platform& p, NodeLock& lock) {
   ShowStatusLine(p, "Unlocking other node.");
-  if (!lock.Held) return;
-  // Only this run's own lock is removed, and only once: after the first
-  // release another node may have taken the lock anew.
-  lock.Held = false;
-  try {
-    p.files.Remove(kNodeLockFile);
-  } catch (const RunEnd& e) {
-    if (e.Kind != EndKind::Signalled) throw;
-    // A stop signal noted just now refused the removal before it was made.
-    // The run is ending anyway: the lock is removed all the same, and the
-    // signal is noted again for whoever looks after this.
-    p.files.Remove(kNodeLockFile);
-    NoteStopSignal(e.Code);
-  }
+  ReleaseNodeLock(p.files, lock);
+}
+
+std::string TookOverStatusLine(const NodeHolder& gone) {
+  return "Cleared the lock left by " + DescribeNodeHolder(gone) + ".";
+}
+
+std::string TookOverStandardErrorLine(const NodeHolder& gone) {
+  return "MAINTQZ: " + std::string(kNodeLockFile) + " was left by " + DescribeNodeHolder(gone) +
+         ", which is gone: the lock was cleared and the run went on.\n";
 }
 
 std::string MaintqzStandardErrorText(Platform& p, const RunEnd& end) {
@@ -96,16 +64,28 @@ std::string MaintqzStandardErrorText(Platform& p, const RunEnd& end) {
     const std::string what = end.Detail.empty() ? std::string(HaltMessage(end.Code)) : end.Detail;
     return "MAINTQZ: " + what + " (halt " + std::to_string(end.Code) + ")\n";
   }
-  std::string made;
+  const std::string lock(kNodeLockFile);
+  NodeLockState state;
   try {
-    made = p.files.LastWrittenText(kNodeLockFile);
+    state = InspectNodeLock(p.files);
   } catch (const RunEnd&) {
-    // Only words for the sysop: the line goes out without the time.
+    // Only words for the sysop: the line goes out without what the look found.
   }
-  return "MAINTQZ: " + std::string(kNodeLockFile) + (made.empty() ? "" : ", made " + made + ",") +
-         " says another node is running the game (halt 26); when no node is running it, "
-         "delete " +
-         std::string(kNodeLockFile) + " and run MAINTQZ again.\n";
+  const std::string made = state.Made.empty() ? "" : ", made " + state.Made + ",";
+  const std::string advice =
+      "; when no node is running it, delete " + lock + " and run MAINTQZ again.\n";
+  if (state.Holder &&
+      (state.Verdict == NodeLockVerdict::Live || state.Verdict == NodeLockVerdict::Stale))
+    return "MAINTQZ: " + lock + " says another node is running the game (halt 26): held by " +
+           DescribeNodeHolder(*state.Holder) +
+           (state.Verdict == NodeLockVerdict::Live ? ", which is still running.\n" : ".\n");
+  if (state.Holder && state.Verdict == NodeLockVerdict::OtherHost)
+    return "MAINTQZ: " + lock + " says another node is running the game (halt 26): held by " +
+           DescribeNodeHolder(*state.Holder) + ", another machine, which this one cannot look at" +
+           advice;
+  return "MAINTQZ: " + lock + made + " was not made by MAINTQZ (no " +
+         std::string(kNodeHolderFile) +
+         " says who holds it) and says another node is running the game (halt 26)" + advice;
 }
 
 int ExitReport(Platform& p, const RunEnd& end, NodeLock& lock, RunEnd* reported) {

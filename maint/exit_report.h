@@ -9,6 +9,7 @@
 
 #include "gamedata/names.h"
 #include "halts/halts.h"
+#include "nodelock/node_lock.h"
 #include "platform/platform.h"
 
 namespace qz {
@@ -17,15 +18,8 @@ namespace qz {
 // the colour goes back to cyan. An empty text gives an empty line.
 void ShowStatusLine(Platform& p, std::string_view text);
 
-// The node lock of a multi-node board.
-struct NodeLock {
-  bool MultiNode = false;    // line 9 of the configuration
-  bool NodeAllowed = false;  // this run holds the lock, or needs none
-  bool Held = false;         // this run created QZNODE.DAT and has not removed it
-};
-
-// Takes the lock with one exclusive create; NodeAllowed false when another
-// node holds it.
+// Takes the node lock for MAINTQZ (nodelock/node_lock.h); NodeAllowed
+// false when another run holds it or no record explains it.
 void LockNode(Platform& p, NodeLock& lock);
 // Shows "Unlocking other node." and removes QZNODE.DAT, only when this run
 // holds it, and only once.
@@ -36,6 +30,11 @@ void UnlockNode(Platform& p, NodeLock& lock);
 // `reported` is given, it receives the end the status is for: `end`, or the
 // failure to release the lock.
 int ExitReport(Platform& p, const RunEnd& end, NodeLock& lock, RunEnd* reported = nullptr);
+
+// The status line and the standard error line of a run that took over a
+// stale lock.
+std::string TookOverStatusLine(const NodeHolder& gone);
+std::string TookOverStandardErrorLine(const NodeHolder& gone);
 
 // What the end writes to standard error beside the report on the screen,
 // with its line end; empty for most ends. A run-time error: the line of

@@ -16,7 +16,7 @@ ProgramResult ReportMaintenanceEnd(MaintRun& run, const RunEnd& end) {
   RunEnd reported;
   result.Status = ExitReport(run.p, end, run.Lock, &reported);
   result.End = end;
-  result.StandardError = MaintqzStandardErrorText(run.p, reported);
+  result.StandardError = run.Warnings + MaintqzStandardErrorText(run.p, reported);
   return result;
 }
 

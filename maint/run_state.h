@@ -36,6 +36,9 @@ struct MaintRun {
   // (their directory entries). Flushed before the day is stamped.
   std::vector<std::string> Unsynced;
   std::vector<std::string> NewNames;
+  // Lines for standard error that do not end the run (a stale lock cleared,
+  // a snapshot that failed), each with its line end.
+  std::string Warnings;
 };
 
 // Notes a file the run wrote in place or appended to (once is enough).

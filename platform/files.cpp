@@ -38,6 +38,22 @@ std::string TempNameFor(std::string_view target) {
 
 }  // namespace
 
+void Files::MakeFolder(std::string_view name) {
+  RaiseRunTimeError(RunTimeCodeFor(FailureKind::AccessDenied), FilePlace(name, FileOp::Create),
+                    std::string(name), "cannot make the folder", "this directory holds no folders");
+}
+
+std::optional<std::vector<std::string>> Files::ListFolder(std::string_view directory) {
+  (void)directory;
+  return std::nullopt;
+}
+
+void Files::RemoveFolder(std::string_view name) {
+  RaiseRunTimeError(RunTimeCodeFor(FailureKind::AccessDenied), FilePlace(name, FileOp::Delete),
+                    std::string(name), "cannot remove the folder",
+                    "this directory holds no folders");
+}
+
 void Files::ReadExact(FileHandle h, uint64_t offset, std::span<uint8_t> out) {
   const size_t got = ReadSome(h, offset, out);
   if (got < out.size()) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -146,6 +147,40 @@ class Files {
     (void)name;
     return {};
   }
+
+  // When the file was last written, in seconds since 1970 (UTC); nothing
+  // when there is no such file or the directory cannot tell.
+  virtual std::optional<int64_t> LastWrittenSeconds(std::string_view name) {
+    (void)name;
+    return std::nullopt;
+  }
+
+  // The lock of the operating system that a run holds on a file (the node
+  // lock): exclusive, on a byte range far past the end of the file, so that
+  // the file itself stays readable to everyone. TryLock takes it for the
+  // open handle `h` (opened for writing) and keeps it until the handle is
+  // closed, or the process ends in any way; false when another open file
+  // holds it. LockedElsewhere tells, without taking it, whether another open
+  // file holds it (`h` may be open for reading only). A directory that has
+  // no such locks answers false to both, so a lock is never proved free.
+  virtual bool TryLock(FileHandle h) {
+    (void)h;
+    return false;
+  }
+  virtual bool LockedElsewhere(FileHandle h) {
+    (void)h;
+    return false;
+  }
+
+  // Folders inside the game directory (the snapshots). MakeFolder makes
+  // one (its parent must exist; an existing one raises 5); as root it is
+  // given the owner and group of its parent, as a new file is. ListFolder gives
+  // the names in a folder (files and folders, without "." and ".."), in no
+  // set order; nothing when there is no such folder. RemoveFolder removes
+  // an empty one. Rename moves a folder as it moves a file.
+  virtual void MakeFolder(std::string_view name);
+  virtual std::optional<std::vector<std::string>> ListFolder(std::string_view directory);
+  virtual void RemoveFolder(std::string_view name);
 
   // ReadSome that raises run-time error 100 when the file ends first.
   void ReadExact(FileHandle h, uint64_t offset, std::span<uint8_t> out);

@@ -165,7 +165,9 @@ TEST_F(ErrorLinesTest, EveryHaltNamesItsFileOrSettingAndTheCause) {
   }
 }
 
-TEST_F(ErrorLinesTest, ALockLeftBehindSaysWhenItWasMadeAndHowToClearIt) {
+// A lock no record of MAINTQZ explains (the game's, another program's, one
+// made by hand) is never cleared: halt 26, the file byte for byte.
+TEST_F(ErrorLinesTest, ALockWithoutARecordSaysWhenItWasMadeAndHowToClearIt) {
   const fs::path dir = Game("locked");
   WriteAll(dir / "QZCONFIG.DAT", ConfigWithMultiNode(ReadAll(dir / "QZCONFIG.DAT"), true));
   WriteAll(dir / "QZNODE.DAT", "Krathmor is locking the door.\r\n");
@@ -185,8 +187,9 @@ TEST_F(ErrorLinesTest, ALockLeftBehindSaysWhenItWasMadeAndHowToClearIt) {
   ASSERT_TRUE(r.outcome.exited);
   EXPECT_EQ(r.outcome.status, 26);
   EXPECT_EQ(r.err,
-            "MAINTQZ: QZNODE.DAT, made 2024-01-02 03:04:05, says another node is running the game "
-            "(halt 26); when no node is running it, delete QZNODE.DAT and run MAINTQZ again.\n");
+            "MAINTQZ: QZNODE.DAT, made 2024-01-02 03:04:05, was not made by MAINTQZ (no "
+            "QZHOLDER.DAT says who holds it) and says another node is running the game (halt 26); "
+            "when no node is running it, delete QZNODE.DAT and run MAINTQZ again.\n");
   EXPECT_TRUE(Contains(r.screen, "Halt Code = 26\nAborting due to Multinode play.\n")) << r.screen;
   EXPECT_EQ(Snap(dir), before);  // the lock stays for its owner
 }

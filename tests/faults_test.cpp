@@ -75,6 +75,8 @@ void WriteDir(const TestPlatform& tp, const DirState& files) {
 }
 
 constexpr std::string_view kNodeLock = "QZNODE.DAT";
+// The record of who holds the lock: made and removed with it.
+constexpr std::string_view kNodeHolder = "QZHOLDER.DAT";
 
 // Names that only live while a step runs: a one-step replace's ".$$$", the
 // converter's new files, the trim's old log.
@@ -89,7 +91,7 @@ bool IsTemporary(const std::string& upperName) {
 DirState Lasting(const DirState& s) {
   DirState out;
   for (const auto& [name, bytes] : s)
-    if (!IsTemporary(name) && name != kNodeLock) out[name] = bytes;
+    if (!IsTemporary(name) && name != kNodeLock && name != kNodeHolder) out[name] = bytes;
   return out;
 }
 
@@ -205,7 +207,7 @@ class WatchedFiles final : public ForwardingFiles {
   void Record(std::string_view name) {
     if (!history_) return;
     const std::string key = Upper(name);
-    if (IsTemporary(key) || key == kNodeLock) return;
+    if (IsTemporary(key) || key == kNodeLock || key == kNodeHolder) return;
     (*history_)[key].push_back(Version{ops_, tp_.FindFile(std::string(name))});
   }
 
@@ -605,6 +607,12 @@ void FaultRuns::Exercise(const Case& c) {
     // refused to delete it, and the sysop must.
     const bool lockRemovalFailed = op.Kind == FileOp::Delete && Upper(op.Name) == kNodeLock;
     EXPECT_EQ(after.count(std::string(kNodeLock)) > 0, lockRemovalFailed) << where;
+    // Never a lock without its record; a record without the lock is removed
+    // by the next run that takes the lock.
+    if (after.count(std::string(kNodeLock))) {
+      EXPECT_TRUE(after.count(std::string(kNodeHolder)))
+          << where << ": the lock without its record";
+    }
     if (lockRemovalFailed) tp2.RemoveFile(std::string(kNodeLock));
 
     // 4. a run without faults completes, and repeats what was not recorded as done
@@ -629,6 +637,9 @@ void FaultRuns::Exercise(const Case& c) {
     for (const auto& [name, bytes] : repaired)
       EXPECT_FALSE(IsTemporary(name)) << where << ": rerun left " << name;
     EXPECT_FALSE(repaired.count(std::string(kNodeLock))) << where;
+    EXPECT_EQ(repaired.count(std::string(kNodeHolder)) > 0,
+              !sc.MultiNode && after.count(std::string(kNodeHolder)) > 0)
+        << where;
     EXPECT_EQ(WholenessProblems(repaired, beforeRerun), "") << where;
     if (sc.Prog == Program::Maint) {
       EXPECT_EQ(LastMaintDay(repaired), kToday) << where;

@@ -189,6 +189,11 @@ class Checker {
       return;
     }
     const std::string blocks = "every MAINTQZ run ends with " + HaltWords(kHaltOtherNode);
+    if (g_.NodeLock.Verdict == NodeLockVerdict::Stale && g_.NodeLock.Holder) {
+      Warn(name, "", "", "left by " + DescribeNodeHolder(*g_.NodeLock.Holder) + ", which is gone",
+           "the next MAINTQZ run clears it and goes on");
+      return;
+    }
     if (!g_.LockSince) {
       Warn(name, "", "", "present; when it was made is unknown", blocks + " while it is there");
       return;

@@ -216,6 +216,15 @@ GameState LoadGame(Platform& p) {
 
   g.LockFile = ReadFileOnce(p, kNodeLockFile, 0);
   if (g.LockFile.Exists) g.LockSince = ReadingOfText(p.files.LastWrittenText(kNodeLockFile));
+  if (g.LockFile.Exists) {
+    try {
+      g.NodeLock = InspectNodeLock(p.files);
+    } catch (const RunEnd& e) {
+      // Who holds it cannot be told: it is reported by its time alone.
+      if (e.Kind == EndKind::Signalled) throw;
+      g.NodeLock = {};
+    }
+  }
   return g;
 }
 

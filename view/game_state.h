@@ -17,6 +17,7 @@
 #include "gamedata/map_level.h"
 #include "gamedata/player_record.h"
 #include "gamedata/world_records.h"
+#include "nodelock/node_lock.h"
 #include "platform/platform.h"
 
 namespace qz {
@@ -103,6 +104,7 @@ struct GameState {
   std::array<MapState, 6> Maps;           // levels 1 to 5, then PRISON.MAP
   FileRead LockFile;                      // QZNODE.DAT (its presence and length)
   std::optional<ClockReading> LockSince;  // when it was last written, local time
+  NodeLockState NodeLock;                 // who holds it, and whether provably gone
 
   // The players in use (Name not empty), by slot.
   std::vector<const PlayerSlot*> Players() const;

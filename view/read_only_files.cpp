@@ -37,4 +37,10 @@ void ReadOnlyFiles::CarryOwnerAndMode(std::string_view, std::string_view to, Per
 void ReadOnlyFiles::RequireWritable(std::string_view name) { Refuse("test for writing", name); }
 bool ReadOnlyFiles::TryLockRun() { Refuse("take the run lock"); }
 
+bool ReadOnlyFiles::TryLock(FileHandle h) { Refuse("lock", inner_.NameOf(h)); }
+
+void ReadOnlyFiles::MakeFolder(std::string_view name) { Refuse("make the folder", name); }
+
+void ReadOnlyFiles::RemoveFolder(std::string_view name) { Refuse("remove the folder", name); }
+
 }  // namespace qz

@@ -29,6 +29,14 @@ class ReadOnlyFiles final : public Files {
   std::string LastWrittenText(std::string_view name) override {
     return inner_.LastWrittenText(name);
   }
+  std::optional<int64_t> LastWrittenSeconds(std::string_view name) override {
+    return inner_.LastWrittenSeconds(name);
+  }
+  // Looking at a lock is not taking it.
+  bool LockedElsewhere(FileHandle h) override { return inner_.LockedElsewhere(h); }
+  std::optional<std::vector<std::string>> ListFolder(std::string_view directory) override {
+    return inner_.ListFolder(directory);
+  }
 
   void Write(FileHandle h, uint64_t offset, std::span<const uint8_t> data) override;
   void Truncate(FileHandle h, uint64_t length) override;
@@ -41,6 +49,9 @@ class ReadOnlyFiles final : public Files {
   // QZVIEW never takes the run lock: refused as a fault of the code.
   bool TryLockRun() override;
   void UnlockRun() override {}
+  bool TryLock(FileHandle h) override;
+  void MakeFolder(std::string_view name) override;
+  void RemoveFolder(std::string_view name) override;
 
  private:
   Files& inner_;

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/posix/errno_kind.h"
@@ -393,12 +395,96 @@ class PosixFiles final : public Files {
     return text;
   }
 
+  std::optional<int64_t> LastWrittenSeconds(std::string_view name) override {
+    struct stat st {};
+    if (::stat(Resolve(name).c_str(), &st) != 0) return std::nullopt;
+    return static_cast<int64_t>(st.st_mtime);
+  }
+
+  // An open-file-description lock: it belongs to this open file, not to the
+  // process, so two opens in one process exclude each other as two
+  // processes do, and it goes when the file is closed or the process dies.
+  bool TryLock(FileHandle h) override {
+    CheckForStopSignal();
+    const Entry& e = Get(h, FileOp::Open, 0);
+    struct flock lk = LockRange(F_WRLCK);
+    int rc;
+    do {
+      rc = ::fcntl(e.Fd, F_OFD_SETLK, &lk);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) return true;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    RaiseErrno(errno, PlaceOf(h, FileOp::Open, 0), e.Name, "cannot lock");
+  }
+
+  bool LockedElsewhere(FileHandle h) override {
+    CheckForStopSignal();
+    const Entry& e = Get(h, FileOp::Open, 0);
+    struct flock lk = LockRange(F_WRLCK);
+    if (::fcntl(e.Fd, F_OFD_GETLK, &lk) != 0)
+      RaiseErrno(errno, PlaceOf(h, FileOp::Open, 0), e.Name, "cannot test the lock of");
+    return lk.l_type != F_UNLCK;
+  }
+
+  void MakeFolder(std::string_view name) override {
+    CheckForStopSignal();
+    const ErrorPlace place = PlaceFor(name, FileOp::Create);
+    const std::string path = Resolve(name);
+    if (::mkdir(path.c_str(), 0775) != 0) RaiseErrno(errno, place, name, "cannot make the folder");
+    // As root: the owner and group of the folder that holds it.
+    if (::geteuid() != 0) return;
+    const auto slash = path.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : path.substr(0, slash);
+    struct stat d {};
+    struct stat st {};
+    if (::stat(parent.c_str(), &d) != 0 || ::stat(path.c_str(), &st) != 0) return;
+    if (st.st_uid == d.st_uid && st.st_gid == d.st_gid) return;
+    if (::lchown(path.c_str(), d.st_uid, d.st_gid) != 0 && errno != EPERM && errno != EACCES) {
+      const int err = errno;
+      ::rmdir(path.c_str());
+      RaiseErrno(err, place, name, "cannot make the folder");
+    }
+  }
+
+  std::optional<std::vector<std::string>> ListFolder(std::string_view directory) override {
+    CheckForStopSignal();
+    const std::string path = Resolve(directory);
+    DIR* d = ::opendir(path.c_str());
+    if (!d) return std::nullopt;
+    std::vector<std::string> names;
+    while (const dirent* ent = ::readdir(d)) {
+      const std::string_view n = ent->d_name;
+      if (n != "." && n != "..") names.emplace_back(n);
+    }
+    ::closedir(d);
+    return names;
+  }
+
+  void RemoveFolder(std::string_view name) override {
+    CheckForStopSignal();
+    const std::string path = Resolve(name);
+    if (::rmdir(path.c_str()) != 0)
+      RaiseErrno(errno, PlaceFor(name, FileOp::Delete), name, "cannot remove the folder");
+  }
+
  private:
   struct Entry {
     int Fd = -1;
     uint32_t RecordSize = 1;
     std::string Name;
   };
+
+  // One byte far past any end a game file reaches.
+  static struct flock LockRange(short type) {
+    struct flock lk {};
+    lk.l_type = type;
+    lk.l_whence = SEEK_SET;
+    lk.l_start = kLockOffset;
+    lk.l_len = 1;
+    lk.l_pid = 0;
+    return lk;
+  }
+  static constexpr off_t kLockOffset = off_t{1} << 40;
 
   FileHandle Add(int fd, std::string_view name, uint32_t recordSize) {
     size_t slot = 0;

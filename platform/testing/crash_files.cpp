@@ -435,4 +435,12 @@ void CrashFiles::CloseQuietly(FileHandle h) noexcept {
   inner_.CloseQuietly(h);
 }
 
+void CrashFiles::MakeFolder(std::string_view name) {
+  throw std::logic_error("CrashFiles does not model folders: " + std::string(name));
+}
+
+void CrashFiles::RemoveFolder(std::string_view name) {
+  throw std::logic_error("CrashFiles does not model folders: " + std::string(name));
+}
+
 }  // namespace qz

@@ -98,6 +98,13 @@ class CrashFiles final : public ForwardingFiles {
     (void)name;
     return {};
   }
+  std::optional<int64_t> LastWrittenSeconds(std::string_view name) override {
+    (void)name;
+    return std::nullopt;
+  }
+  // Folders are not modelled: files in existing ones are, by their names.
+  void MakeFolder(std::string_view name) override;
+  void RemoveFolder(std::string_view name) override;
 
  private:
   enum class ChangeKind : uint8_t { Write, Truncate, Link, Rename, Unlink };

@@ -45,6 +45,16 @@ class ForwardingFiles : public Files {
   std::string LastWrittenText(std::string_view name) override {
     return inner_.LastWrittenText(name);
   }
+  std::optional<int64_t> LastWrittenSeconds(std::string_view name) override {
+    return inner_.LastWrittenSeconds(name);
+  }
+  bool TryLock(FileHandle h) override { return inner_.TryLock(h); }
+  bool LockedElsewhere(FileHandle h) override { return inner_.LockedElsewhere(h); }
+  void MakeFolder(std::string_view name) override { inner_.MakeFolder(name); }
+  std::optional<std::vector<std::string>> ListFolder(std::string_view directory) override {
+    return inner_.ListFolder(directory);
+  }
+  void RemoveFolder(std::string_view name) override { inner_.RemoveFolder(name); }
 
  protected:
   Files& inner_;

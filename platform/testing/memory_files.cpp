@@ -101,10 +101,31 @@ void MemoryFiles::Sync(FileHandle h) { (void)Handle(h, FileOp::Sync, 0); }
 
 void MemoryFiles::Close(FileHandle h) {
   Entry& e = Handle(h, FileOp::Close, 0);
+  if (auto it = locks_.find(e.File.get()); it != locks_.end() && it->second == h.Id)
+    locks_.erase(it);
   e = Entry{};
 }
 
 void MemoryFiles::Rename(std::string_view from, std::string_view to) {
+  if (auto dir = directories_.find(Key(from)); dir != directories_.end()) {
+    const std::string oldPrefix = Key(from) + "/";
+    if (directories_.count(Key(to)) || files_.count(Key(to)))
+      RaiseKind(FailureKind::Exists, PlaceFor(from, FileOp::Rename), from);
+    directories_.erase(dir);
+    directories_[Key(to)] = std::string(to);
+    std::map<std::string, std::pair<std::string, Data>> moved;
+    for (auto f = files_.begin(); f != files_.end();) {
+      if (f->first.compare(0, oldPrefix.size(), oldPrefix) == 0) {
+        const std::string rest = f->second.first.substr(oldPrefix.size());
+        moved[Key(std::string(to) + "/" + rest)] = {std::string(to) + "/" + rest, f->second.second};
+        f = files_.erase(f);
+      } else {
+        ++f;
+      }
+    }
+    files_.merge(moved);
+    return;
+  }
   auto it = files_.find(Key(from));
   if (it == files_.end()) RaiseKind(FailureKind::NotFound, PlaceFor(from, FileOp::Rename), from);
   Data data = it->second.second;
@@ -140,7 +161,57 @@ void MemoryFiles::UnlockRun() { runLocked_ = false; }
 
 void MemoryFiles::CloseQuietly(FileHandle h) noexcept {
   if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return;
-  handles_[static_cast<size_t>(h.Id)] = Entry{};
+  Entry& e = handles_[static_cast<size_t>(h.Id)];
+  if (auto it = locks_.find(e.File.get()); it != locks_.end() && it->second == h.Id)
+    locks_.erase(it);
+  e = Entry{};
+}
+
+bool MemoryFiles::TryLock(FileHandle h) {
+  const Entry& e = Handle(h, FileOp::Open, 0);
+  auto [it, taken] = locks_.emplace(e.File.get(), h.Id);
+  return taken || it->second == h.Id;
+}
+
+bool MemoryFiles::LockedElsewhere(FileHandle h) {
+  const Entry& e = Handle(h, FileOp::Open, 0);
+  auto it = locks_.find(e.File.get());
+  return it != locks_.end() && it->second != h.Id;
+}
+
+void MemoryFiles::MakeFolder(std::string_view name) {
+  const std::string key = Key(name);
+  if (directories_.count(key) || files_.count(key))
+    RaiseKind(FailureKind::Exists, PlaceFor(name, FileOp::Create), name);
+  if (auto slash = key.rfind('/');
+      slash != std::string::npos && !directories_.count(key.substr(0, slash)))
+    RaiseKind(FailureKind::NotFound, PlaceFor(name, FileOp::Create), name);
+  directories_[key] = std::string(name);
+}
+
+std::optional<std::vector<std::string>> MemoryFiles::ListFolder(std::string_view directory) {
+  const std::string key = Key(directory);
+  if (!directories_.count(key)) return std::nullopt;
+  const std::string prefix = key + "/";
+  std::vector<std::string> names;
+  auto add = [&](const std::string& k, const std::string& spelled) {
+    if (k.size() <= prefix.size() || k.compare(0, prefix.size(), prefix) != 0) return;
+    if (k.find('/', prefix.size()) != std::string::npos) return;
+    const auto slash = spelled.rfind('/');
+    names.push_back(slash == std::string::npos ? spelled : spelled.substr(slash + 1));
+  };
+  for (const auto& [k, entry] : files_) add(k, entry.first);
+  for (const auto& [k, spelled] : directories_) add(k, spelled);
+  return names;
+}
+
+void MemoryFiles::RemoveFolder(std::string_view name) {
+  const std::string key = Key(name);
+  if (!directories_.count(key))
+    RaiseKind(FailureKind::NotFound, PlaceFor(name, FileOp::Delete), name);
+  if (!ListFolder(name)->empty())
+    RaiseKind(FailureKind::AccessDenied, PlaceFor(name, FileOp::Delete), name);
+  directories_.erase(key);
 }
 
 ErrorPlace MemoryFiles::PlaceOf(FileHandle h, FileOp op, uint64_t offset) const {
@@ -174,6 +245,8 @@ std::vector<std::string> MemoryFiles::Names() const {
 
 void MemoryFiles::Clear() {
   files_.clear();
+  directories_.clear();
+  locks_.clear();
   handles_.clear();
 }
 

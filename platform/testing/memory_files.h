@@ -43,6 +43,13 @@ class MemoryFiles final : public Files {
   void UnlockRun() override;
   ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override;
   std::string NameOf(FileHandle h) const override;
+  // The lock of each file: held by one open handle at a time.
+  bool TryLock(FileHandle h) override;
+  bool LockedElsewhere(FileHandle h) override;
+  // Folders: names with a '/' are files inside them.
+  void MakeFolder(std::string_view name) override;
+  std::optional<std::vector<std::string>> ListFolder(std::string_view directory) override;
+  void RemoveFolder(std::string_view name) override;
 
   // Direct access for the harness, bypassing the checks.
   void Put(std::string_view name, std::string_view bytes);
@@ -64,6 +71,8 @@ class MemoryFiles final : public Files {
   std::map<std::string, std::pair<std::string, Data>> files_;  // key -> (name as spelled, data)
   std::vector<Entry> handles_;
   bool runLocked_ = false;
+  std::map<std::string, std::string> directories_;    // key -> name as spelled
+  std::map<const std::vector<uint8_t>*, int> locks_;  // file -> handle holding its lock
 };
 
 }  // namespace qz

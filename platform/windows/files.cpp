@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/process.h"
@@ -245,8 +247,14 @@ class WindowsFiles final : public Files {
     const ErrorPlace place = PlaceFor(from, FileOp::Rename);
     const std::wstring src = Resolve(from);
     const std::wstring dst = Resolve(to);
-    // Write-through: the rename is on the disk when the call returns.
-    if (!MoveFileExW(src.c_str(), dst.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    // Write-through: the rename is on the disk when the call returns. A
+    // folder is moved without replacing (MoveFileExW refuses that flag for
+    // one).
+    const DWORD attrs = GetFileAttributesW(src.c_str());
+    const bool folder = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+    const DWORD flags =
+        folder ? MOVEFILE_WRITE_THROUGH : MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    if (!MoveFileExW(src.c_str(), dst.c_str(), flags))
       RaiseWindowsError(GetLastError(), place, from, "cannot rename to " + std::string(to));
   }
 
@@ -329,6 +337,78 @@ class WindowsFiles final : public Files {
     return text;
   }
 
+  std::optional<int64_t> LastWrittenSeconds(std::string_view name) override {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(Resolve(name).c_str(), GetFileExInfoStandard, &data))
+      return std::nullopt;
+    ULARGE_INTEGER t{};
+    t.LowPart = data.ftLastWriteTime.dwLowDateTime;
+    t.HighPart = data.ftLastWriteTime.dwHighDateTime;
+    // 100 ns steps since 1601 to seconds since 1970.
+    return static_cast<int64_t>(t.QuadPart / 10000000ull) - 11644473600ll;
+  }
+
+  // LockFileEx on one byte far past the end: Windows' locks are mandatory,
+  // so the file's own bytes stay readable to the game and to QZVIEW. The
+  // lock belongs to the handle and goes with it.
+  bool TryLock(FileHandle h) override {
+    CheckForStopSignal();
+    const Entry& e = Get(h, FileOp::Open, 0);
+    OVERLAPPED at = Overlapped(kLockOffset);
+    if (LockFileEx(e.Handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
+      return true;
+    const DWORD err = GetLastError();
+    if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING) return false;
+    RaiseWindowsError(err, PlaceOf(h, FileOp::Open, 0), e.Name, "cannot lock");
+  }
+
+  bool LockedElsewhere(FileHandle h) override {
+    CheckForStopSignal();
+    const Entry& e = Get(h, FileOp::Open, 0);
+    OVERLAPPED at = Overlapped(kLockOffset);
+    // Windows cannot ask: the lock is tried and, when taken, given back.
+    if (LockFileEx(e.Handle, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+      OVERLAPPED again = Overlapped(kLockOffset);
+      UnlockFileEx(e.Handle, 0, 1, 0, &again);
+      return false;
+    }
+    const DWORD err = GetLastError();
+    if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING) return true;
+    RaiseWindowsError(err, PlaceOf(h, FileOp::Open, 0), e.Name, "cannot test the lock of");
+  }
+
+  void MakeFolder(std::string_view name) override {
+    CheckForStopSignal();
+    if (!CreateDirectoryW(Resolve(name).c_str(), nullptr))
+      RaiseWindowsError(GetLastError(), PlaceFor(name, FileOp::Create), name,
+                        "cannot make the folder");
+  }
+
+  std::optional<std::vector<std::string>> ListFolder(std::string_view directory) override {
+    CheckForStopSignal();
+    const std::wstring pattern = Resolve(directory) + L"\\*";
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW(pattern.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_NOT_FOUND) return std::vector<std::string>{};
+      return std::nullopt;
+    }
+    std::vector<std::string> names;
+    do {
+      const std::wstring n = found.cFileName;
+      if (n != L"." && n != L"..") names.push_back(win::Narrow(n));
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return names;
+  }
+
+  void RemoveFolder(std::string_view name) override {
+    CheckForStopSignal();
+    if (!RemoveDirectoryW(Resolve(name).c_str()))
+      RaiseWindowsError(GetLastError(), PlaceFor(name, FileOp::Delete), name,
+                        "cannot remove the folder");
+  }
+
  private:
   struct Entry {
     HANDLE Handle = INVALID_HANDLE_VALUE;
@@ -342,6 +422,8 @@ class WindowsFiles final : public Files {
     return GetFileInformationByHandle(h, &info) &&
            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
+
+  static constexpr uint64_t kLockOffset = uint64_t{1} << 40;
 
   static OVERLAPPED Overlapped(uint64_t offset) {
     OVERLAPPED at{};

@@ -4,6 +4,8 @@
 #include <functional>
 #include <ostream>
 
+#include "nodelock/node_lock.h"
+#include "platform/process_identity.h"
 #include "view/tests/view_fixture.h"
 
 namespace qz::testing_view {
@@ -195,6 +197,19 @@ std::vector<DamageCase> DamageCases() {
         "behind by a run that did not end; every MAINTQZ run ends with halt 26 (\"Aborting due to Multinode "
         "play.\") until it is deleted."},
        2},
+      {"a lock left by a run that is gone",
+       [](ViewTest& t) {
+         const ProcessIdentity me = ThisProcess();
+         // This process's id, with another start: the process that held it is gone.
+         const NodeHolder gone{"MAINTQZ", me.Host, me.Pid, "1", me.Boot, "1992-06-10 08:05:00"};
+         t.tp.WriteFile("QZHOLDER.DAT", EncodeNodeHolder(gone));
+         SetFileTime(t.tp.PathOf("QZHOLDER.DAT"), LocalTime(1992, 6, 10, 8, 5));
+         t.WriteLock(LocalTime(1992, 6, 10, 8, 5));
+       },
+       {"warning: QZNODE.DAT: left by MAINTQZ, process " + std::to_string(ThisProcess().Pid) +
+        " on host " + ThisProcess().Host +
+        ", since 1992-06-10 08:05:00, which is gone; the next MAINTQZ run clears it and goes on."},
+       1},
       {"a lock two minutes old",
        [](ViewTest& t) { t.WriteLock(LocalTime(1992, 6, 10, 9, 3)); },
        {"warning: QZNODE.DAT: present since 1992-06-10 09:03: a maintenance run is under way on another node; a "

@@ -304,7 +304,9 @@ class ViewTest : public ::testing::Test {
     if (sealed_) return;
     const time_t old = LocalTime(2001, 1, 1, 12, 0);
     for (const auto& e : std::filesystem::directory_iterator(tp.Dir()))
-      if (e.path().filename() != "QZNODE.DAT" || !lockTimeSet_) SetFileTime(e.path().string(), old);
+      if ((e.path().filename() != "QZNODE.DAT" && e.path().filename() != "QZHOLDER.DAT") ||
+          !lockTimeSet_)
+        SetFileTime(e.path().string(), old);
     sealedFiles_ = Snapshot();
     sealed_ = true;
   }

@@ -1,0 +1,182 @@
+// The node lock on the real directory: what a run takes, what it leaves,
+// and which locks it finds are taken over.
+#include "nodelock/node_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/process_identity.h"
+#include "platform/testing/test_platform.h"
+
+namespace qz {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kLockBytes = "Krathmor is locking the door.\r\n";
+
+// Sets a file's time, `secondsBack` before now.
+void Age(const std::string& path, int secondsBack) {
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(secondsBack));
+}
+
+class NodeLockTest : public ::testing::Test {
+ protected:
+  TestPlatform tp;
+  Files& files = tp.Get().files;
+
+  // A lock and its record as a run of `holder` left them; the record
+  // `recordLead` seconds older than the lock.
+  void LeaveLock(const NodeHolder& holder, int recordLead = 0) {
+    tp.WriteFile("QZHOLDER.DAT", EncodeNodeHolder(holder));
+    tp.WriteFile("QZNODE.DAT", std::string(kLockBytes));
+    Age(tp.PathOf("QZHOLDER.DAT"), 60 + recordLead);
+    Age(tp.PathOf("QZNODE.DAT"), 60);
+  }
+
+  static NodeHolder Me() {
+    const ProcessIdentity me = ThisProcess();
+    return NodeHolder{"MAINTQZ", me.Host, me.Pid, me.Started, me.Boot, "2027-01-01 04:00:00"};
+  }
+};
+
+TEST_F(NodeLockTest, ARunMakesTheLockAndItsRecordAndRemovesBoth) {
+  NodeLock lock;
+  TakeNodeLock(files, lock, "MAINTQZ");
+  ASSERT_TRUE(lock.NodeAllowed);
+  EXPECT_FALSE(lock.TookOver);
+  EXPECT_EQ(tp.ReadFile("QZNODE.DAT"), kLockBytes);  // exactly as the game knows it
+  const auto record = DecodeNodeHolder(tp.ReadFile("QZHOLDER.DAT"));
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->Pid, ThisProcess().Pid);
+  EXPECT_EQ(record->Program, "MAINTQZ");
+  EXPECT_EQ(InspectNodeLock(files).Verdict, NodeLockVerdict::Live);
+
+  // Another run (another open file) is refused while this one holds it.
+  auto other = MakeSystemFiles(tp.Dir());
+  NodeLock second;
+  TakeNodeLock(*other, second, "MAINTQZ");
+  EXPECT_FALSE(second.NodeAllowed);
+
+  ReleaseNodeLock(files, lock);
+  EXPECT_FALSE(tp.Has("QZNODE.DAT"));
+  EXPECT_FALSE(tp.Has("QZHOLDER.DAT"));
+  ReleaseNodeLock(files, lock);  // once only: nothing more happens
+  EXPECT_EQ(InspectNodeLock(files).Verdict, NodeLockVerdict::Free);
+}
+
+TEST_F(NodeLockTest, ARecordWithoutTheLockIsReplacedByTheNextRun) {
+  NodeHolder old = Me();
+  old.Pid = 1;
+  tp.WriteFile("QZHOLDER.DAT", EncodeNodeHolder(old));
+  EXPECT_TRUE(InspectNodeLock(files).LeftoverRecord);
+  NodeLock lock;
+  TakeNodeLock(files, lock, "MAINTQZ");
+  ASSERT_TRUE(lock.NodeAllowed);
+  EXPECT_EQ(DecodeNodeHolder(tp.ReadFile("QZHOLDER.DAT"))->Pid, ThisProcess().Pid);
+  ReleaseNodeLock(files, lock);
+  EXPECT_FALSE(tp.Has("QZHOLDER.DAT"));
+}
+
+// Which locks found in place are taken over: only those provably left by a
+// run that is gone. Every other one stays, byte for byte.
+struct FoundLock {
+  const char* what;
+  std::function<void(NodeHolder&)> change;  // the record, from this very process
+  int recordLead;                           // seconds the record is older than the lock
+  bool holdOsLock;                          // another open file holds the lock of the system
+  NodeLockVerdict verdict;
+};
+
+class FoundLockTest : public NodeLockTest, public ::testing::WithParamInterface<FoundLock> {};
+
+TEST_P(FoundLockTest, OnlyAProvablyStaleLockIsTakenOver) {
+  const FoundLock& c = GetParam();
+  NodeHolder holder = Me();
+  c.change(holder);
+  LeaveLock(holder, c.recordLead);
+  auto other = MakeSystemFiles(tp.Dir());
+  FileHandle held;
+  if (c.holdOsLock) {
+    held = other->Open("QZNODE.DAT", OpenMode::ReadWrite);
+    ASSERT_TRUE(other->TryLock(held));
+  }
+  const std::string before = tp.ReadFile("QZNODE.DAT");
+  const auto beforeTime = fs::last_write_time(tp.PathOf("QZNODE.DAT"));
+
+  EXPECT_EQ(InspectNodeLock(files).Verdict, c.verdict);
+  NodeLock lock;
+  TakeNodeLock(files, lock, "MAINTQZ");
+  const bool stale = c.verdict == NodeLockVerdict::Stale;
+  EXPECT_EQ(lock.NodeAllowed, stale);
+  if (stale) {
+    ASSERT_TRUE(lock.TookOver);
+    EXPECT_EQ(*lock.TookOver, holder);
+    EXPECT_EQ(DecodeNodeHolder(tp.ReadFile("QZHOLDER.DAT")), lock.Me);
+    EXPECT_EQ(tp.ReadFile("QZNODE.DAT"), kLockBytes);
+    EXPECT_EQ(InspectNodeLock(*other).Verdict, NodeLockVerdict::Live);
+    ReleaseNodeLock(files, lock);
+    EXPECT_FALSE(tp.Has("QZNODE.DAT"));
+    EXPECT_FALSE(tp.Has("QZHOLDER.DAT"));
+  } else {
+    EXPECT_EQ(tp.ReadFile("QZNODE.DAT"), before);
+    EXPECT_EQ(fs::last_write_time(tp.PathOf("QZNODE.DAT")), beforeTime);
+    EXPECT_EQ(DecodeNodeHolder(tp.ReadFile("QZHOLDER.DAT")), holder);
+  }
+  if (c.holdOsLock) other->Close(held);
+}
+
+const auto kNoChange = [](NodeHolder&) {};
+// A process of this boot that is gone: its id given again to another
+// process (this one), which started at another time.
+const auto kGone = [](NodeHolder& h) { h.Started = "1"; };
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FoundLockTest,
+    ::testing::Values(
+        FoundLock{"TheHolderIsAlive", kNoChange, 0, false, NodeLockVerdict::Live},
+        FoundLock{"TheProcessIsGone", kGone, 0, false, NodeLockVerdict::Stale},
+        FoundLock{"AnotherBoot", [](NodeHolder& h) { h.Boot = "another-boot"; }, 0, false,
+                  NodeLockVerdict::Stale},
+        FoundLock{"GoneButTheSystemLockIsHeld", kGone, 0, true, NodeLockVerdict::Live},
+        FoundLock{"AnotherBootButTheSystemLockIsHeld",
+                  [](NodeHolder& h) { h.Boot = "another-boot"; }, 0, true, NodeLockVerdict::Live},
+        FoundLock{"AnotherHost",
+                  [](NodeHolder& h) {
+                    h.Host += "-elsewhere";
+                    h.Started = "1";
+                  },
+                  0, false, NodeLockVerdict::OtherHost},
+        // QZNODE.DAT written well after the record: some other program made
+        // it, and the record is not its.
+        FoundLock{"TheLockIsYoungerThanTheRecord", kGone, 30, false, NodeLockVerdict::Foreign},
+        FoundLock{"TheRecordIsYoungerThanTheLock", kGone, -30, false, NodeLockVerdict::Foreign}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(NodeLockTest, ALockWithoutARecordIsNeverTakenOver) {
+  tp.WriteFile("QZNODE.DAT", "made by the game\r\n");
+  Age(tp.PathOf("QZNODE.DAT"), 3600);
+  EXPECT_EQ(InspectNodeLock(files).Verdict, NodeLockVerdict::Foreign);
+  NodeLock lock;
+  TakeNodeLock(files, lock, "MAINTQZ");
+  EXPECT_FALSE(lock.NodeAllowed);
+  EXPECT_EQ(tp.ReadFile("QZNODE.DAT"), "made by the game\r\n");
+  EXPECT_FALSE(tp.Has("QZHOLDER.DAT"));
+}
+
+TEST_F(NodeLockTest, TheRecordReadsBackAndRefusesOtherText) {
+  const NodeHolder h = Me();
+  EXPECT_EQ(DecodeNodeHolder(EncodeNodeHolder(h)), h);
+  EXPECT_FALSE(DecodeNodeHolder("Krathmor is locking the door.\r\n"));
+  EXPECT_FALSE(DecodeNodeHolder("Krathmor node lock holder\r\nhost=a\r\npid=12x\r\n"));
+  EXPECT_FALSE(DecodeNodeHolder("Krathmor node lock holder\r\nhost=a\r\npid=0\r\n"));
+  EXPECT_EQ(DescribeNodeHolder(h), "MAINTQZ, process " + std::to_string(h.Pid) + " on host " +
+                                       h.Host + ", since 2027-01-01 04:00:00");
+}
+
+}  // namespace
+}  // namespace qz
