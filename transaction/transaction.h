@@ -86,6 +86,18 @@ class TransactionFiles final : public Files {
   std::string LastWrittenText(std::string_view name) override;
   bool TryLockRun() override { return inner_.TryLockRun(); }
   void UnlockRun() override { inner_.UnlockRun(); }
+  // The node lock and the snapshots' folders are never part of a
+  // transaction: they pass through.
+  bool TryLock(FileHandle h) override;
+  bool LockedElsewhere(FileHandle h) override;
+  std::optional<int64_t> LastWrittenSeconds(std::string_view name) override {
+    return inner_.LastWrittenSeconds(name);
+  }
+  void MakeFolder(std::string_view name) override { inner_.MakeFolder(name); }
+  std::optional<std::vector<std::string>> ListFolder(std::string_view directory) override {
+    return inner_.ListFolder(directory);
+  }
+  void RemoveFolder(std::string_view name) override { inner_.RemoveFolder(name); }
 
  private:
   // A file as the transaction sees it: an existing file of the directory

@@ -382,6 +382,16 @@ std::string TransactionFiles::LastWrittenText(std::string_view name) {
   return inner_.LastWrittenText(name);
 }
 
+bool TransactionFiles::TryLock(FileHandle h) {
+  const Entry* e = Find(h);
+  return e && e->Inner.IsOpen() && inner_.TryLock(e->Inner);
+}
+
+bool TransactionFiles::LockedElsewhere(FileHandle h) {
+  const Entry* e = Find(h);
+  return e && e->Inner.IsOpen() && inner_.LockedElsewhere(e->Inner);
+}
+
 std::string TransactionFiles::WholeContent(int id) {
   // Read through a handle of its own on the file's name on the disk.
   Node& node = nodes_[static_cast<size_t>(id)];
