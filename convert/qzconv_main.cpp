@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "convert/convert_game.h"
+#include "platform/command_line.h"
 #include "platform/program.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = qz::ProgramArguments(argc, argv);
   return qz::RunOnThisMachine(args, "QZCONV", qz::QzconvUsage(), /*ignoreInterruptKeys=*/false,
                               qz::RunQzconvProgram);
 }

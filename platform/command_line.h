@@ -6,10 +6,16 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qz {
 
 enum class UsageRequest { None, Help, Version };
+
+// The program's arguments after its name, as UTF-8: main's own on POSIX; on
+// Windows the wide command line, so that a character outside the console's
+// code page reaches the program as it was typed (main's would hold a '?').
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // A first argument of exactly "--help", "-h", "-?" or "/?" asks for the usage
 // text; "--version" for the version. Anything else (or no argument) is None.

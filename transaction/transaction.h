@@ -67,6 +67,7 @@ class TransactionFiles final : public Files {
   bool InTransaction() const { return open_; }
 
   bool Exists(std::string_view name) override;
+  FileLook Look(std::string_view name) override;
   FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize = 1,
                   Permissions perms = Permissions::Shared) override;
   size_t ReadSome(FileHandle h, uint64_t offset, std::span<uint8_t> out) override;

@@ -106,6 +106,14 @@ bool TransactionFiles::Exists(std::string_view name) {
   return inner_.Exists(name);
 }
 
+FileLook TransactionFiles::Look(std::string_view name) {
+  if (open_) {
+    if (const auto id = Lookup(name))
+      return {*id >= 0 ? FileLookKind::Readable : FileLookKind::Missing, {}};
+  }
+  return inner_.Look(name);
+}
+
 FileHandle TransactionFiles::Open(std::string_view name, OpenMode mode, uint32_t recordSize,
                                   Permissions perms) {
   Entry e;

@@ -51,7 +51,7 @@ struct PrintingPlatform {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = qz::ProgramArguments(argc, argv);
   qz::UseBinaryStandardStreams();
   if (auto status = qz::AnswerUsageRequest(args, "QZVIEW", qz::QzviewUsage())) return *status;
   qz::ViewCommand command = qz::ParseViewCommand(args);

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "platform/command_line.h"
 #include "platform/platform.h"
 #include "platform/posix/terminal_io.h"
 #include "platform/process.h"
@@ -26,6 +27,11 @@ struct RealPlatform::Parts {
 bool OutputIsTerminal() { return isatty(1) == 1; }
 
 void UseBinaryStandardStreams() {}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  if (argc < 1) return {};
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
 
 RealPlatform::RealPlatform(bool ignoreInterruptKeys) : parts_(std::make_unique<Parts>()) {
   SignalPolicy policy;

@@ -67,6 +67,7 @@ TEST(ConsoleKeys, GiveTheCodesOfTheSameKeysOnATerminal) {
       {"Up arrow", {Down(kVkUp), Up(kVkUp)}, "\x1b[A", {'\0', 72}},
       {"Down arrow", {Down(kVkDown), Up(kVkDown)}, "\x1b[B", {'\0', 80}},
       {"Esc", {Down(kVkEscape, 27), Up(kVkEscape, 27)}, "\x1b", "\x1b"},
+      {"Esc with no character (wine)", {Down(kVkEscape), Up(kVkEscape)}, "\x1b", "\x1b"},
       {"Enter", {Down(kVkReturn, 13)}, "\r", "\r"},
       {"Ctrl+Enter, a line feed", {Down(kVkReturn, 10)}, "\n", "\r"},
       {"Backspace", {Down(kVkBack, 8)}, "\x7f", "\b"},

@@ -39,6 +39,8 @@ void AppendKeyCodes(const ConsoleKeyEvent& event, std::string& out) {
       case kVkPrior: codes = extended(kScanPgUp); break;
       case kVkNext: codes = extended(kScanPgDn); break;
       case kVkCancel: codes = {static_cast<char>(kCtrlC)}; break;
+      // Some consoles (wine's among them) give Esc with no character.
+      case kVkEscape: codes = {static_cast<char>(kKeyEsc)}; break;
       default: break;
     }
   } else if (c == kKeyTab && event.VirtualKeyCode == kVkTab &&

@@ -6,7 +6,9 @@
 //   Left and Right arrows, Home, End, PgUp, PgDn          0, 75; 0, 77; 0, 71;
 //                                                          0, 79; 0, 73; 0, 81
 //   Shift+Tab                                              0, 15
-//   Esc, Enter (either), Backspace, Tab                    27, 13, 8, 9
+//   Esc (with its character or, as some consoles give it,   27
+//   with none)
+//   Enter (either), Backspace, Tab                         13, 8, 9
 //   Ctrl+Enter (a line feed), Ctrl+Backspace (DEL)         13, 8
 //   a character, typed or entered with Alt and the keypad  its code page 437
 //                                                          byte, '?' when that

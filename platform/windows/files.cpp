@@ -28,6 +28,11 @@ ErrorPlace PlaceFor(std::string_view name, FileOp op, uint64_t offset = 0,
   return FilePlace(name, op, offset / (recordSize == 0 ? 1 : recordSize));
 }
 
+[[noreturn]] void RaiseNotRegular(ErrorPlace place, std::string_view name, std::string action) {
+  RaiseRunTimeError(kErrAccessDenied, place, std::string(name), std::move(action),
+                    std::string(kNotRegularReason));
+}
+
 std::string OpenAction(OpenMode mode) {
   switch (mode) {
     case OpenMode::ReadOnly: return "cannot open for reading";
@@ -120,14 +125,27 @@ class WindowsFiles final : public Files {
   }
 
   bool Exists(std::string_view name) override {
+    const FileLook look = Look(name);
+    if (look.Kind == FileLookKind::NotRegular)
+      RaiseNotRegular(PlaceFor(name, FileOp::Open), name, "cannot open");
+    return look.Kind == FileLookKind::Readable;
+  }
+
+  // By the name's attributes, without opening the file: a file another
+  // node is making (a lock it holds open alone) is seen as there.
+  FileLook Look(std::string_view name) override {
     CheckForStopSignal();
     const std::wstring path = Resolve(name);
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    const bool regular = IsRegular(h);
-    CloseHandle(h);
-    return regular;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD err = GetLastError();
+      if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND || err == ERROR_INVALID_NAME)
+        return {};
+      return {FileLookKind::Unreadable, win::ReasonForWindowsError(err)};
+    }
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
+      return {FileLookKind::NotRegular, std::string(kNotRegularReason)};
+    return {FileLookKind::Readable, {}};
   }
 
   FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize,
@@ -151,12 +169,16 @@ class WindowsFiles final : public Files {
     }
     const ErrorPlace place = PlaceFor(name, op);
     const std::wstring path = Resolve(name);
+    // A directory under the name is refused as such, not as a denial.
+    if (const DWORD a = GetFileAttributesW(path.c_str());
+        a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      RaiseNotRegular(place, name, OpenAction(mode));
     HANDLE h = CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) RaiseWindowsError(GetLastError(), place, name, OpenAction(mode));
     if (!IsRegular(h)) {
       CloseHandle(h);
-      RaiseWindowsError(win::kErrorAccessDenied, place, name, OpenAction(mode));
+      RaiseNotRegular(place, name, OpenAction(mode));
     }
     if (mode == OpenMode::CreateTruncate && !SetLength(h, 0)) {
       const DWORD err = GetLastError();
@@ -293,8 +315,7 @@ class WindowsFiles final : public Files {
     const std::wstring path = Resolve(name);
     const DWORD attrs = GetFileAttributesW(path.c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES) return;  // nothing to overwrite
-    if (attrs & FILE_ATTRIBUTE_DIRECTORY)
-      RaiseWindowsError(win::kErrorAccessDenied, place, name, "cannot open for writing");
+    if (attrs & FILE_ATTRIBUTE_DIRECTORY) RaiseNotRegular(place, name, "cannot open for writing");
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {

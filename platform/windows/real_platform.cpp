@@ -4,14 +4,18 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <optional>
 
+#include "platform/command_line.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
 #include "platform/windows/console.h"
+#include "platform/windows/system_error.h"
 
 namespace qz {
 
@@ -21,6 +25,19 @@ void WriteStandardStream(int stream, std::string_view text) {
   std::FILE* f = stream == 2 ? stderr : stdout;
   std::fwrite(text.data(), 1, text.size(), f);
   std::fflush(f);
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) {
+    if (argc < 1) return {};
+    return std::vector<std::string>(argv + 1, argv + argc);
+  }
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) args.push_back(win::Narrow(wide[i]));
+  LocalFree(wide);
+  return args;
 }
 
 void UseBinaryStandardStreams() {

@@ -68,6 +68,15 @@ TEST_F(ProgramTest, ArgumentsItDoesNotTakeEndWithStatus3) {
   }
 }
 
+// On Windows too, where main's own arguments would hold '?' for what the
+// console's code page lacks.
+TEST_F(ProgramTest, AnArgumentOutsideASCIIReachesTheProgramIntact) {
+  const proc::Outcome o = Start({"p\xc3\xa4ge\xe2\x82\xac"});  // "päge€"
+  EXPECT_EQ(o.status, 3);
+  EXPECT_NE(o.output.find("there is no page \"p\xc3\xa4ge\xe2\x82\xac\""), std::string::npos)
+      << o.output;
+}
+
 TEST_F(ProgramTest, APageIntoAFileIsPlainText) {
   const proc::Outcome o = Start({"players"});
   EXPECT_EQ(o.status, 0);

@@ -79,6 +79,23 @@ TEST_F(WindowsFilesTest, FailuresGiveTheRunTimeCodesOfLinux) {
   EXPECT_TRUE(SetFileAttributesW(WidePath("ship.qz").c_str(), FILE_ATTRIBUTE_NORMAL));
 }
 
+// Presence by the name's attributes: a file that another process holds open
+// with no sharing at all (a lock being made) is there, a folder is refused.
+TEST_F(WindowsFilesTest, ExistsTellsPresenceWithoutOpeningTheFile) {
+  EXPECT_FALSE(files.Exists("QZNODE.DAT"));
+  HANDLE held = CreateFileW(WidePath("QZNODE.DAT").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(files.Exists("qznode.dat"));
+  CloseHandle(held);
+  ASSERT_TRUE(CreateDirectoryW(WidePath("BASES.QZ").c_str(), nullptr));
+  EXPECT_EQ(files.Look("BASES.QZ").Kind, FileLookKind::NotRegular);
+  const auto end = EndOf([&] { (void)files.Exists("BASES.QZ"); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->Code, 5);
+  EXPECT_EQ(end->Reason, kNotRegularReason);
+}
+
 TEST_F(WindowsFilesTest, SystemReasonHasNoLineEnd) {
   const std::string reason = win::ReasonForWindowsError(win::kErrorFileNotFound);
   ASSERT_FALSE(reason.empty());
