@@ -256,6 +256,12 @@ TEST_F(SiteTest, ASiteIsReplacedWholeWhileAReaderHoldsTheOldOne) {
     EXPECT_EQ(held, "the old site's page");
     EXPECT_EQ(Slurp(dir / "players.html"), FileNamed(Site(), "players.html")->Bytes);
     EXPECT_FALSE(fs::exists(dir / "stale.html"));
+    reader.close();
+#ifdef _WIN32
+    // Windows removes no file a reader holds open: the old site waited
+    // beside the new one, and the next run clears it.
+    ASSERT_EQ(Publish({"--html", dir.string()}), 0);
+#endif
     EXPECT_EQ(NamesIn(web.Path()), std::vector<std::string>{"krathmor"});
   }
 }
