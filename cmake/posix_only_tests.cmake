@@ -13,6 +13,8 @@ set(QZ_POSIX_ONLY_TESTS
   tests/daily_check_test.cpp
   tests/error_lines_test.cpp
   tests/nothing_hangs_test.cpp
+  # Debian's chromium, started headless (as root with --no-sandbox)
+  view/tests/chromium_test.cpp
 )
 
 # Removes the sources named above from the list in `var` in a Windows build.

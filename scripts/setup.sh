@@ -21,6 +21,10 @@ have_cmd tmux || need+=(tmux)
 have_cmd scdoc || need+=(scdoc)
 have_cmd man || need+=(man-db)
 have_cmd groff || need+=(groff-base)
+# QZVIEW's web site is tried in a real browser, headless (view/tests/chromium_test.cpp),
+# whose screenshots the test decodes with zlib.
+[ -x /usr/bin/chromium ] || need+=(chromium)
+have_pkg zlib1g-dev || need+=(zlib1g-dev)
 if [ "${QZ_WITH_PACKAGE:-0}" = 1 ]; then
   # The Debian package: dpkg-shlibdeps computes its dependencies, lintian checks it.
   have_cmd dpkg-shlibdeps || need+=(dpkg-dev)
