@@ -49,7 +49,8 @@ pages=$(for f in docs/man/*.1.scd; do f=${f##*/}; echo "${f%.1.scd}"; done)
     page=${page%.scd}
     echo "/usr/share/man/man${page##*.}/$page.gz"
   done
-  for f in README.md docs/sysop-guide.md docs/qzview-json.md copyright changelog.gz; do
+  for f in README.md docs/sysop-guide.md docs/qzview-json.md docs/qzview-index.png \
+    docs/qzview-map.png copyright changelog.gz; do
     echo "/usr/share/doc/$name/$f"
   done
   for f in examples/*; do

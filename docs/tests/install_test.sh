@@ -32,7 +32,8 @@ expected="$work/expected"
     page=${page%.scd}
     echo "share/man/man${page##*.}/$page"
   done
-  for f in README.md docs/sysop-guide.md docs/qzview-json.md copyright; do
+  for f in README.md docs/sysop-guide.md docs/qzview-json.md docs/qzview-index.png \
+    docs/qzview-map.png copyright; do
     echo "share/doc/krathmor2-sysop/$f"
   done
   for f in "$source"/examples/*; do
@@ -66,7 +67,7 @@ check_tree() {  # check_tree ROOT WHAT
     cmp -s "$f" "$source/examples/${f##*/}" || fail "$what: ${f#"$root"/} is the example as written"
   done
   cmp -s "$root/share/doc/krathmor2-sysop/README.md" "$source/README.md" || fail "$what: README.md as written"
-  for f in sysop-guide.md qzview-json.md; do
+  for f in sysop-guide.md qzview-json.md qzview-index.png qzview-map.png; do
     cmp -s "$root/share/doc/krathmor2-sysop/docs/$f" "$source/docs/$f" || fail "$what: docs/$f as written"
   done
 }
