@@ -79,9 +79,9 @@ constexpr std::array<MenuRow, kMenuRows> kRows = {{
     {.Label = "Hours Between Calls         > ", .Kind = RowKind::Number, .Prompt = &kHoursPrompt,
      .Number = &GameConfig::HoursBetweenCalls, .Low = 0, .High = INT16_MAX},
     {.Label = "Sysop's Handle              > ", .Kind = RowKind::Text, .Prompt = &kHandlePrompt,
-     .Text = &GameConfig::SysopHandle, .Width = 20},
+     .Text = &GameConfig::SysopHandle, .Width = kConfigSysopHandle.Kept},
     {.Label = "Name of Complex Building    > ", .Kind = RowKind::Text, .Prompt = &kComplexPrompt,
-     .Text = &GameConfig::ComplexName, .Width = 20},
+     .Text = &GameConfig::ComplexName, .Width = kConfigComplexName.Kept},
     {.Label = "Minutes Per Player          > ", .Kind = RowKind::Number, .Prompt = &kMinutesPrompt,
      .Number = &GameConfig::MinutesPerPlayer, .Low = 0, .High = INT16_MAX},
     {.Label = "File Name for Maps (MAP.*)  > ", .Kind = RowKind::Map, .Prompt = &kMapPrompt,
@@ -94,7 +94,7 @@ constexpr std::array<MenuRow, kMenuRows> kRows = {{
      .Letter = &GameConfig::MultiNode, .Toggle = {'Y', 'N', "Yes", "No "}},
     {.Label = "Reset and Create New Game   > ", .Kind = RowKind::Reset},
     {.Label = "Name of Sysop from BBS      > ", .Kind = RowKind::Text, .Prompt = &kRealNamePrompt,
-     .Text = &GameConfig::SysopRealName, .Width = 20},
+     .Text = &GameConfig::SysopRealName, .Width = kConfigSysopRealName.Kept},
     {.Label = "Color Top10 Name/Path       > ", .Kind = RowKind::Path, .Prompt = &kColorPathPrompt,
      .Text = &GameConfig::ColorTopTenPath},
     {.Label = "Ascii Top10 Name/Path       > ", .Kind = RowKind::Path, .Prompt = &kAsciiPathPrompt,
@@ -290,13 +290,13 @@ std::string ApplyTextRule(std::string_view line, const std::string& old, size_t 
 
 std::string ApplyMapRule(std::string_view line, const std::string& old) {
   std::string up = UpperCaseText(line);
-  if (!up.empty() && up[0] != ' ') return up.substr(0, 8);
+  if (!up.empty() && up[0] != ' ') return up.substr(0, kConfigMapBaseName.Kept);
   return old;
 }
 
 std::string ApplyPathRule(std::string_view line) {
   std::string up = UpperCaseText(line);
-  if (up.size() > 4) return up.substr(0, 30);
+  if (up.size() > 4) return up.substr(0, kConfigColorTopTenPath.Kept);  // both paths alike
   return "NONE";
 }
 

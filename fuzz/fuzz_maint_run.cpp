@@ -432,12 +432,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qz::ClockReading start;
   start.Year = static_cast<uint16_t>(1985 + in.Byte() % 110);
   start.Month = static_cast<uint16_t>(1 + in.Byte() % 12);
-  {
-    unsigned length = qz::kMonthLengths[start.Month];
-    const bool leap = (start.Year % 4 == 0 && start.Year % 100 != 0) || start.Year % 400 == 0;
-    if (start.Month == 2 && leap) length = 29;
-    start.Day = static_cast<uint16_t>(1 + in.Byte() % length);
-  }
+  start.Day = static_cast<uint16_t>(
+      1 + in.Byte() % static_cast<unsigned>(qz::SystemMonthLength(start.Year, start.Month)));
   start.Hour = static_cast<uint16_t>(in.Byte() % 24);
   start.Minute = static_cast<uint16_t>(in.Byte() % 60);
   start.Second = static_cast<uint16_t>(in.Byte() % 60);

@@ -60,7 +60,7 @@ bool ReadClock(Platform& p, Calendar& cal) {
 
 int WeekdayOf(uint16_t year, uint16_t month, uint16_t day) {
   if (month < 1 || month > 12 || day < 1) return -1;
-  bool leapDay = month == 2 && year % 4 == 0 && day == 29;
+  bool leapDay = month == 2 && GameLeapYear(year) && day == 29;
   if (!leapDay && day > kMonthLengths[month]) return -1;
   // The system calendar knows 29 February of a leap year, so its weekday is
   // used as it comes.

@@ -20,7 +20,22 @@ struct Calendar {
   std::string LongDateText;  // up to 40: "Monday, March 5, 1990"
 };
 
+// The months of a common year; the game's day count takes every year as one.
 inline constexpr uint16_t kMonthLengths[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// Two calendars meet here; keep them apart.
+// The game's leap rule: a date check lets 29 February stand in every year
+// divisible by four (its day count still gives every year 365 days).
+[[nodiscard]] constexpr bool GameLeapYear(int year) { return year % 4 == 0; }
+// The system calendar's leap rule, the Gregorian one: every fourth year, but
+// not a century year unless it is divisible by 400.
+[[nodiscard]] constexpr bool GregorianLeapYear(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+// The days of a month (1 to 12) of the system calendar.
+[[nodiscard]] constexpr int SystemMonthLength(int year, int month) {
+  return month == 2 && GregorianLeapYear(year) ? 29 : kMonthLengths[month];
+}
 
 // (Year - 1990) * 365 + Day + the lengths of the months before; nothing for
 // a date the count cannot hold (before 1990, or the first sum negative). From

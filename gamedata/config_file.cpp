@@ -17,12 +17,6 @@ namespace qz {
 
 namespace {
 
-// Widths the configuration program keeps.
-constexpr size_t kWidthName = 20;      // lines 3, 4, 10
-constexpr size_t kWidthMap = 8;        // line 6
-constexpr size_t kWidthReserved = 80;  // lines 11, 12
-constexpr size_t kWidthTopTen = 30;    // lines 13, 14
-
 std::string Cut(std::string_view text, size_t width) { return std::string(text.substr(0, width)); }
 
 int HexDigit(char c) {
@@ -73,18 +67,18 @@ void WriteConfigLines(TextWriter& out, const GameConfig& c) {
   auto character = [](char ch) { return ch == 0 ? std::string() : std::string(1, ch); };
   out.WriteLine(character(c.VideoOutput));
   out.WriteLine(std::to_string(c.HoursBetweenCalls));
-  out.WriteLine(Cut(c.SysopHandle, kWidthName));
-  out.WriteLine(Cut(c.ComplexName, kWidthName));
+  out.WriteLine(Cut(c.SysopHandle, kConfigSysopHandle.Kept));
+  out.WriteLine(Cut(c.ComplexName, kConfigComplexName.Kept));
   out.WriteLine(std::to_string(c.MinutesPerPlayer));
-  out.WriteLine(Cut(c.MapBaseName, kWidthMap));
+  out.WriteLine(Cut(c.MapBaseName, kConfigMapBaseName.Kept));
   out.WriteLine(std::to_string(c.CombatDelay));
   out.WriteLine(character(c.FossilDriver));
   out.WriteLine(character(c.MultiNode));
-  out.WriteLine(Cut(c.SysopRealName, kWidthName));
-  out.WriteLine(Cut(c.ReservedLine11, kWidthReserved));
-  out.WriteLine(Cut(c.ReservedLine12, kWidthReserved));
-  out.WriteLine(Cut(c.ColorTopTenPath, kWidthTopTen));
-  out.WriteLine(Cut(c.AsciiTopTenPath, kWidthTopTen));
+  out.WriteLine(Cut(c.SysopRealName, kConfigSysopRealName.Kept));
+  out.WriteLine(Cut(c.ReservedLine11, kConfigReservedLine11.Kept));
+  out.WriteLine(Cut(c.ReservedLine12, kConfigReservedLine12.Kept));
+  out.WriteLine(Cut(c.ColorTopTenPath, kConfigColorTopTenPath.Kept));
+  out.WriteLine(Cut(c.AsciiTopTenPath, kConfigAsciiTopTenPath.Kept));
 }
 
 }  // namespace
@@ -140,15 +134,15 @@ GameConfig LoadConfig(Platform& p) {
   TextReader in(p.files, kConfigFileName);
   GameConfig c;
   c.VideoOutput = ReadCharLine(in);
-  c.HoursBetweenCalls = ReadNumberLine(in, 2);
-  c.SysopHandle = in.ReadLine(kWidthName);
-  c.ComplexName = in.ReadLine(kWidthName);
-  c.MinutesPerPlayer = ReadNumberLine(in, 5);
-  c.MapBaseName = in.ReadLine(kWidthMap);
-  c.CombatDelay = ReadNumberLine(in, 7);
+  c.HoursBetweenCalls = ReadNumberLine(in, kConfigHoursBetweenCalls.Number);
+  c.SysopHandle = in.ReadLine(kConfigSysopHandle.Kept);
+  c.ComplexName = in.ReadLine(kConfigComplexName.Kept);
+  c.MinutesPerPlayer = ReadNumberLine(in, kConfigMinutesPerPlayer.Number);
+  c.MapBaseName = in.ReadLine(kConfigMapBaseName.Kept);
+  c.CombatDelay = ReadNumberLine(in, kConfigCombatDelay.Number);
   c.FossilDriver = ReadCharLine(in);
   c.MultiNode = ReadCharLine(in);
-  c.SysopRealName = in.ReadLine(kWidthName);
+  c.SysopRealName = in.ReadLine(kConfigSysopRealName.Kept);
   if (in.Eof()) {
     // A ten-line file of an older version.
     c.ReservedLine11 = "UNKNOWN BBS";
@@ -156,14 +150,14 @@ GameConfig LoadConfig(Platform& p) {
     c.ColorTopTenPath = "TOPTENC.BUL";
     c.AsciiTopTenPath = "TOPTENA.BUL";
   } else {
-    c.ReservedLine11 = in.ReadLine(kWidthReserved);
-    c.ReservedLine12 = in.ReadLine(kWidthReserved);
+    c.ReservedLine11 = in.ReadLine(kConfigReservedLine11.Kept);
+    c.ReservedLine12 = in.ReadLine(kConfigReservedLine12.Kept);
     if (in.Eof()) {
       c.ColorTopTenPath = "TOPTENC.BUL";
       c.AsciiTopTenPath = "TOPTENA.BUL";
     } else {
-      c.ColorTopTenPath = in.ReadLine(kWidthTopTen);
-      c.AsciiTopTenPath = in.ReadLine(kWidthTopTen);
+      c.ColorTopTenPath = in.ReadLine(kConfigColorTopTenPath.Kept);
+      c.AsciiTopTenPath = in.ReadLine(kConfigAsciiTopTenPath.Kept);
     }
   }
   in.Close();
@@ -192,28 +186,29 @@ MaintConfigReading ReadMaintConfig(Platform& p) {
     return static_cast<uint32_t>(*v);
   };
 
-  std::string line1 = in.ReadLine(10);
-  c.DirectVideo = line1 != "B";
+  // Each line as a text of the width the maintenance program reads.
+  auto line = [&in](const ConfigLineFormat& f) { return in.ReadLine(f.Read); };
+  c.DirectVideo = line(kConfigVideoOutput) != "B";
   r.VideoRead = true;
-  const auto hours = number(in.ReadLine(10), 2);
+  const auto hours = number(line(kConfigHoursBetweenCalls), kConfigHoursBetweenCalls.Number);
   if (!hours) return r;
   c.HoursBetweenCalls = static_cast<int16_t>(*hours & 0xFFFF);
-  c.SysopHandle = in.ReadLine(20);
-  c.ComplexName = in.ReadLine(20);
-  const auto minutes = number(in.ReadLine(10), 5);
+  c.SysopHandle = line(kConfigSysopHandle);
+  c.ComplexName = line(kConfigComplexName);
+  const auto minutes = number(line(kConfigMinutesPerPlayer), kConfigMinutesPerPlayer.Number);
   if (!minutes) return r;
   c.MinutesPerPlayer = static_cast<int16_t>(*minutes & 0xFFFF);
-  c.MapBaseName = in.ReadLine(8);
-  const auto delay = number(in.ReadLine(10), 7);
+  c.MapBaseName = line(kConfigMapBaseName);
+  const auto delay = number(line(kConfigCombatDelay), kConfigCombatDelay.Number);
   if (!delay) return r;
   c.CombatDelay = static_cast<uint8_t>(*delay & 0xFF);
-  c.FossilDriver = in.ReadLine(10) == "Y";
-  c.MultiNode = in.ReadLine(10) == "Y";
-  c.SysopRealName = in.ReadLine(20);
-  in.ReadLine(80);  // lines 11 and 12 are the game's
-  in.ReadLine(20);
-  c.ColorTopTenPath = UpperCaseText(in.ReadLine(80));
-  c.AsciiTopTenPath = UpperCaseText(in.ReadLine(80));
+  c.FossilDriver = line(kConfigFossilDriver) == "Y";
+  c.MultiNode = line(kConfigMultiNode) == "Y";
+  c.SysopRealName = line(kConfigSysopRealName);
+  (void)line(kConfigReservedLine11);  // lines 11 and 12 are the game's
+  (void)line(kConfigReservedLine12);
+  c.ColorTopTenPath = UpperCaseText(line(kConfigColorTopTenPath));
+  c.AsciiTopTenPath = UpperCaseText(line(kConfigAsciiTopTenPath));
   in.Close();
   return r;
 }
@@ -222,7 +217,7 @@ std::optional<std::string> ReadMapBaseNameForWeather(Platform& p) {
   if (!p.files.Exists(kConfigFileName)) return std::nullopt;
   TextReader in(p.files, kConfigFileName);
   std::string line;
-  for (int i = 1; i <= 6; ++i) line = in.ReadLine(8);
+  for (int i = 1; i <= kConfigMapBaseName.Number; ++i) line = in.ReadLine(kConfigMapBaseName.Read);
   in.Close();
   return line;
 }

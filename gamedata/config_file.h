@@ -14,6 +14,35 @@ namespace qz {
 
 inline constexpr std::string_view kConfigFileName = "QZCONFIG.DAT";
 
+// One line of QZCONFIG.DAT: its number, the setting it holds, and how many of
+// its characters each program takes: Kept, what the configuration program
+// keeps and writes (0 for a number); Read, what the maintenance program reads
+// of it. The one table of the file's lines: the reader, the writer, the
+// editor and QZVIEW take their line numbers and widths from here.
+struct ConfigLineFormat {
+  int Number = 0;
+  std::string_view Field;
+  size_t Kept = 0;
+  size_t Read = 0;
+};
+inline constexpr ConfigLineFormat kConfigVideoOutput{1, "VideoOutput", 1, 10};
+inline constexpr ConfigLineFormat kConfigHoursBetweenCalls{2, "HoursBetweenCalls", 0, 10};
+inline constexpr ConfigLineFormat kConfigSysopHandle{3, "SysopHandle", 20, 20};
+inline constexpr ConfigLineFormat kConfigComplexName{4, "ComplexName", 20, 20};
+inline constexpr ConfigLineFormat kConfigMinutesPerPlayer{5, "MinutesPerPlayer", 0, 10};
+inline constexpr ConfigLineFormat kConfigMapBaseName{6, "MapBaseName", 8, 8};
+inline constexpr ConfigLineFormat kConfigCombatDelay{7, "CombatDelay", 0, 10};
+inline constexpr ConfigLineFormat kConfigFossilDriver{8, "FossilDriver", 1, 10};
+inline constexpr ConfigLineFormat kConfigMultiNode{9, "MultiNode", 1, 10};
+inline constexpr ConfigLineFormat kConfigSysopRealName{10, "SysopRealName", 20, 20};
+inline constexpr ConfigLineFormat kConfigReservedLine11{11, "ReservedLine11", 80, 80};
+inline constexpr ConfigLineFormat kConfigReservedLine12{12, "ReservedLine12", 80, 20};
+inline constexpr ConfigLineFormat kConfigColorTopTenPath{13, "ColorTopTenPath", 30, 80};
+inline constexpr ConfigLineFormat kConfigAsciiTopTenPath{14, "AsciiTopTenPath", 30, 80};
+inline constexpr int kConfigLineCount = 14;
+// A file of an older version ends after line 10.
+inline constexpr int kConfigOldLineCount = 10;
+
 // The settings as the configuration program holds them: the three character
 // lines as their first character (0 when the line was missing or empty), the
 // number lines as 16-bit values, the texts cut to their widths.

@@ -117,17 +117,16 @@ class Checker {
       return;
 
     if (const auto& end = g_.MaintConfigEnd) {
-      int line = 0;
-      const char* field = "";
+      const ConfigLineFormat* line = nullptr;
       if (end->Kind == EndKind::Halt && end->Code == kHaltBadHoursBetweenCalls)
-        line = 2, field = "HoursBetweenCalls";
+        line = &kConfigHoursBetweenCalls;
       if (end->Kind == EndKind::Halt && end->Code == kHaltBadMinutesPerPlayer)
-        line = 5, field = "MinutesPerPlayer";
+        line = &kConfigMinutesPerPlayer;
       if (end->Kind == EndKind::Halt && end->Code == kHaltBadCombatDelay)
-        line = 7, field = "CombatDelay";
-      if (line != 0) {
-        Error(name, "line " + Num(line), field,
-              Quote(g_.ConfigLine(line).substr(0, 10)) + " is not a whole number",
+        line = &kConfigCombatDelay;
+      if (line != nullptr) {
+        Error(name, "line " + Num(line->Number), std::string(line->Field),
+              Quote(g_.ConfigRead(*line)) + " is not a whole number",
               "MAINTQZ ends with " + HaltWords(end->Code));
       } else if (end->Kind == EndKind::Halt) {
         Error(name, "", "", "the maintenance program's reading stops",
@@ -139,43 +138,46 @@ class Checker {
     }
 
     const size_t lines = g_.ConfigLines.size();
-    if (lines < 10) {
+    if (lines < static_cast<size_t>(kConfigOldLineCount)) {
       Warn(
           name, "", "", "holds " + Num(static_cast<int64_t>(lines)) + " lines of 14",
           "MAINTQZ reads the missing lines as empty texts; QZCONFIG writes all fourteen on a save");
     }
-    const std::string video = g_.ConfigLine(1).substr(0, 10);
+    const std::string video = g_.ConfigRead(kConfigVideoOutput);
     if (lines >= 1 && video != "D" && video != "B")
-      Warn(name, "line 1", "VideoOutput", Quote(video) + " is neither \"D\" nor \"B\"",
+      Warn(name, "line 1", std::string(kConfigVideoOutput.Field),
+           Quote(video) + " is neither \"D\" nor \"B\"",
            "MAINTQZ writes straight to video memory (only \"B\" selects the BIOS)");
-    for (int line : {8, 9}) {
-      const std::string text = g_.ConfigLine(line).substr(0, 10);
-      if (static_cast<size_t>(line) <= lines && text != "Y" && text != "N")
-        Warn(name, "line " + Num(line), line == 8 ? "FossilDriver" : "MultiNode",
+    for (const ConfigLineFormat* line : {&kConfigFossilDriver, &kConfigMultiNode}) {
+      const std::string text = g_.ConfigRead(*line);
+      if (static_cast<size_t>(line->Number) <= lines && text != "Y" && text != "N")
+        Warn(name, "line " + Num(line->Number), std::string(line->Field),
              Quote(text) + " is neither \"Y\" nor \"N\"",
              "MAINTQZ takes it as off (only \"Y\" is on)");
     }
-    for (int line : {2, 5}) {
-      const auto v = ParseWholeNumber(g_.ConfigLine(line).substr(0, 10));
+    for (const ConfigLineFormat* line : {&kConfigHoursBetweenCalls, &kConfigMinutesPerPlayer}) {
+      const auto v = ParseWholeNumber(g_.ConfigRead(*line));
       if (v && static_cast<int16_t>(*v & 0xFFFF) < 0)
-        Warn(name, "line " + Num(line), line == 2 ? "HoursBetweenCalls" : "MinutesPerPlayer",
+        Warn(name, "line " + Num(line->Number), std::string(line->Field),
              Num(static_cast<int16_t>(*v & 0xFFFF)) + " is negative",
              "MAINTQZ passes it to the game as it is");
     }
-    if (const auto v = ParseWholeNumber(g_.ConfigLine(7).substr(0, 10))) {
+    if (const auto v = ParseWholeNumber(g_.ConfigRead(kConfigCombatDelay))) {
       const int16_t delay = static_cast<int16_t>(*v & 0xFFFF);
       if (delay < 20 || delay > 70) {
         std::string consequence = "the programs pass it on; the game's slowest delay is 70";
         if (delay < 0 || delay > 255)
           consequence = "MAINTQZ keeps its low 8 bits, " + Num(static_cast<uint8_t>(delay & 0xFF)) +
                         "; QZCONFIG shows " + Num(delay) + " until the row is edited";
-        Warn(name, "line 7", "CombatDelay", Num(delay) + " is outside 20 to 70", consequence);
+        Warn(name, "line " + Num(kConfigCombatDelay.Number), std::string(kConfigCombatDelay.Field),
+             Num(delay) + " is outside 20 to 70", consequence);
       }
     }
-    const std::string base = g_.ConfigLine(6);
-    if (base.size() > 8)
-      Warn(name, "line 6", "MapBaseName", Quote(base) + " is longer than 8 characters",
-           "the programs use " + Quote(base.substr(0, 8)));
+    const std::string base = g_.ConfigLine(kConfigMapBaseName.Number);
+    if (base.size() > kConfigMapBaseName.Read)
+      Warn(name, "line " + Num(kConfigMapBaseName.Number), std::string(kConfigMapBaseName.Field),
+           Quote(base) + " is longer than 8 characters",
+           "the programs use " + Quote(base.substr(0, kConfigMapBaseName.Read)));
   }
 
   void Lock() {

@@ -124,8 +124,7 @@ std::vector<const PlayerSlot*> PlayersAt(const GameState& g, int level, int x, i
 std::string LastMaintenanceDate(const ClockReading& now, uint8_t day) {
   int year = now.Year, month = now.Month;
   for (int i = 0; i < 13; ++i) {
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    const int length = month == 2 && leap ? 29 : kMonthLengths[month];
+    const int length = SystemMonthLength(year, month);
     if (day >= 1 && day <= length && (i > 0 || day <= now.Day)) {
       char text[48];
       std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, static_cast<int>(day));

@@ -146,7 +146,7 @@ GameState LoadGame(Platform& p) {
     g.MaintConfigEnd = end;
   }
   if (g.ConfigFile.Readable()) {
-    g.MapBaseName = g.ConfigLine(6).substr(0, 8);
+    g.MapBaseName = g.ConfigRead(kConfigMapBaseName);
   } else {
     g.MapBaseName = std::string(kDefaultMapBaseName);
     g.MapBaseNameAssumed = true;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gamedata/calendar.h"
+#include "gamedata/config_file.h"
 #include "gamedata/map_level.h"
 #include "gamedata/player_record.h"
 #include "gamedata/world_records.h"
@@ -112,7 +113,11 @@ struct GameState {
   const MapState& Map(int index) const { return Maps[static_cast<size_t>(index - 1)]; }
   // The configuration line n (1-based) as read, "" past the end.
   std::string ConfigLine(int n) const;
-  bool MultiNode() const { return ConfigFile.Readable() && ConfigLine(9) == "Y"; }
+  // The line as the maintenance program reads it (its first f.Read characters).
+  std::string ConfigRead(const ConfigLineFormat& f) const {
+    return ConfigLine(f.Number).substr(0, f.Read);
+  }
+  bool MultiNode() const { return ConfigFile.Readable() && ConfigRead(kConfigMultiNode) == "Y"; }
 };
 
 // Reads the whole game through p (whose files should be a ReadOnlyFiles).

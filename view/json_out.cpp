@@ -57,16 +57,16 @@ json Summary(const GameState& g, const std::vector<Finding>& findings) {
   const GameTotals t = TotalsOf(g);
   json j = Object(30);
   const bool cfg = g.ConfigFile.Readable();
-  auto line = [&](int n, size_t width) {
-    return cfg ? json(U(g.ConfigLine(n).substr(0, width))) : json(nullptr);
+  auto line = [&](const ConfigLineFormat& f) {
+    return cfg ? json(U(g.ConfigRead(f))) : json(nullptr);
   };
-  j["sysop_handle"] = line(3, 20);
-  j["sysop_real_name"] = line(10, 20);
-  j["complex_name"] = line(4, 20);
+  j["sysop_handle"] = line(kConfigSysopHandle);
+  j["sysop_real_name"] = line(kConfigSysopRealName);
+  j["complex_name"] = line(kConfigComplexName);
   j["multi_node"] = g.MultiNode();
   j["map_base_name"] = U(g.MapBaseName);
-  j["color_top_ten_path"] = line(13, 80);
-  j["ascii_top_ten_path"] = line(14, 80);
+  j["color_top_ten_path"] = line(kConfigColorTopTenPath);
+  j["ascii_top_ten_path"] = line(kConfigAsciiTopTenPath);
   j["today_day"] = g.Today ? json(*g.Today) : json(nullptr);
   j["today_date"] = g.Today ? DateOf(*g.Today) : json(nullptr);
   j["last_maintenance_day_of_month"] = g.Ship ? json(g.Ship->LastMaintDay) : json(nullptr);
@@ -108,31 +108,33 @@ json Config(const GameState& g) {
   for (const std::string& l : g.ConfigLines) lines.push_back(U(l));
   j["lines"] = std::move(lines);
   const bool cfg = g.ConfigFile.Readable();
-  auto text = [&](int n, size_t width) {
-    return cfg ? json(U(g.ConfigLine(n).substr(0, width))) : json(nullptr);
+  // Each line as the maintenance program reads it; the game's own lines 11
+  // and 12 as the configuration program keeps them.
+  auto read = [&](const ConfigLineFormat& f) { return g.ConfigRead(f); };
+  auto text = [&](const ConfigLineFormat& f) { return cfg ? json(U(read(f))) : json(nullptr); };
+  auto kept = [&](const ConfigLineFormat& f) {
+    return cfg ? json(U(g.ConfigLine(f.Number).substr(0, f.Kept))) : json(nullptr);
   };
-  auto number = [&](int n) {
+  auto number = [&](const ConfigLineFormat& f) {
     if (!cfg) return json(nullptr);
-    const auto v = ParseWholeNumber(g.ConfigLine(n).substr(0, 10));
+    const auto v = ParseWholeNumber(read(f));
     return v ? json(static_cast<int16_t>(*v & 0xFFFF)) : json(nullptr);
   };
-  auto flag = [&](int n) {
-    return cfg ? json(g.ConfigLine(n).substr(0, 10) == "Y") : json(nullptr);
-  };
-  j["video_output"] = text(1, 10);
-  j["hours_between_calls"] = number(2);
-  j["sysop_handle"] = text(3, 20);
-  j["complex_name"] = text(4, 20);
-  j["minutes_per_player"] = number(5);
-  j["map_base_name"] = text(6, 8);
-  j["combat_delay"] = number(7);
-  j["fossil_driver"] = flag(8);
-  j["multi_node"] = flag(9);
-  j["sysop_real_name"] = text(10, 20);
-  j["reserved_line_11"] = text(11, 80);
-  j["reserved_line_12"] = text(12, 80);
-  j["color_top_ten_path"] = text(13, 80);
-  j["ascii_top_ten_path"] = text(14, 80);
+  auto flag = [&](const ConfigLineFormat& f) { return cfg ? json(read(f) == "Y") : json(nullptr); };
+  j["video_output"] = text(kConfigVideoOutput);
+  j["hours_between_calls"] = number(kConfigHoursBetweenCalls);
+  j["sysop_handle"] = text(kConfigSysopHandle);
+  j["complex_name"] = text(kConfigComplexName);
+  j["minutes_per_player"] = number(kConfigMinutesPerPlayer);
+  j["map_base_name"] = text(kConfigMapBaseName);
+  j["combat_delay"] = number(kConfigCombatDelay);
+  j["fossil_driver"] = flag(kConfigFossilDriver);
+  j["multi_node"] = flag(kConfigMultiNode);
+  j["sysop_real_name"] = text(kConfigSysopRealName);
+  j["reserved_line_11"] = kept(kConfigReservedLine11);
+  j["reserved_line_12"] = kept(kConfigReservedLine12);
+  j["color_top_ten_path"] = text(kConfigColorTopTenPath);
+  j["ascii_top_ten_path"] = text(kConfigAsciiTopTenPath);
   json m = Object(4);
   m["reads_it"] = !g.MaintConfigEnd.has_value();
   const bool halt = g.MaintConfigEnd && g.MaintConfigEnd->Kind == EndKind::Halt;

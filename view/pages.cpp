@@ -319,9 +319,9 @@ Page SummaryPage(const GameState& g, const std::vector<Finding>& findings, Width
   auto& b = page.Body;
   const bool cfg = g.ConfigFile.Readable();
   if (cfg) {
-    b.push_back(Labelled(
-        "Sysop", g.ConfigLine(3).substr(0, 20) + ", real name " + g.ConfigLine(10).substr(0, 20)));
-    b.push_back(Labelled("Complex", g.ConfigLine(4).substr(0, 20)));
+    b.push_back(Labelled("Sysop", g.ConfigRead(kConfigSysopHandle) + ", real name " +
+                                      g.ConfigRead(kConfigSysopRealName)));
+    b.push_back(Labelled("Complex", g.ConfigRead(kConfigComplexName)));
     b.push_back(Labelled("MultiNode", g.MultiNode() ? "on" : "off"));
   } else {
     b.push_back(Labelled("Configuration",
@@ -329,11 +329,12 @@ Page SummaryPage(const GameState& g, const std::vector<Finding>& findings, Width
                          kAttrError));
   }
   b.push_back(Labelled("Map files", MapLevelFileName(g.MapBaseName, 1) + " to " +
-                                        MapLevelFileName(g.MapBaseName, 5) +
+                                        MapLevelFileName(g.MapBaseName, kMapLevels) +
                                         (g.MapBaseNameAssumed ? " (the default name)" : "")));
   if (cfg)
-    b.push_back(Labelled("Top-ten bulletins", g.ConfigLine(13).substr(0, 80) + " (colour), " +
-                                                  g.ConfigLine(14).substr(0, 80) + " (plain)"));
+    b.push_back(Labelled("Top-ten bulletins", g.ConfigRead(kConfigColorTopTenPath) + " (colour), " +
+                                                  g.ConfigRead(kConfigAsciiTopTenPath) +
+                                                  " (plain)"));
   b.push_back({});
 
   b.push_back(Labelled("Today", g.Today ? DayText(*g.Today) : "the clock lies before 1990",

@@ -18,6 +18,26 @@ RunEnd EndOf(F&& f) {
   return RunEnd{EndKind::Halt, 0xFFFF, {}, {}};
 }
 
+// The two leap rules part in the century years: the game's lets 29 February
+// stand in 1900 and 2100, the system calendar has none there.
+TEST(LeapRules, TheGamesEveryFourthYearAndTheSystemCalendarsGregorian) {
+  struct Case {
+    int year;
+    bool game, gregorian;
+  } cases[] = {{1990, false, false}, {1992, true, true},  {1900, true, false},
+               {2000, true, true},   {2100, true, false}, {2400, true, true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(GameLeapYear(c.year), c.game) << c.year;
+    EXPECT_EQ(GregorianLeapYear(c.year), c.gregorian) << c.year;
+    EXPECT_EQ(SystemMonthLength(c.year, 2), c.gregorian ? 29 : 28) << c.year;
+  }
+  EXPECT_EQ(SystemMonthLength(2024, 1), 31);
+  EXPECT_EQ(SystemMonthLength(2024, 4), 30);
+  EXPECT_EQ(SystemMonthLength(2024, 12), 31);
+  EXPECT_EQ(WeekdayOf(2100, 2, 29), WeekdayOf(2100, 3, 1)) << "the game's rule lets the day stand";
+  EXPECT_EQ(WeekdayOf(2101, 2, 29), -1);
+}
+
 TEST(DayNumber, CountsDaysWithAFixedTwentyEightDayFebruary) {
   struct Case {
     uint16_t y, m, d;
