@@ -42,7 +42,7 @@ std::optional<BulletinKind> BulletinKindOf(std::string_view path) {
 
 std::string BulletinBytes(const GameState& g, BulletinKind kind) {
   std::vector<Line> lines;
-  const std::string complex = g.ConfigFile.Readable() ? g.ConfigLine(4).substr(0, 20) : "";
+  const std::string complex = g.ConfigFile.Readable() ? g.ConfigRead(kConfigComplexName) : "";
   lines.push_back({{Rule(), kAttrLabel}});
   {
     const std::string left = " Krathmor II" + (complex.empty() ? "" : " at " + Safe(complex));

@@ -109,7 +109,7 @@ class PageWriter {
     out_ += script ? "; script-src 'unsafe-inline'\">\n" : "\">\n";
     out_ += "<meta name=\"generator\" content=\"QZVIEW " QZ_VERSION "\">\n";
     const std::string complex =
-        g.ConfigFile.Readable() ? g.ConfigLine(4).substr(0, 20) : std::string();
+        g.ConfigFile.Readable() ? g.ConfigRead(kConfigComplexName) : std::string();
     out_ += "<title>" + HtmlText(title) + (complex.empty() ? "" : " - " + HtmlText(complex)) +
             " - Krathmor II</title>\n";
     out_ += "<style>";

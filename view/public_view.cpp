@@ -87,9 +87,10 @@ std::vector<PublicFact> PublicFacts(const GameState& g, const std::vector<Findin
   std::vector<PublicFact> f;
   const bool cfg = g.ConfigFile.Readable();
   if (cfg) {
-    f.push_back({"complex", "Complex", g.ConfigLine(4).substr(0, 20)});
-    f.push_back({"sysop", "Sysop",
-                 g.ConfigLine(3).substr(0, 20) + " (" + g.ConfigLine(10).substr(0, 20) + ")"});
+    f.push_back({"complex", "Complex", g.ConfigRead(kConfigComplexName)});
+    f.push_back(
+        {"sysop", "Sysop",
+         g.ConfigRead(kConfigSysopHandle) + " (" + g.ConfigRead(kConfigSysopRealName) + ")"});
   }
   f.push_back({"today", "Today", TodayText(g)});
   std::string last = "never";
