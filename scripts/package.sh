@@ -104,8 +104,8 @@ Description: sysop's utilities for the Krathmor II door game
  (a browser, plain pages, JSON for scripts) and checks it, changing nothing.
  .
  The package holds the programs, their manual pages, a sysop's guide, the
- description of QZVIEW's JSON, and examples of a door launch script and of
- a nightly event.
+ description of QZVIEW's JSON, and examples of a door launch script, of a
+ nightly event and of the rotation of their logs.
 EOF
 chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
 

@@ -25,6 +25,8 @@ have_cmd groff || need+=(groff-base)
 # whose screenshots the test decodes with zlib.
 [ -x /usr/bin/chromium ] || need+=(chromium)
 have_pkg zlib1g-dev || need+=(zlib1g-dev)
+# The logrotate example is checked with logrotate itself.
+have_cmd logrotate || need+=(logrotate)
 if [ "${QZ_WITH_PACKAGE:-0}" = 1 ]; then
   # The Debian package: dpkg-shlibdeps computes its dependencies, lintian checks it.
   have_cmd dpkg-shlibdeps || need+=(dpkg-dev)

@@ -4,7 +4,8 @@
 #
 #   examples_test.sh CASE BUILD_DIR EXAMPLES_DIR
 #
-# Cases: door_starts_game, door_refuses_on_halt, nightly_cron, nightly_systemd.
+# Cases: door_starts_game, door_refuses_on_halt, door_fails_itself,
+# door_hang_up, nightly_cron, nightly_systemd, logrotate.
 # Exit status 0 passed, 1 failed, 77 skipped (a tool the case needs is missing).
 set -uo pipefail
 case_name=$1
@@ -62,6 +63,7 @@ at_date() {  # at_date "YYYY-MM-DD HH:MM:SS" COMMAND...  (the clock runs on from
 }
 
 game="$work/game"
+mkdir "$work/tmp"
 "$sample" "$game" 6 >/dev/null || { echo "qz-sample-game failed" >&2; exit 1; }
 
 # The stand-in game: records its directory and its arguments, one a line.
@@ -83,9 +85,9 @@ snapshot() {
 run_door() {  # run_door [at DATE] ARGS... ; sets door_status, output in $work/caller
   local prefix=()
   if [ "$1" = at ]; then prefix=(at_date "$2"); shift 2; fi
-  KRATHMOR_DIR="$game" KRATHMOR_GAME="$stand_in" KRATHMOR_LOG="$work/door.log" MAINTQZ="$maintqz" \
-    KRATHMOR_PAUSE=0 "${prefix[@]}" sh "$examples/krathmor-door.sh" "$@" >"$work/caller" 2>"$work/caller-stderr" \
-    </dev/null
+  KRATHMOR_DIR=${KRATHMOR_DIR:-$game} KRATHMOR_GAME=${KRATHMOR_GAME:-$stand_in} KRATHMOR_LOG="$work/door.log" \
+    MAINTQZ=${MAINTQZ:-$maintqz} KRATHMOR_PAUSE=0 TMPDIR="$work/tmp" \
+    "${prefix[@]}" sh "$examples/krathmor-door.sh" "$@" >"$work/caller" 2>"$work/caller-stderr" </dev/null
   door_status=$?
 }
 
@@ -130,6 +132,30 @@ check_published() {
   check "nothing is left beside the web site" [ "$(ls -A "$work/www")" = krathmor ]
 }
 
+# The exit statuses the programs end with, from the one table
+# (docs/exit-status.tsv), one a line; 128+N stands for 129 to 192.
+table="$examples/../docs/exit-status.tsv"
+program_statuses() {
+  local s n
+  for s in $(awk -F'\t' '!/^#/ && NF >= 3 { print $1 }' "$table" | sort -u); do
+    if [ "$s" = "128+N" ]; then
+      for n in $(seq 1 64); do echo $((128 + n)); done
+    else
+      echo "$s"
+    fi
+  done
+}
+# MAINTQZ's status when another node's run holds the game, from the table.
+busy_status=$(awk -F'\t' '$2 ~ /MAINTQZ/ && $3 == "halt" && $4 ~ /Multinode/ { print $1 }' "$table")
+# A setting of the door example: NAME=VALUE at the start of a line.
+door_setting() { sed -n "s/^$1=//p" "$examples/krathmor-door.sh"; }
+# Every line of the door's log begins with the date and time.
+stamped='^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} '
+check_log_stamped() {
+  check "every line of the door's log begins with the date and time" \
+    test "$(grep -cvE "$stamped" "$work/door.log")" -eq 0
+}
+
 # What a daily run shows in its output: its heading.
 daily="[[ Daily Maintenance for "
 
@@ -165,14 +191,22 @@ case "$case_name" in
       grep -qE '^1989-12-31 23:00:[0-9]{2} MAINTQZ ended with status 6;' "$work/door.log"
     check "a halt changes no file of the game" [ "$(snapshot)" = "$before" ]
 
-    # Another node's lock (halt 26): the game is not started and the lock stays.
+    # Another node's lock (halt 26, as the table has it): the game is not
+    # started, the lock stays, and the caller is asked to try again soon.
+    check "the table gives the busy halt a status ($busy_status)" [ -n "$busy_status" ]
+    check "the door's HALT_BUSY is the table's ($(door_setting HALT_BUSY))" [ "$(door_setting HALT_BUSY)" = "$busy_status" ]
     sed -i '9s/^N/Y/' "$game/QZCONFIG.DAT"
     printf 'Krathmor is locking the door.\r\n' >"$game/QZNODE.DAT"
     run_door node 4
-    check "the door ends with status 26 while another node holds the lock (got $door_status)" [ "$door_status" -eq 26 ]
+    check "the door ends with status $busy_status while another node holds the lock (got $door_status)" \
+      [ "$door_status" = "$busy_status" ]
     check "the game was not started on halt 26" [ ! -f "$record" ]
     check "the other node's lock is left in place" [ -f "$game/QZNODE.DAT" ]
-    check "halt 26 is logged" grep -qE '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} MAINTQZ ended with status 26;' "$work/door.log"
+    check "the caller is told to try again in a minute" \
+      grep -q $'Krathmor II is busy on another node. Please try again in a minute.\r$' "$work/caller"
+    check "the caller is not told the game is closed for maintenance" \
+      test "$(count_of "$work/caller" "closed for maintenance")" -eq 0
+    check "halt 26 is logged" grep -qE "${stamped}MAINTQZ ended with status $busy_status: another node" "$work/door.log"
     check "MAINTQZ's word on the lock reaches the log" \
       grep -qF "says another node is running the game (halt 26); when no node is running it, delete QZNODE.DAT" \
       "$work/door.log"
@@ -194,6 +228,87 @@ case "$case_name" in
     run_door node 6
     check "after the halts, a complete run starts the game (got $door_status)" [ "$door_status" -eq 0 ]
     check "the stand-in game was started after the halts" [ -f "$record" ]
+    check_log_stamped
+    check "the door leaves no temporary file" test -z "$(ls -A "$work/tmp")"
+    ;;
+
+  door_fails_itself)
+    # The door's own failure has a status that no program ends with.
+    failed=$(door_setting DOOR_FAILED)
+    check "the door example sets DOOR_FAILED to a number (got '$failed')" grep -qxE '[0-9]+' <<<"$failed"
+    check "DOOR_FAILED ($failed) is a status that no program ends with (docs/exit-status.tsv)" \
+      test "$(program_statuses | grep -cxF -- "$failed")" -eq 0
+    check "DOOR_FAILED ($failed) is an exit status (1 to 255) the shell does not use for itself (126, 127)" \
+      test "$failed" -ge 1 -a "$failed" -le 255 -a "$failed" -ne 126 -a "$failed" -ne 127
+    before=$(snapshot)
+    # Each way the door cannot run: the game's directory, MAINTQZ, the game.
+    for what in directory maintqz game; do
+      : >"$work/door.log"
+      case $what in
+        directory) KRATHMOR_DIR="$work/no-such-directory" run_door node 1 ;;
+        maintqz) MAINTQZ="$work/no-such-maintqz" run_door node 1 ;;
+        game) KRATHMOR_GAME="$work/no-such-game" run_door node 1 ;;
+      esac
+      check "$what: the door ends with DOOR_FAILED ($failed; got $door_status)" [ "$door_status" = "$failed" ]
+      check "$what: the game was not started" [ ! -f "$record" ]
+      check "$what: the caller is told the game is not available" \
+        grep -q $'Krathmor II is not available right now. Please try again later.\r$' "$work/caller"
+      check "$what: the caller sees nothing else" test ! -s "$work/caller-stderr"
+      check "$what: the cause is logged" grep -qE "${stamped}cannot .*no-such-.*; the game was not started" "$work/door.log"
+      check_log_stamped
+    done
+    check "a door that cannot run changes no file of the game" [ "$(snapshot)" = "$before" ]
+    check "nor leaves maintqz.out" [ ! -e "$game/maintqz.out" ]
+    ;;
+
+  door_hang_up)
+    # A stand-in MAINTQZ that says when it is running, then waits to be let
+    # go: the hang-up comes while MAINTQZ runs. The door runs in a session
+    # of its own, as under a board's terminal.
+    mkfifo "$work/running" "$work/go"
+    {
+      echo '#!/bin/sh'
+      echo 'echo "MAINTQZ: the stand-in'"'"'s line on standard error" >&2'
+      echo "echo running >'$work/running'"
+      echo "read -r line <'$work/go'"
+      echo 'exit 0'
+    } >"$work/maintqz"
+    chmod 755 "$work/maintqz"
+    hang_up() {  # hang_up WHOM: the door's whole session (a hang-up) or the door alone
+      local pid line
+      KRATHMOR_DIR="$game" KRATHMOR_GAME="$stand_in" KRATHMOR_LOG="$work/door.log" MAINTQZ="$work/maintqz" \
+        KRATHMOR_PAUSE=0 TMPDIR="$work/tmp" setsid sh "$examples/krathmor-door.sh" node 2 \
+        >"$work/caller" 2>"$work/caller-stderr" </dev/null &
+      pid=$!
+      read -r line <"$work/running"
+      if [ "$1" = session ]; then
+        kill -HUP -- "-$pid"   # the stand-in ends by the signal too
+      else
+        kill -HUP "$pid"
+        echo go >"$work/go"    # MAINTQZ finishes its run
+      fi
+      wait "$pid"
+      door_status=$?
+    }
+    : >"$work/door.log"
+    hang_up session
+    check "a hang-up of the session: the door ends with 129 (got $door_status)" [ "$door_status" -eq 129 ]
+    check "a hang-up of the session: the game was not started" [ ! -f "$record" ]
+    check "a hang-up of the session: MAINTQZ's status (129, ended by the signal) is logged" \
+      grep -qE "${stamped}SIGHUP before the game started .*MAINTQZ ended with status 129; the game was not started" \
+      "$work/door.log"
+    check "a hang-up of the session: MAINTQZ's standard error is logged" \
+      grep -qE "${stamped}MAINTQZ: the stand-in's line on standard error" "$work/door.log"
+    check "a hang-up of the session: nothing is shown to the gone caller" test ! -s "$work/caller"
+    check_log_stamped
+    : >"$work/door.log"
+    hang_up door
+    check "a hang-up of the door alone: the door ends with 129 (got $door_status)" [ "$door_status" -eq 129 ]
+    check "a hang-up of the door alone: the game is not started after MAINTQZ's status 0" [ ! -f "$record" ]
+    check "a hang-up of the door alone: MAINTQZ's status 0 is logged" \
+      grep -qE "${stamped}SIGHUP before the game started .*MAINTQZ ended with status 0;" "$work/door.log"
+    check_log_stamped
+    check "the door leaves no temporary file" test -z "$(ls -A "$work/tmp")"
     ;;
 
   nightly_cron)
@@ -264,6 +379,65 @@ case "$case_name" in
     check "a second start of the service on the same day does not do it again" \
       [ "$(count_of "$work/run2" "$daily")" -eq 0 ]
     if [ "$failures" -eq 0 ] && [ "$verify_skipped" = 1 ]; then exit 77; fi
+    ;;
+
+  logrotate)
+    command -v logrotate >/dev/null 2>&1 ||
+      { echo "logrotate is not on this machine (scripts/setup.sh installs it)" >&2; exit 77; }
+    # The example with this test's game directory, and this test's user in
+    # place of the board's. The directory is as the guide sets it up (group
+    # writable, set-group-ID, a group of the board's), in which logrotate
+    # rotates only as the su user.
+    chmod 2775 "$game"
+    [ "$(id -u)" -ne 0 ] || chgrp 65534 "$game"
+    user=$(id -un)
+    group=$(id -gn)
+    conf="$work/krathmor.logrotate"
+    sed -e "s#/srv/bbs/doors/krathmor#$game#g" -e "s/\bbbs bbs\b/$user $group/" \
+      "$examples/krathmor.logrotate" >"$conf"
+    check "the example names the board's user for su and create" \
+      test "$(grep -cE '^\s*(su|create [0-7]+) bbs bbs$' "$examples/krathmor.logrotate")" -eq 2
+    # The logs as the examples write them: the door's on a halt, the nightly
+    # event's.
+    door_log="$game/door.log"
+    cron_command || exit 1
+    sed -i '9s/^N/Y/' "$game/QZCONFIG.DAT"
+    printf 'lock\r\n' >"$game/QZNODE.DAT"
+    KRATHMOR_DIR="$game" KRATHMOR_GAME="$stand_in" KRATHMOR_LOG="$door_log" MAINTQZ="$maintqz" KRATHMOR_PAUSE=0 \
+      TMPDIR="$work/tmp" sh "$examples/krathmor-door.sh" >/dev/null 2>&1 </dev/null
+    sh -c "$cron_cmd"
+    check "the door wrote its log" test -s "$door_log"
+    check "the nightly event wrote its log" test -s "$game/nightly.log"
+    first_door_log=$(cat "$door_log")
+
+    # logrotate's dry run reads the example without a complaint.
+    if ! logrotate -d -s "$work/state" "$conf" >"$work/dry-run" 2>&1 || grep -qi 'error' "$work/dry-run"; then
+      cat "$work/dry-run" >&2
+      fail "logrotate -d accepts the example"
+    fi
+    check "logrotate -d considers the door's log" grep -qF "considering log $door_log" "$work/dry-run"
+    check "logrotate -d considers the nightly log" grep -qF "considering log $game/nightly.log" "$work/dry-run"
+
+    # A rotation (forced: a week need not pass): the old log kept whole, a new
+    # empty one in its place, with the mode of the example and the user's
+    # owner; then the door writes to the new one.
+    if ! logrotate -f -s "$work/state" "$conf" >"$work/rotate" 2>&1; then
+      cat "$work/rotate" >&2
+      fail "logrotate -f rotates the example's logs"
+    fi
+    check "the door's old log is door.log.1, whole" [ "$(cat "$door_log.1" 2>/dev/null)" = "$first_door_log" ]
+    check "the nightly log is rotated too" test -s "$game/nightly.log.1"
+    check "a new empty door.log is made" test -f "$door_log" -a ! -s "$door_log"
+    check "the new door.log has mode 0664 and the user's owner" \
+      [ "$(stat -c '%a %U %G' "$door_log" 2>/dev/null)" = "664 $user $group" ]
+    KRATHMOR_DIR="$game" KRATHMOR_GAME="$stand_in" KRATHMOR_LOG="$door_log" MAINTQZ="$maintqz" KRATHMOR_PAUSE=0 \
+      TMPDIR="$work/tmp" sh "$examples/krathmor-door.sh" >/dev/null 2>&1 </dev/null
+    check "the door writes its next lines to the new log" grep -qF "MAINTQZ ended with status" "$door_log"
+    check "and leaves the old one as it was" [ "$(cat "$door_log.1")" = "$first_door_log" ]
+    # The next rotation compresses the one before.
+    logrotate -f -s "$work/state" "$conf" >"$work/rotate" 2>&1 || { cat "$work/rotate" >&2; fail "a second rotation"; }
+    check "the rotation before is compressed" [ "$(gzip -dc "$door_log.2.gz" 2>/dev/null)" = "$first_door_log" ]
+    rm -f "$game/QZNODE.DAT"
     ;;
 
   *)
