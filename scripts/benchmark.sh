@@ -19,6 +19,9 @@
 # The flushes to disk of a first daily, a daily and a per-play run, counted
 # with strace when it is installed.
 #
+# QZVIEW: the CPU time of --json on the same game, and of --html (alone, and
+# with both bulletins) on a full game, with the bytes the site takes.
+#
 #   scripts/benchmark.sh                      (build directory: build/)
 #   QZ_BUILD_DIR=build-x scripts/benchmark.sh
 #   QZ_BENCH_RUNS=5 QZ_BENCH_TRIM_LINES="1000000 10000000" scripts/benchmark.sh
@@ -197,3 +200,29 @@ done
 printf '\n%-30s %s\n' "QZVIEW --json, 100 players" "$((runs * 4)) runs (min / median / max)"
 printf '%-30s %s\n' "CPU time, user + sys (ms)" "$(spread "%.2f" <"$work/view")"
 printf '%-30s %s\n' "output (bytes)" "$(wc -c <"$work/view.json")"
+
+# QZVIEW --html and --bulletin on a full game: the 100-player sample after a
+# daily run (so the cyclones stand on the maps) with a news log of 120 lines
+# (the site shows the last 100). The CPU time of the process for the whole
+# site (the goal is under 20 ms) and the bytes it writes (under 1 MB), then
+# the same for the site and both bulletins in one run.
+cp -a "$work/game" "$work/full"
+(cd "$work/full" && "$maint" X </dev/null >/dev/null 2>&1)
+make_log 120 "$work/full/FRONTIER.QZ"
+: >"$work/html"
+: >"$work/publish"
+for ((i = 1; i <= runs * 4; i++)); do
+  (cd "$work/full" && "$work/run_timed" "$work/t" "$build/bin/QZVIEW" --html "$work/site")
+  read -r _ user_us sys_us _ <"$work/t"
+  awk -v u="$user_us" -v s="$sys_us" 'BEGIN { printf "%.3f\n", (u + s) / 1000 }' >>"$work/html"
+  (cd "$work/full" && "$work/run_timed" "$work/t" "$build/bin/QZVIEW" --html "$work/site" \
+    --bulletin "$work/KRATH.ANS" --bulletin "$work/KRATH.ASC")
+  read -r _ user_us sys_us _ <"$work/t"
+  awk -v u="$user_us" -v s="$sys_us" 'BEGIN { printf "%.3f\n", (u + s) / 1000 }' >>"$work/publish"
+done
+site_bytes=$(find "$work/site" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
+printf '\n%-30s %s\n' "QZVIEW --html, full game" "$((runs * 4)) runs (min / median / max)"
+printf '%-30s %s\n' "CPU time, user + sys (ms)" "$(spread "%.2f" <"$work/html")"
+printf '%-30s %s in %s files\n' "site (bytes)" "$site_bytes" "$(find "$work/site" -type f | wc -l)"
+printf '%-30s %s\n' "with both bulletins (ms)" "$(spread "%.2f" <"$work/publish")"
+printf '%-30s %s + %s\n' "bulletins .ANS + .ASC (bytes)" "$(wc -c <"$work/KRATH.ANS")" "$(wc -c <"$work/KRATH.ASC")"
