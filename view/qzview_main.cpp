@@ -84,8 +84,11 @@ int main(int argc, char** argv) {
   }
   if (ended) {
     if (ended->Kind == qz::EndKind::Signalled) {
-      err +=
-          "QZVIEW: stopped by signal " + std::to_string(ended->Code) + "; nothing was changed.\n";
+      err += "QZVIEW: stopped by signal " + std::to_string(ended->Code) +
+             (command.Mode == qz::ViewMode::Publish
+                  ? "; the game was not changed, and the site and each bulletin are whole, old "
+                    "or new.\n"
+                  : "; nothing was changed.\n");
       status = qz::ExitStatusOf(*ended);
     } else {
       // A failure outside the game's files (the terminal could not be set

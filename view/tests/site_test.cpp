@@ -186,17 +186,22 @@ TEST_F(SiteTest, TheStandingsThePrisonTheNewsAndAMap) {
 }
 
 TEST_F(SiteTest, NothingPrivateLeavesTheGame) {
-  std::vector<SiteFile> outputs = Site();
-  outputs.push_back({"KRATH.ANS", Bulletin(BulletinKind::Ansi)});
-  outputs.push_back({"KRATH.ASC", Bulletin(BulletinKind::Ascii)});
+  const fs::path ans = web.Path() / "KRATH.ANS", asc = web.Path() / "KRATH.ASC";
+  ASSERT_EQ(
+      Publish({"--html", dir.string(), "--bulletin", ans.string(), "--bulletin", asc.string()}), 0);
+  std::vector<fs::path> written = {ans, asc};
+  for (const auto& e : fs::directory_iterator(dir)) written.push_back(e.path());
+  ASSERT_EQ(written.size(), 13u);
   // The real name, Vega's balance and one of her notices' figures.
   std::vector<std::string> secrets = {"Vega Cor", "123456", "128172"};
   for (const PlayerRecord& r : players)
     if (!r.Password.Empty()) secrets.push_back(r.Password.Text());
   ASSERT_EQ(secrets.size(), 5u);  // SECRET and STARS
-  for (const SiteFile& f : outputs)
+  for (const fs::path& f : written) {
+    const std::string bytes = Slurp(f);
     for (const std::string& secret : secrets)
-      EXPECT_EQ(f.Bytes.find(secret), std::string::npos) << secret << " in " << f.Name;
+      EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " in " << f;
+  }
 }
 
 TEST_F(SiteTest, GameTextsAreEscapedAndShownAsUnicode) {
