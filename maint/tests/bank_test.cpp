@@ -2,6 +2,8 @@
 // FRONTIER.QZ.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "maint/inform.h"
 #include "maint/tests/player_file_run.h"
 #include "maint/world_steps.h"
+#include "platform/testing/param_name.h"
 
 namespace qz {
 namespace {
@@ -29,6 +32,7 @@ struct BankCase {
   int32_t newBalance, newLoan;
   std::vector<Posted> notices;
 };
+void PrintTo(const BankCase& c, std::ostream* os) { *os << c.what; }
 
 class BankCases : public BankRun, public ::testing::WithParamInterface<BankCase> {};
 
@@ -123,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                  5,
                  0,
                  1000000,
-                 {{14, "1000000", ""}}}));
+                 {{14, "1000000", ""}}}),
+    PrintedName());
 
 TEST_F(BankRun, BatchWrapsTheRingAfterSlot100) {
   for (uint32_t s = 1; s <= 3; ++s) {

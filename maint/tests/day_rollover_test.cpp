@@ -2,12 +2,15 @@
 // missing SHIP.QZ and the stamp of a complete run.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
 #include "maint/day_rollover.h"
 #include "maint/driver.h"
 #include "maint/tests/maint_fixture.h"
+#include "platform/testing/param_name.h"
 
 namespace qz::testing_maint {
 namespace {
@@ -37,6 +40,7 @@ struct SequenceCase {
   ClockReading first, second;
   bool secondDaily;
 };
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
 
 class RunSequenceTest : public DayRolloverTest,
                         public ::testing::WithParamInterface<SequenceCase> {};
@@ -95,6 +99,10 @@ struct ArgumentCase {
   bool daily;
   bool debugLine;
 };
+void PrintTo(const ArgumentCase& c, std::ostream* os) {
+  if (c.args.empty()) *os << "no arguments";
+  for (const auto& a : c.args) *os << a << " ";
+}
 
 class ArgumentTest : public DayRolloverTest, public ::testing::WithParamInterface<ArgumentCase> {};
 
@@ -114,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ArgumentTest,
                                            ArgumentCase{{"X"}, true, false},
                                            ArgumentCase{{"DEBUG"}, true, false},
                                            ArgumentCase{{"X", "DEBUG"}, true, true},
-                                           ArgumentCase{{"X", "Debug"}, true, false}));
+                                           ArgumentCase{{"X", "Debug"}, true, false}),
+                         PrintedName());
 
 TEST_F(DayRolloverTest, DamagedDayMakesEveryRunDailyUntilStamped) {
   WriteDataFiles(5);

@@ -1,11 +1,14 @@
 // The dead sweep, checked on the bytes of USERFILE.QZ and FRONTIER.QZ.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "gamedata/player_record.h"
 #include "maint/tests/player_file_run.h"
 #include "maint/world_steps.h"
+#include "platform/testing/param_name.h"
 
 namespace qz {
 namespace {
@@ -22,6 +25,7 @@ struct SweepCase {
   uint8_t inPrison, holdFlag;
   enum { Untouched, Marked, Swept } outcome;
 };
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.what; }
 
 class SweepDeadCases : public DeadSweepRun, public ::testing::WithParamInterface<SweepCase> {};
 
@@ -90,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"free slot with leftovers", "", 2, -3, 30, 0, 0, SweepCase::Untouched},
         SweepCase{"negative age counts as recent", "Grim", 2, -3, -5, 0, 0, SweepCase::Marked},
         SweepCase{"twenty-character name", "ABCDEFGHIJKLMNOPQRST", 2, -3, 9, 0, 0,
-                  SweepCase::Swept}));
+                  SweepCase::Swept}),
+    PrintedName());
 
 TEST_F(DeadSweepRun, SweepAgeIsSixteenBitArithmetic) {
   // 32000 - (-32000) wraps to -1536: a recent visit, so only marked.

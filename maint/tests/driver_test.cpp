@@ -3,12 +3,15 @@
 // the highest slot and the pauses a run prescribes.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
 #include "gamedata/frontier_log.h"
 #include "maint/driver.h"
 #include "maint/tests/maint_fixture.h"
+#include "platform/testing/param_name.h"
 
 namespace qz::testing_maint {
 namespace {
@@ -41,6 +44,9 @@ struct BadNumberCase {
   std::string text;
   uint16_t halt;
 };
+void PrintTo(const BadNumberCase& c, std::ostream* os) {
+  *os << "line " << c.line << " \"" << c.text << "\"";
+}
 
 class BadNumberTest : public MaintFixture, public ::testing::WithParamInterface<BadNumberCase> {};
 
@@ -60,7 +66,8 @@ TEST_P(BadNumberTest, HaltsWithTheCodeOfTheFirstBadLine) {
 INSTANTIATE_TEST_SUITE_P(ConfigNumbers, BadNumberTest,
                          ::testing::Values(BadNumberCase{2, "4 hours", 2}, BadNumberCase{2, "", 2},
                                            BadNumberCase{5, "thirty", 3},
-                                           BadNumberCase{5, "30 ", 3}, BadNumberCase{7, "x32", 4}));
+                                           BadNumberCase{5, "30 ", 3}, BadNumberCase{7, "x32", 4}),
+                         PrintedName());
 
 TEST_F(DriverTest, OtherNodesLockHaltsWith26AndLeavesTheFile) {
   auto lines = DefaultConfigLines();
@@ -93,6 +100,9 @@ struct MapSizeCase {
   bool level2Missing;
   uint16_t halt;
 };
+void PrintTo(const MapSizeCase& c, std::ostream* os) {
+  *os << "level 1 of " << c.level1Bytes << " bytes" << (c.level2Missing ? " level 2 missing" : "");
+}
 
 class MapSizeTest : public MaintFixture, public ::testing::WithParamInterface<MapSizeCase> {};
 
@@ -110,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(MapCheck, MapSizeTest,
                                            MapSizeCase{1001 * 128, false, 30},
                                            MapSizeCase{1001 * 128 - 1, true,
                                                        19},  // passes the size
-                                           MapSizeCase{1000 * 128 + 127, false, 0}));
+                                           MapSizeCase{1000 * 128 + 127, false, 0}),
+                         PrintedName());
 
 TEST_F(DriverTest, DateBefore1990HaltsWith6) {
   WriteGame();
@@ -321,6 +332,11 @@ struct HighestSlotCase {
   std::vector<uint32_t> used;
   uint8_t highest;
 };
+void PrintTo(const HighestSlotCase& c, std::ostream* os) {
+  *os << "slots";
+  if (c.used.empty()) *os << " none";
+  for (uint32_t u : c.used) *os << " " << u;
+}
 
 class HighestSlotTest : public MaintFixture,
                         public ::testing::WithParamInterface<HighestSlotCase> {};
@@ -340,7 +356,8 @@ TEST_P(HighestSlotTest, IsTheHighestNamedSlot) {
 
 INSTANTIATE_TEST_SUITE_P(Slots, HighestSlotTest,
                          ::testing::Values(HighestSlotCase{{}, 1}, HighestSlotCase{{3, 7}, 7},
-                                           HighestSlotCase{{100}, 100}, HighestSlotCase{{1}, 1}));
+                                           HighestSlotCase{{100}, 100}, HighestSlotCase{{1}, 1}),
+                         PrintedName());
 
 // ---- arguments
 

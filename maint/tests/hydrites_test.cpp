@@ -3,11 +3,14 @@
 // scripted dice.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
 #include "maint/tests/maint_fixture.h"
 #include "maint/world_steps.h"
+#include "platform/testing/param_name.h"
 
 namespace qz {
 namespace {
@@ -138,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
             2, "What is this transmitter thing?  I dunno... let's smash it!     <Blip>"},
         std::pair<uint16_t, std::string>{
             19, "Tune in next time for \"Humans Die Endlessly!\"  Same channel, same time!"},
-        std::pair<uint16_t, std::string>{20, "Jamming the HX-909 frequency, Krathmor."}));
+        std::pair<uint16_t, std::string>{20, "Jamming the HX-909 frequency, Krathmor."}),
+    [](const auto& info) { return "Chatter" + std::to_string(info.param.first); });
 
 // ---- Theft.
 
@@ -147,6 +151,10 @@ struct TheftCase {
   std::vector<uint16_t> dice;  // after the slot draw
   int32_t left;                // -1: untouched
 };
+void PrintTo(const TheftCase& c, std::ostream* os) {
+  *os << "balance " << c.balance;
+  for (uint16_t d : c.dice) *os << " die " << d;
+}
 
 class Theft : public HydriteTest, public ::testing::WithParamInterface<TheftCase> {};
 
@@ -185,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TheftCase{32765, {}, -1}, TheftCase{0, {}, -1}, TheftCase{32766, {32766}, 0},
                       TheftCase{32766, {1}, 32765}, TheftCase{89999, {32766}, 57233},
                       TheftCase{89999, {1}, 89998}, TheftCase{90000, {1}, 1},
-                      TheftCase{90000, {32766}, 32766}, TheftCase{1000000, {77}, 77}));
+                      TheftCase{90000, {32766}, 32766}, TheftCase{1000000, {77}, 77}),
+    PrintedName());
 
 TEST_F(HydriteTest, TheftOnAFreeSlotTriesNoOther) {
   PlayerRecord leftover = NewGamePlayerRecord();
@@ -217,6 +226,7 @@ struct NotVictim {
   const char* what;
   PlayerRecord record;
 };
+void PrintTo(const NotVictim& c, std::ostream* os) { *os << c.what; }
 
 PlayerRecord Changed(PlayerRecord r, void (*change)(PlayerRecord&)) {
   change(r);
@@ -256,7 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
         NotVictim{"dead at -10", Changed(Victim("P"), [](PlayerRecord& r) { r.HitPoints = -10; })},
         NotVictim{"held", Changed(Victim("P"), [](PlayerRecord& r) { r.HoldFlag = 1; })},
         NotVictim{"in prison flag", Changed(Victim("P"), [](PlayerRecord& r) { r.InPrison = 1; })},
-        NotVictim{"free slot", Changed(Victim(""), [](PlayerRecord&) {})}));
+        NotVictim{"free slot", Changed(Victim(""), [](PlayerRecord&) {})}),
+    PrintedName());
 
 TEST_F(HydriteTest, KidnapsIntoTheFirstFreeCell) {
   PrisonCell taken = NewGamePrisonCell(1);
@@ -372,6 +383,9 @@ struct EscapeCase {
   uint16_t roll;
   bool escapes;
 };
+void PrintTo(const EscapeCase& c, std::ostream* os) {
+  *os << "skill " << int{c.skill} << " roll " << c.roll;
+}
 
 class EscapeRoll : public HydriteTest, public ::testing::WithParamInterface<EscapeCase> {};
 
@@ -396,7 +410,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{100, 50, 30, false}, EscapeCase{141, 30, 30, false},
                       EscapeCase{142, 29, 29, true}, EscapeCase{200, 0, 1, true},
                       EscapeCase{201, 0, 1, true}, EscapeCase{202, 0, 1, true},
-                      EscapeCase{255, 0, 1, true}));
+                      EscapeCase{255, 0, 1, true}),
+    PrintedName());
 
 }  // namespace
 }  // namespace qz

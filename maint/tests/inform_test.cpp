@@ -6,6 +6,7 @@
 
 #include "maint/inform.h"
 #include "maint/tests/maint_fixture.h"
+#include "platform/testing/param_name.h"
 
 namespace qz {
 namespace {
@@ -117,7 +118,8 @@ TEST_P(DamagedHeader, StartsTheRingWhereItCan) {
 INSTANTIATE_TEST_SUITE_P(Header, DamagedHeader,
                          ::testing::Values(std::pair{0, 1}, std::pair{200, 1}, std::pair{101, 1},
                                            std::pair{255, 1}, std::pair{1, 1}, std::pair{57, 57},
-                                           std::pair{100, 100}));
+                                           std::pair{100, 100}),
+                         PrintedName());
 
 TEST_F(InformBoardTest, SingleNoticesTakeConsecutiveSlotsWithAFreshStamp) {
   tp.clock.Set({14, 30, 0, 0, 1999, 12, 12, 0});

@@ -1,8 +1,10 @@
 // The daily check of the data file sizes: it reports every file that does
 // not fit its layout, skips missing ones, and changes nothing.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <ostream>
 
 #include <map>
 #include <optional>
@@ -10,6 +12,7 @@
 
 #include "maint/tests/maint_fixture.h"
 #include "maint/world_steps.h"
+#include "platform/testing/param_name.h"
 
 namespace qz {
 namespace {
@@ -62,6 +65,9 @@ struct SizeCase {
   size_t length;
   const char* line;
 };
+void PrintTo(const SizeCase& c, std::ostream* os) {
+  *os << c.file << " of " << c.length << " bytes";
+}
 
 class MisfitFile : public IntegrityTest, public ::testing::WithParamInterface<SizeCase> {};
 
@@ -88,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"USERFILE.QZ", 211 * 100,
                                "USERFILE.QZ is 21100 bytes; its layout needs 21311."},
                       SizeCase{"EMAIL2.QZ", 0, "EMAIL2.QZ is 0 bytes; its layout needs 82620."},
-                      SizeCase{"FAME.QZ", 1023, "FAME.QZ is 1023 bytes; its layout needs 1022."}));
+                      SizeCase{"FAME.QZ", 1023, "FAME.QZ is 1023 bytes; its layout needs 1022."}),
+    PrintedName());
 
 TEST_F(IntegrityTest, ReportsEveryMisfitInTableOrder) {
   tp.WriteFile("TEAMS.QZ", std::string(54, '\0'));

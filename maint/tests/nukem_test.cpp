@@ -2,12 +2,15 @@
 // thumper slots, the distance, the debug lines and the bytes of NUKEM.QZ.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
 #include "maint/driver.h"
 #include "maint/nukem.h"
 #include "maint/tests/maint_fixture.h"
+#include "platform/testing/param_name.h"
 
 namespace qz::testing_maint {
 namespace {
@@ -25,6 +28,7 @@ struct ThinkCase {
   NukemSlot nukemAfter;
   std::vector<Placed> thumpersAfter;  // every other slot empty
 };
+void PrintTo(const ThinkCase& c, std::ostream* os) { *os << c.name; }
 
 ThumperTable TableOf(const NukemSlot& nukem, const std::vector<Placed>& thumpers) {
   ThumperTable t{};
@@ -127,6 +131,9 @@ struct DistanceCase {
   uint8_t x1, y1, x2, y2;
   int16_t distance;
 };
+void PrintTo(const DistanceCase& c, std::ostream* os) {
+  *os << int{c.x1} << "," << int{c.y1} << " to " << int{c.x2} << "," << int{c.y2};
+}
 
 class MapDistanceTest : public ::testing::TestWithParam<DistanceCase> {};
 
@@ -142,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DistanceCase{1, 1, 4, 4, 4}, DistanceCase{5, 5, 5, 5, 0},
                       DistanceCase{1, 1, 4, 5, 5}, DistanceCase{1, 1, 25, 30, 38},
                       // damaged coordinates: the 16-bit sum wraps, never negative
-                      DistanceCase{0, 0, 255, 255, 254}));
+                      DistanceCase{0, 0, 255, 255, 254}),
+    PrintedName());
 
 class NukemStepTest : public MaintFixture {
  protected:

@@ -2,11 +2,14 @@
 // warnings, the skips, and the bound on the placement draws.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
 #include "maint/tests/maint_fixture.h"
 #include "maint/world_steps.h"
+#include "platform/testing/param_name.h"
 
 namespace qz {
 namespace {
@@ -136,7 +139,8 @@ TEST_P(PlacementBound, TakesTheFirstOpenCellInFileOrderAfterTheLastAttempt) {
 
 INSTANTIATE_TEST_SUITE_P(Weather, PlacementBound,
                          ::testing::Values(kCyclonePlacementAttempts - 1,
-                                           kCyclonePlacementAttempts));
+                                           kCyclonePlacementAttempts),
+                         PrintedName());
 
 TEST_F(WeatherTest, NoOpenGroundLeavesTheCycloneWhereItWas) {
   ShipState stored{5, 6, 2, 7, 8, 5, 9, 10, 3, kShipDay};
@@ -162,6 +166,12 @@ struct WarningCase {
   ShipState stored;
   std::vector<std::string> warnings;
 };
+void PrintTo(const WarningCase& c, std::ostream* os) {
+  const ShipState& s = c.stored;
+  *os << "cyclone 1 at " << int{s.Cyclone1X} << "," << int{s.Cyclone1Y} << " level "
+      << int{s.Cyclone1Level} << " cyclone 2 at " << int{s.Cyclone2X} << "," << int{s.Cyclone2Y}
+      << " level " << int{s.Cyclone2Level};
+}
 
 class OffTheMap : public WeatherTest, public ::testing::WithParamInterface<WarningCase> {};
 
@@ -193,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(Weather, OffTheMap,
                                            WarningCase{{1, 1, 1, 1, 1, 6, 1, 2, 0, 9}, {kWarn2}},
                                            WarningCase{
                                                {255, 255, 255, 26, 31, 6, 255, 255, 255, 255},
-                                               {kWarn1, kWarn2}}));
+                                               {kWarn1, kWarn2}}),
+                         PrintedName());
 
 TEST_F(WeatherTest, NoShipFileSkipsTheStep) {
   tp.files->Remove("SHIP.QZ");

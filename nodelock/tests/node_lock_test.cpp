@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "platform/process_identity.h"
+#include "platform/testing/param_name.h"
 #include "platform/testing/test_platform.h"
 
 namespace qz {
@@ -91,6 +94,7 @@ struct FoundLock {
   bool holdOsLock;                          // another open file holds the lock of the system
   NodeLockVerdict verdict;
 };
+void PrintTo(const FoundLock& c, std::ostream* os) { *os << c.what; }
 
 class FoundLockTest : public NodeLockTest, public ::testing::WithParamInterface<FoundLock> {};
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "platform/platform.h"
@@ -27,6 +28,10 @@ enum class FilesIn : uint8_t {
   // OpenDirectoryToEveryone throw std::logic_error).
   Memory,
 };
+// Shown as "Directory" or "Memory" in the names of the tests.
+inline void PrintTo(FilesIn f, std::ostream* os) {
+  *os << (f == FilesIn::Memory ? "Memory" : "Directory");
+}
 
 // Where a test that repeats a whole run of a program hundreds of times (every
 // file operation failed in turn, a power cut at every one) keeps the files of

@@ -18,9 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/testing/fault_injection.h"
+#include "platform/testing/param_name.h"
 #include "platform/testing/test_platform.h"
 
 namespace qz {
@@ -586,6 +589,7 @@ struct TextCase {
   size_t Keep;
   std::vector<std::string> Lines;
 };
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.What; }
 
 class TextReaderTest : public ::testing::TestWithParam<TextCase> {};
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "platform/program.h"
 #include "platform/testing/crash_files.h"
 #include "platform/testing/memory_files.h"
+#include "platform/testing/param_name.h"
 #include "platform/testing/test_platform.h"
 #include "platform/text.h"
 #include "transaction/journal.h"
@@ -50,6 +53,7 @@ struct Script {
   const char* Name;
   std::function<void(Files&)> Run;
 };
+void PrintTo(const Script& c, std::ostream* os) { *os << c.Name; }
 
 const std::vector<Script>& Scripts() {
   static const std::vector<Script> kScripts = {
