@@ -57,7 +57,8 @@ constexpr std::string_view kStyle =
     ".legend{display:flex;flex-wrap:wrap;gap:.2rem 1.2rem;list-style:none;padding:0}"
     ".sw{display:inline-block;width:1.1em;height:1.1em;vertical-align:middle;margin-right:"
     ".35em;border:1px solid #555555;text-align:center;font:bold .8em/1.1em monospace}"
-    "footer{color:#555555;font-size:.85rem;padding-top:1rem;padding-bottom:1rem}";
+    "footer{color:#555555;font-size:.85rem;padding-top:1rem;padding-bottom:1rem}"
+    "@media (max-width:40rem){body{font-size:14px}th,td{padding:.15rem .3rem}}";
 
 // Sorts a table.sortable by the column whose header is clicked, by each
 // cell's data-k when it has one; a second click reverses the order.
