@@ -54,6 +54,14 @@ tell_caller() {
   sleep "$KRATHMOR_PAUSE"
 }
 
+# A path to an executable file, or a command's name found on PATH.
+runnable() {
+  case $1 in
+    */*) [ -f "$1" ] && [ -x "$1" ] ;;
+    *) command -v "$1" >/dev/null 2>&1 ;;
+  esac
+}
+
 door_failed() {
   log "$*; the game was not started"
   tell_caller "Krathmor II is not available right now. Please try again later."
@@ -69,9 +77,8 @@ trap 'signal=SIGHUP' HUP
 trap 'signal=SIGTERM' TERM
 
 cd "$KRATHMOR_DIR" 2>/dev/null || door_failed "cannot change to the game's directory $KRATHMOR_DIR"
-[ -f "$MAINTQZ" ] && [ -x "$MAINTQZ" ] || door_failed "cannot run MAINTQZ: $MAINTQZ is not an executable file"
-[ -f "$KRATHMOR_GAME" ] && [ -x "$KRATHMOR_GAME" ] ||
-  door_failed "cannot start the game: $KRATHMOR_GAME is not an executable file"
+runnable "$MAINTQZ" || door_failed "cannot run MAINTQZ: $MAINTQZ is not an executable file"
+runnable "$KRATHMOR_GAME" || door_failed "cannot start the game: $KRATHMOR_GAME is not an executable file"
 errors=$(mktemp "${TMPDIR:-/tmp}/krathmor-door.XXXXXX") ||
   door_failed "cannot make a temporary file in ${TMPDIR:-/tmp}"
 

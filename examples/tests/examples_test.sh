@@ -241,12 +241,14 @@ case "$case_name" in
     check "DOOR_FAILED ($failed) is an exit status (1 to 255) the shell does not use for itself (126, 127)" \
       test "$failed" -ge 1 -a "$failed" -le 255 -a "$failed" -ne 126 -a "$failed" -ne 127
     before=$(snapshot)
-    # Each way the door cannot run: the game's directory, MAINTQZ, the game.
-    for what in directory maintqz game; do
+    # Each way the door cannot run: the game's directory, MAINTQZ (by its
+    # path, or by a name not on PATH), the game.
+    for what in directory maintqz maintqz-name game; do
       : >"$work/door.log"
       case $what in
         directory) KRATHMOR_DIR="$work/no-such-directory" run_door node 1 ;;
         maintqz) MAINTQZ="$work/no-such-maintqz" run_door node 1 ;;
+        maintqz-name) MAINTQZ="no-such-maintqz" run_door node 1 ;;
         game) KRATHMOR_GAME="$work/no-such-game" run_door node 1 ;;
       esac
       check "$what: the door ends with DOOR_FAILED ($failed; got $door_status)" [ "$door_status" = "$failed" ]
@@ -259,6 +261,11 @@ case "$case_name" in
     done
     check "a door that cannot run changes no file of the game" [ "$(snapshot)" = "$before" ]
     check "nor leaves maintqz.out" [ ! -e "$game/maintqz.out" ]
+    # A program given by its name is looked for on PATH (here a stand-in
+    # that ends with 0).
+    MAINTQZ=true run_door node 1
+    check "a MAINTQZ named without a path is found on PATH (got $door_status)" [ "$door_status" -eq 0 ]
+    check "and the game is started after it" [ -f "$record" ]
     ;;
 
   door_hang_up)
