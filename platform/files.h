@@ -114,6 +114,23 @@ class Files {
   // memory has no permissions and need not override it.
   virtual void RequireWritable(std::string_view name) { (void)name; }
 
+  // Whether the user this program runs as may open an existing `name` for
+  // reading, and with `write` for writing too, by its rights alone: nothing
+  // is opened, nothing created. Empty when it may; otherwise the system's
+  // reason ("Permission denied", "Read-only file system"). A directory in
+  // memory has no rights and allows everything.
+  virtual std::string AccessRefused(std::string_view name, bool write) {
+    (void)name;
+    (void)write;
+    return {};
+  }
+  // The same for creating, renaming and removing files in the directory that
+  // holds `name` (the game's directory for a plain name).
+  virtual std::string CreateRefused(std::string_view name) {
+    (void)name;
+    return {};
+  }
+
   // Closes without raising; for unwinding after a failure.
   virtual void CloseQuietly(FileHandle h) noexcept = 0;
 

@@ -80,6 +80,51 @@ class OwnershipTest : public ::testing::Test {
   TempDir root_{"qz-owners"};
 };
 
+// Maps copied into the board's game with the copier's owner and mode 0644:
+// the board's user may read them, not write them, and MAINTQZ opens them for
+// both. QZVIEW --check run as that user names each, and the directory once
+// the user may not make files in it, without writing or making anything.
+TEST_F(OwnershipTest, QzviewCheckAsTheBoardsUserNamesWhatTheBoardMayNotWrite) {
+  const fs::path dir = Game("copied-maps");
+  GiveToBoard(dir);
+  for (int level = 1; level <= 5; ++level) {
+    const fs::path map = dir / ("ZAVERUS.MP" + std::to_string(level));
+    ASSERT_EQ(::chown(map.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(map.c_str(), 0644), 0);
+  }
+  const Snapshot before = Snap(dir);
+  auto refusals = [](const std::string& output) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < output.size()) {
+      const size_t end = std::min(output.find('\n', at), output.size());
+      const std::string line = output.substr(at, end - at);
+      if (Contains(line, "may not")) lines.push_back(line.substr(0, line.find(';')));
+      at = end + 1;
+    }
+    return lines;
+  };
+  std::vector<std::string> want;
+  for (int level = 1; level <= 5; ++level)
+    want.push_back("error: ZAVERUS.MP" + std::to_string(level) +
+                   ": the user running this check may not write it (Permission denied)");
+  Outcome o = Run(dir, "QZVIEW", {"--check"}, true);
+  ASSERT_TRUE(o.exited);
+  EXPECT_EQ(o.status, 2) << o.output;
+  EXPECT_EQ(refusals(o.output), want) << o.output;
+  EXPECT_EQ(refusals(Run(dir, "QZVIEW", {"--check"}, false).output), std::vector<std::string>{})
+      << "root may write them";
+
+  ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+  o = Run(dir, "QZVIEW", {"--check"}, true);
+  want.push_back(
+      "error: the game's directory: the user running this check may not create files in it "
+      "(Permission denied)");
+  EXPECT_EQ(refusals(o.output), want) << o.output;
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  EXPECT_EQ(Snap(dir), before);
+}
+
 TEST_F(OwnershipTest, MaintenanceAsRootKeepsTheBoardsFilesTheBoards) {
   const fs::path dir = Game("maint");
   // A long log, so the trim replaces it; no SHIP.QZ, so the run makes one.

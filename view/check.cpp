@@ -10,6 +10,7 @@
 #include "gamedata/names.h"
 #include "halts/halts.h"
 #include "platform/errors.h"
+#include "platform/text.h"
 #include "view/facts.h"
 
 namespace qz {
@@ -52,6 +53,7 @@ class Checker {
     Lock();
     Maps();
     for (const DataFileLayout& layout : DataFileLayouts()) FileSize(layout);
+    Rights();
     Players();
     Prison();
     World();
@@ -178,6 +180,40 @@ class Checker {
       Warn(name, "line " + Num(kConfigMapBaseName.Number), std::string(kConfigMapBaseName.Field),
            Quote(base) + " is longer than 8 characters",
            "the programs use " + Quote(base.substr(0, kConfigMapBaseName.Read)));
+  }
+
+  // What the user running the check may not do that the programs or the
+  // game will do as that user: run as the board's user, it finds the files
+  // the board cannot write.
+  void Rights() {
+    for (const GameState::WriteRight& r : g_.WriteRights) {
+      if (r.Refused.empty()) continue;
+      const std::string problem =
+          "the user running this check may not write it (" + r.Refused + ")";
+      if (SameNameIgnoringCase(r.Name, kConfigFileName)) {
+        Warn(r.Name, "", "", problem, "QZCONFIG run as this user cannot save the settings");
+      } else if (IsGameOnlyFile(r.Name)) {
+        Error(r.Name, "", "", problem,
+              "the game, run as this user, cannot write it; give the board's user write access "
+              "(chmod g+w, or chown)");
+      } else {
+        Error(r.Name, "", "", problem,
+              "MAINTQZ run as this user opens it for reading and writing and ends with run-time "
+              "error 5; give the board's user write access (chmod g+w, or chown)");
+      }
+    }
+    if (!g_.CreateRefused.empty())
+      Error("the game's directory", "", "",
+            "the user running this check may not create files in it (" + g_.CreateRefused + ")",
+            "MAINTQZ's daily run, the node lock and QZCONFIG's save, run as this user, end with "
+            "run-time error 5; give the board's user write access to the directory");
+  }
+
+  static bool IsGameOnlyFile(std::string_view name) {
+    for (std::string_view n :
+         {kBasesFile, kTeamsFile, kItemsFile, kFameFile, kKrathmorFile, kEmail1File, kEmail2File})
+      if (SameNameIgnoringCase(name, n)) return true;
+    return false;
   }
 
   void Lock() {

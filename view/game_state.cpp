@@ -214,6 +214,15 @@ GameState LoadGame(Platform& p) {
     }
   }
 
+  std::vector<const FileRead*> written = {&g.ConfigFile, &g.UserFile,   &g.NukemFile,   &g.ShipFile,
+                                          &g.PrisonFile, &g.InformFile, &g.MessagesFile};
+  for (const FileRead& f : g.GameOnlyFiles) written.push_back(&f);
+  written.push_back(&g.FrontierFile);
+  for (int i = 1; i <= kMapLevels; ++i) written.push_back(&g.Map(i).File);
+  for (const FileRead* f : written)
+    if (f->Readable()) g.WriteRights.push_back({f->Name, p.files.AccessRefused(f->Name, true)});
+  g.CreateRefused = p.files.CreateRefused(kConfigFileName);
+
   g.LockFile = ReadFileOnce(p, kNodeLockFile, 0);
   if (g.LockFile.Exists) g.LockSince = ReadingOfText(p.files.LastWrittenText(kNodeLockFile));
   if (g.LockFile.Exists) {

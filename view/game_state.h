@@ -107,6 +107,18 @@ struct GameState {
   std::optional<ClockReading> LockSince;  // when it was last written, local time
   NodeLockState NodeLock;                 // who holds it, and whether provably gone
 
+  // The rights of the user QZVIEW runs as, by which the programs and the game
+  // will use the files: every file read above that is there and readable,
+  // whether that user may also write it (the record files, the news log and
+  // the maps are opened for reading and writing, QZCONFIG.DAT is replaced).
+  // Asked of the file system, never by opening a file for writing.
+  struct WriteRight {
+    std::string Name;
+    std::string Refused;  // the system's reason; empty when it may
+  };
+  std::vector<WriteRight> WriteRights;
+  std::string CreateRefused;  // why that user may not make files in the directory; empty: it may
+
   // The players in use (Name not empty), by slot.
   std::vector<const PlayerSlot*> Players() const;
   const PlayerSlot* PlayerInSlot(uint32_t slot) const;

@@ -14,6 +14,11 @@ class ReadOnlyFiles final : public Files {
 
   bool Exists(std::string_view name) override { return inner_.Exists(name); }
   FileLook Look(std::string_view name) override { return inner_.Look(name); }
+  // Asking about rights opens nothing.
+  std::string AccessRefused(std::string_view name, bool write) override {
+    return inner_.AccessRefused(name, write);
+  }
+  std::string CreateRefused(std::string_view name) override { return inner_.CreateRefused(name); }
   FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize = 1,
                   Permissions perms = Permissions::Shared) override;
   size_t ReadSome(FileHandle h, uint64_t offset, std::span<uint8_t> out) override {

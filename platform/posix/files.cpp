@@ -365,6 +365,21 @@ class PosixFiles final : public Files {
     ::close(fd);
   }
 
+  std::string AccessRefused(std::string_view name, bool write) override {
+    CheckForStopSignal();
+    const std::string path = Resolve(name);
+    // With the effective user and groups, as an open would be judged.
+    if (::faccessat(AT_FDCWD, path.c_str(), R_OK | (write ? W_OK : 0), AT_EACCESS) == 0) return {};
+    return ReasonForErrno(errno);
+  }
+
+  std::string CreateRefused(std::string_view name) override {
+    CheckForStopSignal();
+    const std::string dir = DirectoryOf(name);
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return {};
+    return ReasonForErrno(errno);
+  }
+
   void CloseQuietly(FileHandle h) noexcept override {
     if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return;
     Entry& e = handles_[static_cast<size_t>(h.Id)];

@@ -35,6 +35,10 @@ class ForwardingFiles : public Files {
     inner_.CarryOwnerAndMode(from, to, perms);
   }
   void RequireWritable(std::string_view name) override { inner_.RequireWritable(name); }
+  std::string AccessRefused(std::string_view name, bool write) override {
+    return inner_.AccessRefused(name, write);
+  }
+  std::string CreateRefused(std::string_view name) override { return inner_.CreateRefused(name); }
   void CloseQuietly(FileHandle h) noexcept override { inner_.CloseQuietly(h); }
   bool TryLockRun() override { return inner_.TryLockRun(); }
   void UnlockRun() override { inner_.UnlockRun(); }

@@ -326,6 +326,18 @@ class WindowsFiles final : public Files {
     CloseHandle(h);
   }
 
+  // By the name's attributes: a read-only file refuses writing. The
+  // folder's and the file's access lists are not looked at; an open would
+  // judge them.
+  std::string AccessRefused(std::string_view name, bool write) override {
+    CheckForStopSignal();
+    const DWORD a = GetFileAttributesW(Resolve(name).c_str());
+    if (a == INVALID_FILE_ATTRIBUTES) return win::ReasonForWindowsError(GetLastError());
+    if (write && (a & FILE_ATTRIBUTE_READONLY) != 0)
+      return win::ReasonForWindowsError(win::kErrorAccessDenied);
+    return {};
+  }
+
   void CloseQuietly(FileHandle h) noexcept override {
     if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return;
     Entry& e = handles_[static_cast<size_t>(h.Id)];
