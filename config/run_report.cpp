@@ -1,6 +1,11 @@
 // The one line QZCONFIG prints when a run ends early, and the run that
 // ends with it.
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 #include "config/config_editor.h"
+#include "gamedata/names.h"
 
 namespace qz {
 
@@ -36,14 +41,56 @@ std::string RunEndReportLine(const RunEnd& end, ConfigStage stage) {
   return {};
 }
 
+std::string GroupWriteWarning(Platform& p, const std::vector<std::string>& made) {
+  std::optional<std::string> group;
+  std::string listed, words;
+  for (const std::string& name : made) {
+    const auto g = p.files.GroupCannotWrite(name);
+    if (!g) continue;
+    group = g;
+    listed += (listed.empty() ? "" : ", ") + name;
+    words += " " + name;
+  }
+  if (!group) return {};
+  return "QZCONFIG: warning: the game directory's group " + *group + " cannot write " + listed +
+         ", which this run made; the board's runs as another member of " + *group +
+         " end with run-time error 5 on them. Give the group write access (chgrp " + *group +
+         words + " && chmod g+w" + words + "), and run QZCONFIG with umask 002 from now on.\n";
+}
+
 ProgramResult RunQzconfigProgram(Platform& p, std::span<const std::string> /*args*/) {
   ConfigRun run;
   ProgramResult result;
-  result.End = RunUntilEnd([&] { RunConfigEditor(p, run); });
+  // What this run will make: QZCONFIG.DAT when it is missing (the defaults)
+  // or saved, and on a save each data file that is missing, or all of them
+  // on an armed reset.
+  std::vector<std::string> missing;
+  result.End = RunUntilEnd([&] {
+    for (std::string_view name : {kConfigFileName}) {
+      if (p.files.Look(name).Kind == FileLookKind::Missing) missing.emplace_back(name);
+    }
+    for (const GameFileEntry& f : kGameFiles)
+      if (p.files.Look(f.Name).Kind == FileLookKind::Missing) missing.emplace_back(f.Name);
+    RunConfigEditor(p, run);
+  });
+  std::string warning;
+  std::vector<std::string> made;
+  (void)RunUntilEnd([&] {
+    const auto wasMissing = [&](std::string_view name) {
+      return std::find(missing.begin(), missing.end(), name) != missing.end();
+    };
+    if (run.Saved || wasMissing(kConfigFileName)) made.emplace_back(kConfigFileName);
+    if (run.Saved) {
+      for (const GameFileEntry& f : kGameFiles)
+        if (run.NewGameArmed || wasMissing(f.Name)) made.emplace_back(f.Name);
+    }
+    warning = GroupWriteWarning(p, made);
+  });
+  result.StandardError = warning;
   if (!result.End) return result;
   result.ReportLine = RunEndReportLine(*result.End, run.Stage);
   if (const std::string err = RunTimeErrorStandardErrorLine("QZCONFIG", *result.End); !err.empty())
-    result.StandardError = err + "\n";
+    result.StandardError = err + "\n" + warning;
   result.Status = ExitStatusOf(*result.End);
   return result;
 }

@@ -130,6 +130,15 @@ class Files {
     (void)name;
     return {};
   }
+  // The name of the group of the directory that holds `name`, when that
+  // directory is open to its group for writing but the file `name` is not
+  // (another group, or no group write permission): the board's user, a
+  // member of that group, could not write the file. Nothing otherwise, and
+  // on a system without such groups.
+  virtual std::optional<std::string> GroupCannotWrite(std::string_view name) {
+    (void)name;
+    return std::nullopt;
+  }
 
   // Closes without raising; for unwinding after a failure.
   virtual void CloseQuietly(FileHandle h) noexcept = 0;

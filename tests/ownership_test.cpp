@@ -6,6 +6,9 @@
 // need root, as the suite runs.
 #include <sys/stat.h>
 
+#include <algorithm>
+
+#include "config/config_editor.h"
 #include "tests/process_helpers.h"
 
 namespace qz::proc {
@@ -123,6 +126,46 @@ TEST_F(OwnershipTest, QzviewCheckAsTheBoardsUserNamesWhatTheBoardMayNotWrite) {
   EXPECT_EQ(refusals(o.output), want) << o.output;
   ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
   EXPECT_EQ(Snap(dir), before);
+}
+
+// A sysop whose umask keeps the group from writing makes a new game in the
+// board's group-writable directory: QZCONFIG says so on standard error, with
+// the fix, and only then.
+TEST_F(OwnershipTest, QzconfigWarnsWhenTheDirectorysGroupCannotWriteWhatItMade) {
+  for (const mode_t mask : {mode_t{022}, mode_t{002}}) {
+    SCOPED_TRACE(mask);
+    const fs::path dir = root_.Path() / ("umask" + std::to_string(mask));
+    fs::create_directories(dir);
+    ASSERT_EQ(::chown(dir.c_str(), kBoard.uid, kBoard.gid), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 02775), 0);
+    SpawnOptions opt{dir, root_.Path() / (dir.filename().string() + ".log"), Input::Pipe};
+    opt.errLog = root_.Path() / (dir.filename().string() + ".err");
+    const mode_t old = ::umask(mask);  // the child starts with it
+    auto child = Spawn({kBin + "/QZCONFIG"}, opt);
+    ::umask(old);
+    child->Send("\x1b[A\rYSECRET\rSECRET\r");  // Exit, save, the sysop's password
+    child->CloseInput();
+    const Outcome o = child->Finish(milliseconds(20000));
+    ASSERT_TRUE(o.exited);
+    ASSERT_EQ(o.status, 0) << o.output;
+    const std::string err = ReadAll(opt.errLog);
+    if (mask == 002) {
+      EXPECT_EQ(err, "");
+      continue;
+    }
+    std::string listed = "QZCONFIG.DAT", words = " QZCONFIG.DAT";
+    for (const GameFileEntry& f : kGameFiles) {
+      listed += ", " + std::string(f.Name);
+      words += " " + std::string(f.Name);
+    }
+    EXPECT_TRUE(Contains(err, "QZCONFIG: warning: the game directory's group ")) << err;
+    EXPECT_TRUE(Contains(err, " cannot write " + listed + ", which this run made;")) << err;
+    EXPECT_TRUE(
+        Contains(err, words + " && chmod g+w" + words + "), and run QZCONFIG with umask 002"))
+        << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_FALSE(Contains(o.output, "warning")) << "the screen stays as it is";
+  }
 }
 
 TEST_F(OwnershipTest, MaintenanceAsRootKeepsTheBoardsFilesTheBoards) {

@@ -72,6 +72,9 @@ class TransactionFiles final : public Files {
     return inner_.AccessRefused(name, write);
   }
   std::string CreateRefused(std::string_view name) override { return inner_.CreateRefused(name); }
+  std::optional<std::string> GroupCannotWrite(std::string_view name) override {
+    return inner_.GroupCannotWrite(name);
+  }
   FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize = 1,
                   Permissions perms = Permissions::Shared) override;
   size_t ReadSome(FileHandle h, uint64_t offset, std::span<uint8_t> out) override;

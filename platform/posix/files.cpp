@@ -1,6 +1,7 @@
 // The game directory on a POSIX file system.
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -378,6 +379,18 @@ class PosixFiles final : public Files {
     const std::string dir = DirectoryOf(name);
     if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return {};
     return ReasonForErrno(errno);
+  }
+
+  std::optional<std::string> GroupCannotWrite(std::string_view name) override {
+    struct stat dir {};
+    if (::stat(DirectoryOf(name).c_str(), &dir) != 0 || (dir.st_mode & S_IWGRP) == 0)
+      return std::nullopt;
+    struct stat st {};
+    if (::stat(Resolve(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if ((st.st_gid == dir.st_gid && (st.st_mode & S_IWGRP) != 0) || (st.st_mode & S_IWOTH) != 0)
+      return std::nullopt;
+    if (const group* g = ::getgrgid(dir.st_gid)) return std::string(g->gr_name);
+    return std::to_string(dir.st_gid);
   }
 
   void CloseQuietly(FileHandle h) noexcept override {

@@ -39,6 +39,9 @@ class ForwardingFiles : public Files {
     return inner_.AccessRefused(name, write);
   }
   std::string CreateRefused(std::string_view name) override { return inner_.CreateRefused(name); }
+  std::optional<std::string> GroupCannotWrite(std::string_view name) override {
+    return inner_.GroupCannotWrite(name);
+  }
   void CloseQuietly(FileHandle h) noexcept override { inner_.CloseQuietly(h); }
   bool TryLockRun() override { return inner_.TryLockRun(); }
   void UnlockRun() override { inner_.UnlockRun(); }

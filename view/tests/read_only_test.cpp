@@ -67,10 +67,21 @@ TEST_F(ReadOnlyTest, EveryModeInAReadOnlyDirectoryOfReadOnlyFilesAsAnOrdinaryUse
     ASSERT_TRUE(end.has_value());
     EXPECT_EQ(end->Code, c.status) << c.args[0] << ": " << end->Detail;
     if (c.args[0] == "--check") {
-      EXPECT_EQ(
-          end->Detail,
-          "error: BASES.QZ: cannot be read: access denied (run-time error 5); every program that opens it "
-          "ends with this run-time error.\n");
+      // The file nobody may read, then every file read that this user may not
+      // write as the programs will, and the directory; nothing else.
+      EXPECT_TRUE(end->Detail.starts_with(
+          "error: BASES.QZ: cannot be read: access denied (run-time error 5); every program that "
+          "opens it ends with this run-time error.\n"))
+          << end->Detail;
+      size_t rights = 0, lines = 0;
+      for (size_t at = 0; (at = end->Detail.find('\n', at)) != std::string::npos; ++at) ++lines;
+      for (size_t at = 0; (at = end->Detail.find("may not", at)) != std::string::npos; ++at)
+        ++rights;
+      EXPECT_EQ(rights, 20u) << end->Detail;  // 14 files (BASES.QZ unread), 5 levels, the directory
+      EXPECT_EQ(lines, 21u) << end->Detail;
+      EXPECT_NE(end->Detail.find("error: the game's directory: the user running this check may "
+                                 "not create files in it (Permission denied)"),
+                std::string::npos);
     }
     if (c.args[0] == "--json") {
       const auto d = nlohmann::json::parse(end->Detail);
