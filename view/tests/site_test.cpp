@@ -8,6 +8,7 @@
 #include <fstream>
 #include <regex>
 
+#include "platform/testing/child_process.h"
 #include "platform/testing/fault_injection.h"
 #include "platform/testing/temp_dir.h"
 #include "view/bulletin.h"
@@ -398,6 +399,35 @@ TEST_F(SiteTest, BulletinsReplaceTheirFilesAndTheSiteIsWrittenBesideThem) {
   EXPECT_THAT(err, HasSubstr("the bulletin \"" + folder.string() + "\" was left as it was."));
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_EQ(Slurp(asc), Bulletin(BulletinKind::Ascii));
+}
+
+TEST_F(SiteTest, TheProgramWritesQuietlyAndEndsWith3WhenItRefuses) {
+  Seal();
+  const std::string qzview =
+      std::string(QZ_BUILD_BIN) + "/QZVIEW" + std::string(proc::kProgramSuffix);
+  proc::SpawnOptions opt;
+  opt.dir = tp.Dir();
+  opt.log = web.Path() / "out.log";
+  opt.errLog = web.Path() / "err.log";
+  const fs::path ans = web.Path() / "KRATH.ANS";
+  proc::Outcome o =
+      proc::RunProgram({qzview, "--html", dir.string(), "--bulletin", ans.string()}, opt);
+  ASSERT_TRUE(o.finished && o.exited);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.output, "");
+  EXPECT_EQ(proc::ReadAll(opt.errLog), "");
+  EXPECT_EQ(NamesIn(dir).size(), 11u);
+  const std::string bulletin = Slurp(ans);  // of the real clock's day
+  EXPECT_THAT(bulletin, HasSubstr("  THE WARDEN               9 Savian"));
+  EXPECT_EQ(bulletin.back(), '\x1a');
+
+  fs::remove(dir / std::string(kSiteMarker));
+  o = proc::RunProgram({qzview, "--html", dir.string()}, opt);
+  ASSERT_TRUE(o.finished && o.exited);
+  EXPECT_EQ(o.status, 3);
+  EXPECT_THAT(proc::ReadAll(opt.errLog), HasSubstr("QZVIEW: the folder \"" + dir.string() +
+                                                   "\" holds files QZVIEW did not write"));
+  EXPECT_EQ(NamesIn(dir).size(), 10u);
 }
 
 TEST_F(SiteTest, ArgumentsOfTheWritersThatAreNotUnderstood) {
