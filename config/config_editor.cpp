@@ -2,6 +2,8 @@
 // windows, the save question and the end of the run.
 #include "config/config_editor.h"
 
+#include "snapshot/snapshot.h"
+
 #include <algorithm>
 
 #include "console/toolkit.h"
@@ -254,6 +256,9 @@ bool AskWhetherToSave(Platform& p) {
 
 void SaveAndCreateFiles(Platform& p, ConfigRun& run) {
   Screen& s = p.screen;
+  // A reset armed by mistake can be undone: the game as it was, settings
+  // included, before the new settings are saved.
+  if (run.NewGameArmed) run.Warnings += TakeSnapshot(p, kKindReset, "QZCONFIG").Warning;
   s.Write(" Saving QZCONFIG.DAT");
   SaveConfig(p, run.Config);
   run.Saved = true;

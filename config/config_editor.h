@@ -29,6 +29,9 @@ struct ConfigRun {
   int MenuSelection = 1;  // 1 to 14
   ConfigStage Stage = ConfigStage::Editing;
   bool Saved = false;  // the sysop answered the save question with Y
+  // Lines for standard error that do not end the run (a snapshot that
+  // failed), each with its line end.
+  std::string Warnings;
 };
 
 inline constexpr int kMenuRows = 14;

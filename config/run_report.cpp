@@ -86,11 +86,11 @@ ProgramResult RunQzconfigProgram(Platform& p, std::span<const std::string> /*arg
     }
     warning = GroupWriteWarning(p, made);
   });
-  result.StandardError = warning;
+  result.StandardError = run.Warnings + warning;
   if (!result.End) return result;
   result.ReportLine = RunEndReportLine(*result.End, run.Stage);
   if (const std::string err = RunTimeErrorStandardErrorLine("QZCONFIG", *result.End); !err.empty())
-    result.StandardError = err + "\n" + warning;
+    result.StandardError = run.Warnings + err + "\n" + warning;
   result.Status = ExitStatusOf(*result.End);
   return result;
 }

@@ -1,5 +1,7 @@
 #include "convert/convert_game.h"
 
+#include "snapshot/snapshot.h"
+
 #include <array>
 #include <cstdio>
 
@@ -186,7 +188,7 @@ void ConvertFame(Platform& p) {
 
 }  // namespace
 
-void ConvertGame(Platform& p) {
+void ConvertGame(Platform& p, std::string* warnings) {
   Screen& s = p.screen;
   s.ClrScr();
   s.TextColor(kYellow);
@@ -233,6 +235,10 @@ void ConvertGame(Platform& p) {
     s.Flush();
     return;
   }
+
+  // The game as it was, before the first file is converted.
+  const SnapshotResult kept = TakeSnapshot(p, kKindConvert, "QZCONV");
+  if (warnings) *warnings += kept.Warning;
 
   if (found[0].State == Found::Old)
     ConvertBases(p);

@@ -62,8 +62,10 @@ std::string_view QzconvUsage();
 
 // The whole run. Returns when the conversion is complete, or when nothing
 // needed converting (exit code 0); every other end is a RunEnd raised where
-// it happens.
-void ConvertGame(Platform& p);
+// it happens. Before the first file is converted it keeps the game as a
+// snapshot (snapshot/snapshot.h); a snapshot that fails adds its line to
+// `warnings` and the run goes on.
+void ConvertGame(Platform& p, std::string* warnings = nullptr);
 
 // QZCONV on a platform: the conversion run to its end (RunUntilEnd's rule),
 // then the report line of that end and its exit status. It takes no

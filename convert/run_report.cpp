@@ -15,11 +15,13 @@ std::string QzconvReportLine(const RunEnd& end) {
 
 ProgramResult RunQzconvProgram(Platform& p, std::span<const std::string> /*args*/) {
   ProgramResult result;
-  result.End = RunUntilEnd([&] { ConvertGame(p); });
+  std::string warnings;
+  result.End = RunUntilEnd([&] { ConvertGame(p, &warnings); });
+  result.StandardError = warnings;
   if (!result.End) return result;
   result.ReportLine = QzconvReportLine(*result.End);
   if (const std::string err = RunTimeErrorStandardErrorLine("QZCONV", *result.End); !err.empty())
-    result.StandardError = err + "\n";
+    result.StandardError += err + "\n";
   result.Status = ExitStatusOf(*result.End);
   return result;
 }

@@ -12,6 +12,7 @@
 #include "maint/day_rollover.h"
 #include "maint/nukem.h"
 #include "maint/world_steps.h"
+#include "snapshot/snapshot.h"
 
 namespace qz {
 
@@ -63,6 +64,12 @@ void FindPrisonPosition(MaintRun& run) {
   const std::string name = MapLevelFileName(run.Config.MapBaseName, kPrisonLevel);
   LoadMapLevel(run.p, grid, name);
   FindPrisonCellChecked(grid, run.PrisonX, run.PrisonY, name);
+}
+
+// What CheckDailyDue will decide, without writing anything.
+bool DailyRunComing(MaintRun& run) {
+  if (!run.Args.empty() || !run.p.files.Exists(kShipFile)) return true;
+  return ReadShipFile(run.p).LastMaintDay != run.Cal.Reading.Day;
 }
 
 }  // namespace
@@ -135,13 +142,15 @@ void StartMaintenance(MaintRun& run) {
 
   PrepareForSteps(run);
   // Without SHIP.QZ the daily run is due, and deciding that makes a new
-  // SHIP.QZ: the check comes before it.
-  const bool checked = !p.files.Exists(kShipFile);
-  if (checked) CheckDailyRunCanFinish(run);
+  // SHIP.QZ: the check that the run can finish comes before it, and then
+  // the snapshot of the game as the run found it.
+  if (DailyRunComing(run)) {
+    CheckDailyRunCanFinish(run);
+    run.Warnings += TakeSnapshot(p, kKindDaily, "MAINTQZ", &run.Cal.Reading).Warning;
+  }
   CheckDailyDue(run);
 
   if (run.DailyDue) {
-    if (!checked) CheckDailyRunCanFinish(run);
     // The daily steps write players and news all run long: both are flushed
     // before the day is stamped, and the log's name with them when it is new.
     if (!p.files.Exists(kFrontierFile)) NoteCreated(run, kFrontierFile);

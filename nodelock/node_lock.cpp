@@ -1,5 +1,6 @@
 #include "nodelock/node_lock.h"
 
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -47,12 +48,33 @@ std::optional<NodeHolder> ReadHolder(Files& files) {
   return DecodeNodeHolder(*text);
 }
 
+// The record, made whole beside its name and renamed over it, so a reader
+// finds the old record or the new one. Each process writes under a name of
+// its own (nodes may write at once), and the record is a new file every
+// time: nothing is carried over from the one it replaces, which the run
+// that holds the lock may be removing just then.
 void WriteHolder(Files& files, const NodeHolder& holder) {
-  FileReplacement out(files, kNodeHolderFile);
+  char temp[16];
+  std::snprintf(temp, sizeof temp, "QZ%06lld.$$$", static_cast<long long>(holder.Pid % 1000000));
   const std::string text = EncodeNodeHolder(holder);
-  out.Write(0,
-            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-  out.Commit();
+  FileHandle h = files.Open(temp, OpenMode::CreateTruncate);
+  try {
+    files.Write(
+        h, 0, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    files.Sync(h);
+    const FileHandle open = h;
+    h = {};
+    files.Close(open);
+    files.Rename(temp, kNodeHolderFile);
+  } catch (...) {
+    // Nothing is left beside the record: the temporary name goes.
+    if (h.IsOpen()) files.CloseQuietly(h);
+    try {
+      if (files.Exists(temp)) files.Remove(temp);
+    } catch (...) {}
+    throw;
+  }
+  files.SyncDirectory(kNodeHolderFile);
 }
 
 // Puts the lock's one line into the open QZNODE.DAT, from its start.

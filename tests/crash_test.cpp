@@ -25,6 +25,8 @@
 // memory on Windows.
 #include <gtest/gtest.h>
 
+#include "platform/testing/fault_injection.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -92,11 +94,14 @@ bool IsTemporary(std::string_view name) {
   return kNames.count(u) > 0;
 }
 
-// Upper-cased name -> content, temporaries left out.
+// Upper-cased name -> content, temporaries left out, and the snapshots: the
+// simulated disk models no folders, so a run on it takes none (a warning),
+// and a power cut in a snapshot leaves a ".part" that is never listed and
+// that the next snapshot removes (snapshot_test).
 std::map<std::string, std::string> Lasting(const DiskImage& image) {
   std::map<std::string, std::string> out;
   for (const auto& [name, bytes] : image)
-    if (!IsTemporary(name)) out[Upper(name)] = bytes;
+    if (!IsTemporary(name) && !IsSnapshotName(name)) out[Upper(name)] = bytes;
   return out;
 }
 

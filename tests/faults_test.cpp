@@ -66,7 +66,8 @@ std::string Upper(std::string_view s) { return UpperCaseText(s); }
 
 DirState ReadDir(const TestPlatform& tp) {
   DirState files;
-  for (const auto& [name, bytes] : tp.Contents()) files[Upper(name)] = bytes;
+  for (const auto& [name, bytes] : tp.Contents())
+    if (!IsSnapshotName(name)) files[Upper(name)] = bytes;  // the snapshots: see below
   return files;
 }
 
@@ -207,7 +208,7 @@ class WatchedFiles final : public ForwardingFiles {
   void Record(std::string_view name) {
     if (!history_) return;
     const std::string key = Upper(name);
-    if (IsTemporary(key) || key == kNodeLock || key == kNodeHolder) return;
+    if (IsTemporary(key) || key == kNodeLock || key == kNodeHolder || IsSnapshotName(key)) return;
     (*history_)[key].push_back(Version{ops_, tp_.FindFile(std::string(name))});
   }
 
@@ -280,7 +281,8 @@ struct Outcome {
   std::optional<RunEnd> End;  // what reached main (nullopt: QZCONFIG or QZCONV returned)
   int Status = 0;             // the process exit status
   std::string ReportLine;     // QZCONFIG's and QZCONV's one-line report
-  size_t DiceLeft = 0;        // scripted draws the run did not make
+  std::string StandardError;
+  size_t DiceLeft = 0;  // scripted draws the run did not make
 };
 
 // A run of the scenario's program on the files, with the scripted dice
@@ -308,6 +310,7 @@ Outcome RunProgram(const Scenario& sc, TestPlatform& tp, Files& files, Screen& s
     o.End = r.End;
     o.Status = r.Status;
     o.ReportLine = r.ReportLine;
+    o.StandardError = r.StandardError;
     return o;
   } catch (const std::exception& e) {
     std::string draws;
@@ -512,6 +515,11 @@ void FaultRuns::Exercise(const Case& c) {
     ASSERT_TRUE(trimmedLog.has_value()) << "no trim in the fault-free run";
   }
 
+  const OperationRange snapshotOps = SnapshotOperations(log);
+  if (sc.Prog != Program::Config || sc.Name.find("Reset") != std::string::npos) {
+    EXPECT_NE(snapshotOps.First, 0u) << "the run took no snapshot";
+  }
+
   // ---- every operation fails once
   DirState expected = Lasting(start);  // the fault-free run's files before operation N
   std::map<std::string, size_t> applied;
@@ -547,6 +555,17 @@ void FaultRuns::Exercise(const Case& c) {
                               std::to_string(static_cast<int>(*err));
     const DirState after = ReadDir(tp2);
     ASSERT_TRUE(faulty.Failed()) << where << ": the operation was not reached";
+
+    // 0. a failure while the run keeps the game as a snapshot: a warning,
+    // and the run goes on as the fault-free one did
+    if (snapshotOps.Holds(n)) {
+      EXPECT_EQ(o.Status, 0) << where;
+      EXPECT_NE(o.StandardError.find("snapshot"), std::string::npos)
+          << where << ": " << o.StandardError;
+      EXPECT_EQ(Differences(Lasting(after), Lasting(final)), "") << where;
+      EXPECT_EQ(watch.OpenHandles(), 0u) << where << ": handles left open:" << watch.OpenNames();
+      continue;
+    }
 
     // 1. the run-time error report, with the code and the failing place
     const uint16_t segment =

@@ -13,7 +13,7 @@
 
 namespace qz::proc {
 
-inline const std::string kBin = QZ_BUILD_BIN;      // the four programs
+inline const std::string kBin = QZ_BUILD_BIN;      // the programs
 inline const std::string kTools = QZ_BUILD_TOOLS;  // the developer tool qz-sample-game
 
 // The path of one of the programs (Program("MAINTQZ")) or of a developer

@@ -1,4 +1,4 @@
-// The usage arguments of the four programs: each prints its text (or its
+// The usage arguments of the programs: each prints its text (or its
 // version) on standard output and ends with 0, and the game in the current
 // directory is left exactly as it was, every file's bytes and times. Any
 // other first argument of MAINTQZ still forces the daily maintenance. The
@@ -9,6 +9,7 @@
 
 #include <string_view>
 
+#include "backup/qzbackup.h"
 #include "config/config_editor.h"
 #include "convert/convert_game.h"
 #include "maint/driver.h"
@@ -95,7 +96,8 @@ TEST_F(UsageTest, UsageArgumentsPrintTheirTextAndTouchNothing) {
   const Usage programs[] = {{"MAINTQZ", MaintqzUsage()},
                             {"QZCONFIG", QzconfigUsage()},
                             {"QZCONV", QzconvUsage()},
-                            {"QZVIEW", QzviewUsage()}};
+                            {"QZVIEW", QzviewUsage()},
+                            {"QZBACKUP", QzbackupUsage()}};
   const FullSnapshot before = SnapWithTimes(game_);
   for (const Usage& prog : programs) {
     for (const char* arg : {"--help", "-h", "-?", "/?", "--version"}) {
@@ -117,7 +119,8 @@ TEST_F(UsageTest, EachUsageTextNamesItsProgramAndItsExitStatuses) {
   const std::pair<std::string_view, std::string_view> texts[] = {{"MAINTQZ", MaintqzUsage()},
                                                                  {"QZCONFIG", QzconfigUsage()},
                                                                  {"QZCONV", QzconvUsage()},
-                                                                 {"QZVIEW", QzviewUsage()}};
+                                                                 {"QZVIEW", QzviewUsage()},
+                                                                 {"QZBACKUP", QzbackupUsage()}};
   for (const auto& [name, text] : texts) {
     SCOPED_TRACE(std::string(name));
     EXPECT_TRUE(text.starts_with("Usage: " + std::string(name)));
@@ -173,12 +176,12 @@ TEST_F(UsageTest, TheDeveloperToolAnswersHelpAndRefusesAnOptionAsItsTarget) {
   EXPECT_TRUE(fs::exists(here / "-odd" / "USERFILE.QZ"));
 }
 
-TEST(BuildLayoutTest, TheProgramsFolderHoldsTheFourProgramsOnly) {
+TEST(BuildLayoutTest, TheProgramsFolderHoldsTheProgramsOnly) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(kBin)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   std::vector<std::string> programs;
-  for (const char* name : {"MAINTQZ", "QZCONFIG", "QZCONV", "QZVIEW"})
+  for (const char* name : {"MAINTQZ", "QZBACKUP", "QZCONFIG", "QZCONV", "QZVIEW"})
     programs.push_back(name + std::string(kProgramSuffix));
   EXPECT_EQ(names, programs);
   EXPECT_TRUE(fs::exists(Tool("qz-sample-game")));

@@ -310,7 +310,8 @@ TEST_F(GameFilesTest, WriteFailureHalfWayKeepsTheOldFileAndReportsTheError) {
     RunConfigEditor(p, dryRun);
     const auto& log = counting.Log();
     for (size_t i = 0; i < log.size(); ++i) {
-      if (log[i].Kind == FileOp::Write && log[i].Name.find("ITEMS") != std::string::npos) {
+      if (log[i].Kind == FileOp::Write && log[i].Name.find("ITEMS") != std::string::npos &&
+          !log[i].Name.starts_with("SNAPSHOTS/")) {  // not the snapshot's copy
         itemsWrite = i + 1;
         break;
       }

@@ -163,8 +163,9 @@ TEST_F(ConvertedGame, ShipIsDeletedOtherFilesUntouchedAndNoTemporaryFileLeft) {
   EXPECT_EQ(after.at("PRISON.QZ"), before.at("PRISON.QZ"));
   std::set<std::string> names;
   for (const auto& [name, bytes] : after) names.insert(name);
+  // The game as it was is kept in SNAPSHOTS.
   EXPECT_EQ(names, (std::set<std::string>{"BASES.QZ", "FAME.QZ", "NUKEM.QZ", "PRISON.QZ",
-                                          "TEAMS.QZ", "USERFILE.QZ"}));
+                                          "SNAPSHOTS", "TEAMS.QZ", "USERFILE.QZ"}));
 }
 
 TEST_F(ConvertedGame, ScreenShowsTheFiveStepsAndTheClosingLine) {

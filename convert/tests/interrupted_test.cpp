@@ -31,21 +31,23 @@ void ExpectCompleted(const std::map<std::string, std::string>& files,
   for (const char* temp : kTemporaryFiles) EXPECT_FALSE(files.count(temp)) << temp;
 }
 
-std::optional<RunEnd> RunOn(TestPlatform& tp, Files& files) {
+std::optional<RunEnd> RunOn(TestPlatform& tp, Files& files, std::string* warnings = nullptr) {
   Platform p{files, tp.clock, tp.random, tp.screen, tp.keys};
   try {
-    ConvertGame(p);
+    ConvertGame(p, warnings);
   } catch (const RunEnd& end) {
     return end;
   }
   return std::nullopt;
 }
 
-uint64_t OperationsOfAWholeRun() {
+// The number of operations of a whole run, and those of its snapshot.
+uint64_t OperationsOfAWholeRun(OperationRange& snapshot) {
   TestPlatform tp;
   WriteGame996(tp);
   FaultyFiles counting(*tp.files);
   EXPECT_FALSE(RunOn(tp, counting).has_value());
+  snapshot = SnapshotOperations(counting.Log());
   return counting.OperationCount();
 }
 
@@ -53,8 +55,10 @@ uint64_t OperationsOfAWholeRun() {
 // their files where repeated runs do (kFilesOfRepeatedRuns: in memory on
 // Windows, where hundreds of runs on the real files under wine took minutes).
 TEST(InterruptedRun, AnyFailedOperationLeavesWholeFilesAndARerunFinishes) {
-  const uint64_t total = OperationsOfAWholeRun();
+  OperationRange snapshot;
+  const uint64_t total = OperationsOfAWholeRun(snapshot);
   ASSERT_GT(total, 150u);
+  ASSERT_NE(snapshot.First, 0u) << "no snapshot before the conversion";
   for (uint64_t k = 1; k <= total; ++k) {
     TestPlatform tp(kFilesOfRepeatedRuns);
     WriteGame996(tp);
@@ -62,8 +66,16 @@ TEST(InterruptedRun, AnyFailedOperationLeavesWholeFilesAndARerunFinishes) {
     FaultyFiles faulty(*tp.files);
     faulty.FailAt(k, FailureKind::NoSpace);
 
-    const auto end = RunOn(tp, faulty);
+    std::string warnings;
+    const auto end = RunOn(tp, faulty, &warnings);
     const std::string where = faulty.Describe(k);
+    if (snapshot.Holds(k)) {
+      // The snapshot failed: a warning, and the conversion goes on.
+      ASSERT_FALSE(end.has_value()) << where;
+      EXPECT_NE(warnings.find("QZCONV: "), std::string::npos) << where;
+      ExpectCompleted(Snapshot(tp), original);
+      continue;
+    }
     ASSERT_TRUE(end.has_value()) << where;
     ASSERT_TRUE(faulty.Failed()) << where;
     EXPECT_EQ(end->Kind, EndKind::RunTimeError) << where;

@@ -436,11 +436,13 @@ void CrashFiles::CloseQuietly(FileHandle h) noexcept {
 }
 
 void CrashFiles::MakeFolder(std::string_view name) {
-  throw std::logic_error("CrashFiles does not model folders: " + std::string(name));
+  RaiseRunTimeError(kErrAccessDenied, FilePlace(name, FileOp::Create), std::string(name),
+                    "cannot make the folder", "folders are not modelled");
 }
 
 void CrashFiles::RemoveFolder(std::string_view name) {
-  throw std::logic_error("CrashFiles does not model folders: " + std::string(name));
+  RaiseRunTimeError(kErrAccessDenied, FilePlace(name, FileOp::Delete), std::string(name),
+                    "cannot remove the folder", "folders are not modelled");
 }
 
 }  // namespace qz

@@ -102,7 +102,8 @@ class CrashFiles final : public ForwardingFiles {
     (void)name;
     return std::nullopt;
   }
-  // Folders are not modelled: files in existing ones are, by their names.
+  // Folders are not modelled: making or removing one is refused (run-time
+  // error 5); files in existing ones are modelled by their names.
   void MakeFolder(std::string_view name) override;
   void RemoveFolder(std::string_view name) override;
 

@@ -1,5 +1,7 @@
 #include "platform/testing/fault_injection.h"
 
+#include "platform/text.h"
+
 #include <string>
 
 #include "platform/run_end.h"
@@ -147,6 +149,24 @@ void FaultyFiles::RequireWritable(std::string_view name) {
 void FaultyFiles::CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) {
   if (Step(FileOp::Permissions, to)) Fail(NamedPlace(to, FileOp::Permissions), to);
   inner_.CarryOwnerAndMode(from, to, perms);
+}
+
+bool IsSnapshotName(std::string_view name) {
+  constexpr std::string_view kFolder = "SNAPSHOTS";
+  if (name.size() < kFolder.size() ||
+      !SameNameIgnoringCase(name.substr(0, kFolder.size()), kFolder))
+    return false;
+  return name.size() == kFolder.size() || name[kFolder.size()] == '/';
+}
+
+OperationRange SnapshotOperations(const std::vector<FaultyFiles::Operation>& log) {
+  OperationRange r;
+  for (uint64_t i = 1; i <= log.size(); ++i) {
+    if (!IsSnapshotName(log[i - 1].Name)) continue;
+    if (r.First == 0) r.First = i;
+    r.Last = i;
+  }
+  return r;
 }
 
 }  // namespace qz

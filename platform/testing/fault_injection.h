@@ -74,4 +74,17 @@ class FaultyFiles final : public ForwardingFiles {
   std::vector<std::string> names_;  // by handle id
 };
 
+// The operations of the snapshot a run takes (snapshot/snapshot.h): from the
+// first on a name in SNAPSHOTS/ to the last, the copies' reads of the game's
+// files among them. A failure there does not end the run: it is a warning,
+// and the run goes on as if it had not failed. First is 0 when the run took
+// none.
+struct OperationRange {
+  uint64_t First = 0, Last = 0;
+  bool Holds(uint64_t n) const { return First != 0 && n >= First && n <= Last; }
+};
+OperationRange SnapshotOperations(const std::vector<FaultyFiles::Operation>& log);
+// A name in the snapshots' folder (or the folder itself), in any letter case.
+bool IsSnapshotName(std::string_view name);
+
 }  // namespace qz
