@@ -283,19 +283,31 @@ case "$case_name" in
     chmod 755 "$work/maintqz"
     hang_up() {  # hang_up WHOM: the door's whole session (a hang-up) or the door alone
       local pid line
+      # Both pipes held open here, so that no open of them waits, and a door
+      # that never starts MAINTQZ is a failure, not a test that hangs.
+      exec 3<>"$work/running" 4<>"$work/go"
       KRATHMOR_DIR="$game" KRATHMOR_GAME="$stand_in" KRATHMOR_LOG="$work/door.log" MAINTQZ="$work/maintqz" \
         KRATHMOR_PAUSE=0 TMPDIR="$work/tmp" setsid sh "$examples/krathmor-door.sh" node 2 \
-        >"$work/caller" 2>"$work/caller-stderr" </dev/null &
+        >"$work/caller" 2>"$work/caller-stderr" </dev/null 3<&- 4<&- &
       pid=$!
-      read -r line <"$work/running"
-      if [ "$1" = session ]; then
+      # The sign: the stand-in's line, or the door gone without it.
+      line=""
+      for _ in $(seq 300); do
+        read -t 0.2 -r line <&3 && break
+        kill -0 "$pid" 2>/dev/null || break
+      done
+      if [ "$line" != running ]; then
+        fail "$1: the stand-in MAINTQZ never said that it runs"
+        kill -KILL -- "-$pid" 2>/dev/null
+      elif [ "$1" = session ]; then
         kill -HUP -- "-$pid"   # the stand-in ends by the signal too
       else
         kill -HUP "$pid"
-        echo go >"$work/go"    # MAINTQZ finishes its run
+        echo go >&4            # MAINTQZ finishes its run
       fi
       wait "$pid"
       door_status=$?
+      exec 3<&- 4<&-
     }
     : >"$work/door.log"
     hang_up session
