@@ -43,6 +43,7 @@
 #include "platform/platform.h"
 #include "platform/testing/scripted.h"
 #include "platform/testing/temp_dir.h"
+#include "snapshot/snapshot.h"
 
 namespace qz {
 namespace {
@@ -250,17 +251,37 @@ int TrimLog(const std::string& dir) {
   return 0;
 }
 
+// One snapshot of DIR, as a daily run takes it: prints its bytes, its files
+// and the microseconds it took.
+int TimeSnapshot(const std::string& dir) {
+  std::unique_ptr<Clock> clock = MakeSystemClock();
+  ToolPlatform tool(dir, *clock);
+  const auto start = std::chrono::steady_clock::now();
+  const SnapshotResult r = TakeSnapshot(tool.p, kKindDaily, "qz-sample-game");
+  const auto took = std::chrono::steady_clock::now() - start;
+  if (!r.Taken) {
+    std::cerr << r.Warning;
+    return 1;
+  }
+  const SnapshotCheck c = CheckSnapshot(tool.p.files, r.Name);
+  std::cout << c.Bytes << " " << (c.Read ? c.Read->Files.size() : 0) << " "
+            << std::chrono::duration_cast<std::chrono::microseconds>(took).count() << "\n";
+  return 0;
+}
+
 constexpr const char* kUsage =
     "usage: qz-sample-game DIR [PLAYERS]\n"
     "       qz-sample-game --pauses DIR [X]\n"
     "       qz-sample-game --trim DIR\n"
     "       qz-sample-game --v996 DIR\n"
+    "       qz-sample-game --snapshot DIR\n"
     "       qz-sample-game --help\n"
     "Writes a complete small Krathmor II game (PLAYERS players, default 5, at most\n"
     "100) into DIR; with --pauses, prints the milliseconds of pause a maintenance\n"
     "run on a copy of DIR prescribes (X: a daily run); with --trim, cuts back DIR's\n"
     "news log as a daily run does; with --v996, writes a game of version .996 for\n"
-    "QZCONV. DIR must not begin with '-'.\n";
+    "QZCONV; with --snapshot, takes a snapshot of DIR and prints its bytes, files\n"
+    "and microseconds. DIR must not begin with '-'.\n";
 
 int Usage() {
   std::cerr << kUsage;
@@ -289,6 +310,10 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "--trim") {
       if (args.size() != 2 || !qz::IsDirectoryArgument(args[1])) return qz::Usage();
       return qz::TrimLog(args[1]);
+    }
+    if (!args.empty() && args[0] == "--snapshot") {
+      if (args.size() != 2 || !qz::IsDirectoryArgument(args[1])) return qz::Usage();
+      return qz::TimeSnapshot(args[1]);
     }
     if (!args.empty() && args[0] == "--v996") {
       if (args.size() != 2 || !qz::IsDirectoryArgument(args[1])) return qz::Usage();

@@ -19,6 +19,9 @@
 # The flushes to disk of a first daily, a daily and a per-play run, counted
 # with strace when it is installed.
 #
+# A snapshot of a full game (the 100-player game after a daily run, its log
+# trimmed, five maps), as the daily run takes it: wall time and bytes.
+#
 # QZVIEW: the CPU time of --json on the same game, and of --html (alone, and
 # with both bulletins) on a full game, with the bytes the site takes.
 #
@@ -226,3 +229,16 @@ printf '%-30s %s\n' "CPU time, user + sys (ms)" "$(spread "%.2f" <"$work/html")"
 printf '%-30s %s in %s files\n' "site (bytes)" "$site_bytes" "$(find "$work/site" -type f | wc -l)"
 printf '%-30s %s\n' "with both bulletins (ms)" "$(spread "%.2f" <"$work/publish")"
 printf '%-30s %s + %s\n' "bulletins .ANS + .ASC (bytes)" "$(wc -c <"$work/KRATH.ANS")" "$(wc -c <"$work/KRATH.ASC")"
+
+# A snapshot of the full game as a daily run takes it (qz-sample-game
+# --snapshot): the bytes it holds and its wall time, each on a fresh copy.
+: >"$work/snap"
+for ((i = 1; i <= runs; i++)); do
+  rm -rf "$work/snaprun"
+  cp -a "$work/full" "$work/snaprun"
+  rm -rf "$work/snaprun/SNAPSHOTS"
+  "$tool" --snapshot "$work/snaprun" >>"$work/snap"
+done
+printf '\n%-30s %s\n' "snapshot, full game" "$runs runs (min / median / max)"
+printf '%-30s %s in %s files\n' "bytes" "$(awk '{ print $1 }' "$work/snap" | head -n 1)" "$(awk '{ print $2 }' "$work/snap" | head -n 1)"
+printf '%-30s %s\n' "wall time (ms)" "$(awk '{ print $3 / 1000 }' "$work/snap" | spread "%.2f")"

@@ -59,18 +59,33 @@ std::string ReadWhole(Files& files, const std::string& name) {
   return out;
 }
 
-// Writes a new file, flushed to the disk.
-void WriteNew(Files& files, const std::string& name, const std::string& bytes, Permissions perms) {
-  const FileHandle h = files.Open(name, OpenMode::CreateExclusive, 1, perms);
-  try {
-    if (!bytes.empty()) files.Write(h, 0, Bytes(bytes));
-    files.Sync(h);
-  } catch (...) {
-    files.CloseQuietly(h);
-    throw;
+// The new files of a snapshot, written first and all flushed to the disk at
+// the end: one after the other, each flush finds the others' data on its way
+// and the file system's journal committed, where a flush after each write
+// would wait for the disk once a file.
+class NewFiles {
+ public:
+  explicit NewFiles(Files& files) : files_(files) {}
+  ~NewFiles() {
+    for (const FileHandle h : open_) files_.CloseQuietly(h);
   }
-  files.Close(h);
-}
+  void Write(const std::string& name, const std::string& bytes, Permissions perms) {
+    open_.push_back(files_.Open(name, OpenMode::CreateExclusive, 1, perms));
+    if (!bytes.empty()) files_.Write(open_.back(), 0, Bytes(bytes));
+  }
+  void FlushAndClose() {
+    for (const FileHandle h : open_) files_.Sync(h);
+    while (!open_.empty()) {
+      const FileHandle h = open_.back();
+      open_.pop_back();
+      files_.Close(h);
+    }
+  }
+
+ private:
+  Files& files_;
+  std::vector<FileHandle> open_;
+};
 
 Permissions PermissionsOf(std::string_view name) {
   // The players' passwords: never any permission for others.
@@ -305,13 +320,15 @@ SnapshotResult TakeSnapshot(Platform& p, std::string_view kind, std::string_view
     m.Kind = std::string(kind);
     m.Taken =
         day + " " + TwoDigits(now.Hour) + ":" + TwoDigits(now.Minute) + ":" + TwoDigits(now.Second);
+    NewFiles copies(files);
     for (const std::string& game : GameFileNames(p)) {
       if (!files.Exists(game)) continue;
       const std::string bytes = ReadWhole(files, game);
-      WriteNew(files, Join(part, game), bytes, PermissionsOf(game));
+      copies.Write(Join(part, game), bytes, PermissionsOf(game));
       m.Files.push_back(ManifestEntry{game, bytes.size(), Crc32(Bytes(bytes))});
     }
-    WriteNew(files, Join(part, kManifestFile), EncodeManifest(m), Permissions::Shared);
+    copies.Write(Join(part, kManifestFile), EncodeManifest(m), Permissions::Shared);
+    copies.FlushAndClose();
     files.SyncDirectory(Join(part, kManifestFile));
     files.Rename(part, InSnapshots(name));
     part.clear();

@@ -42,6 +42,18 @@ std::vector<std::string> NotTheBoards(const fs::path& dir) {
   return names;
 }
 
+// Everything under the snapshots' folder, the folder itself included, that
+// is not the board user's.
+std::vector<std::string> SnapshotsNotTheBoards(const fs::path& dir) {
+  std::vector<std::string> names;
+  const fs::path folder = dir / "SNAPSHOTS";
+  if (!(StateOf(folder).owner == kBoard)) names.push_back("SNAPSHOTS");
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (!(StateOf(e.path()).owner == kBoard)) names.push_back(fs::relative(e.path(), dir).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 void GiveToBoard(const fs::path& dir) {
   ASSERT_EQ(::chown(dir.c_str(), kBoard.uid, kBoard.gid), 0);
   for (const auto& e : fs::directory_iterator(dir))
@@ -185,6 +197,15 @@ TEST_F(OwnershipTest, MaintenanceAsRootKeepsTheBoardsFilesTheBoards) {
   EXPECT_TRUE(fs::exists(dir / "SHIP.QZ"));
   EXPECT_EQ(NotTheBoards(dir), std::vector<std::string>{});
   EXPECT_EQ(StateOf(dir / "FRONTIER.QZ").mode, 0640u);
+  // The snapshot the daily run took is the board's too, folders and files.
+  ASSERT_TRUE(fs::is_directory(dir / "SNAPSHOTS"));
+  EXPECT_EQ(SnapshotsNotTheBoards(dir), std::vector<std::string>{});
+  // QZBACKUP as root: the game it puts back, and the snapshot it keeps first.
+  const Outcome restored = Run(dir, "QZBACKUP", {"restore", "latest"}, false);
+  ASSERT_TRUE(restored.exited);
+  ASSERT_EQ(restored.status, 0) << restored.output;
+  EXPECT_EQ(NotTheBoards(dir), std::vector<std::string>{});
+  EXPECT_EQ(SnapshotsNotTheBoards(dir), std::vector<std::string>{});
   BoardCompletesARun(dir);
 }
 

@@ -144,11 +144,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FoundLock{"TheHolderIsAlive", kNoChange, 0, false, NodeLockVerdict::Live},
         FoundLock{"TheProcessIsGone", kGone, 0, false, NodeLockVerdict::Stale},
-        FoundLock{"AnotherBoot", [](NodeHolder& h) { h.Boot = "another-boot"; }, 0, false,
+        // "0": a boot id Linux never gives, a boot time long past on Windows.
+        FoundLock{"AnotherBoot", [](NodeHolder& h) { h.Boot = "0"; }, 0, false,
                   NodeLockVerdict::Stale},
         FoundLock{"GoneButTheSystemLockIsHeld", kGone, 0, true, NodeLockVerdict::Live},
-        FoundLock{"AnotherBootButTheSystemLockIsHeld",
-                  [](NodeHolder& h) { h.Boot = "another-boot"; }, 0, true, NodeLockVerdict::Live},
+        FoundLock{"AnotherBootButTheSystemLockIsHeld", [](NodeHolder& h) { h.Boot = "0"; }, 0, true,
+                  NodeLockVerdict::Live},
         FoundLock{"AnotherHost",
                   [](NodeHolder& h) {
                     h.Host += "-elsewhere";
