@@ -254,12 +254,28 @@ bool AskWhetherToSave(Platform& p) {
   }
 }
 
+// What an interrupted run left is settled first; the second settling, at
+// the save, finds what another program left meanwhile.
+void Settle(Platform& p, ConfigRun& run) {
+  const SettleReport found = SettleInterruptedTransaction(p.files);
+  if (found.Settled()) run.Settled = found;
+}
+
 void SaveAndCreateFiles(Platform& p, ConfigRun& run) {
   Screen& s = p.screen;
+  s.Write(" Saving QZCONFIG.DAT");
+  // The settings and every file made after them reach the disk together at
+  // the end, or, stopped before it (a failure, Ctrl-C, a hang-up, the power),
+  // none of them: the old game whole or the new one whole.
+  RunLock lock = TakeRunLock(p, "QZCONFIG");
+  Settle(p, run);
   // A reset armed by mistake can be undone: the game as it was, settings
   // included, before the new settings are saved.
   if (run.NewGameArmed) run.Warnings += TakeSnapshot(p, kKindReset, "QZCONFIG").Warning;
-  s.Write(" Saving QZCONFIG.DAT");
+  if (run.Tx) {
+    run.Tx->Begin(run.NewGameArmed ? "QZCONFIG's new game and settings"
+                                   : "QZCONFIG's save of the settings and the missing data files");
+  }
   SaveConfig(p, run.Config);
   run.Saved = true;
   run.Stage = ConfigStage::CreatingFiles;
@@ -275,6 +291,7 @@ void SaveAndCreateFiles(Platform& p, ConfigRun& run) {
   s.Window(9, 4, 75, 21);
   s.GotoXY(1, 1);
   CreateGameFiles(p, run.NewGameArmed, run.Config);
+  if (run.Tx) run.Tx->Commit();
 }
 
 }  // namespace
@@ -369,7 +386,12 @@ void RunConfigEditor(Platform& p, ConfigRun& run) {
   // always writes through the BIOS.
   s.SetDirectVideo(false);
   s.SetCursorVisible(false);
-  run.Config = LoadConfig(p);
+  {
+    // Held only while the run reads or writes: not while the sysop edits.
+    RunLock lock = TakeRunLock(p, "QZCONFIG");
+    Settle(p, run);
+    run.Config = LoadConfig(p);
+  }
   run.NewGameArmed = false;
   run.Saved = false;
   run.Stage = ConfigStage::Editing;

@@ -12,13 +12,14 @@
 #include "gamedata/config_file.h"
 #include "platform/platform.h"
 #include "platform/program.h"
+#include "transaction/transaction.h"
 
 namespace qz {
 
 // How far a run has come; the report of an early end says what was kept.
 enum class ConfigStage : uint8_t {
   Editing,        // menu and save question: nothing written but a defaults file
-  CreatingFiles,  // QZCONFIG.DAT saved; the data files are being made
+  CreatingFiles,  // the save: QZCONFIG.DAT and the data files, one transaction
   CheckingFiles,  // all writing done; the closing check of the game's files
 };
 
@@ -32,6 +33,10 @@ struct ConfigRun {
   // Lines for standard error that do not end the run (a snapshot that
   // failed), each with its line end.
   std::string Warnings;
+  // The run's files: the save of the settings and the data files made after
+  // it are one transaction, committed when the last file is made.
+  TransactionFiles* Tx = nullptr;
+  SettleReport Settled;  // what the run found of an interrupted one
 };
 
 inline constexpr int kMenuRows = 14;

@@ -15,8 +15,7 @@ std::string WhatWasKept(ConfigStage stage) {
   switch (stage) {
     case ConfigStage::Editing: return "nothing was saved.";
     case ConfigStage::CreatingFiles:
-      return "QZCONFIG.DAT was saved; the data files finished so far are complete, "
-             "the others were left as they were.";
+      return "nothing was saved: QZCONFIG.DAT and the data files are as they were.";
     case ConfigStage::CheckingFiles: return "everything was already saved.";
   }
   return {};
@@ -26,12 +25,14 @@ std::string WhatWasKept(ConfigStage stage) {
 
 std::string RunEndReportLine(const RunEnd& end, ConfigStage stage) {
   switch (end.Kind) {
-    case EndKind::Halt: return {};
+    case EndKind::Halt:
+      if (end.Detail == kRunLockHeldText)
+        return "QZCONFIG: " + std::string(kRunLockHeldText) + "; " + WhatWasKept(stage);
+      return {};
     case EndKind::RunTimeError: return RunTimeErrorReportLine(end);
     case EndKind::InputEnded:
       if (stage == ConfigStage::CreatingFiles) {
-        return "QZCONFIG: keyboard input ended at the sysop's password; " + WhatWasKept(stage) +
-               " USERFILE.QZ was not written.";
+        return "QZCONFIG: keyboard input ended at the sysop's password; " + WhatWasKept(stage);
       }
       return "QZCONFIG: keyboard input ended before the configuration was finished; " +
              WhatWasKept(stage);
@@ -59,7 +60,11 @@ std::string GroupWriteWarning(Platform& p, const std::vector<std::string>& made)
 }
 
 ProgramResult RunQzconfigProgram(Platform& p, std::span<const std::string> /*args*/) {
+  // Every file through the run's transaction layer.
+  TransactionFiles tx(p.files);
+  Platform through{tx, p.clock, p.random, p.screen, p.keys};
   ConfigRun run;
+  run.Tx = &tx;
   ProgramResult result;
   // What this run will make: QZCONFIG.DAT when it is missing (the defaults)
   // or saved, and on a save each data file that is missing, or all of them
@@ -71,26 +76,31 @@ ProgramResult RunQzconfigProgram(Platform& p, std::span<const std::string> /*arg
     }
     for (const GameFileEntry& f : kGameFiles)
       if (p.files.Look(f.Name).Kind == FileLookKind::Missing) missing.emplace_back(f.Name);
-    RunConfigEditor(p, run);
+    RunConfigEditor(through, run);
   });
+  tx.Discard();  // a save that did not end writes nothing
+  // The save made its files only when its transaction was committed.
+  const bool saved = run.Saved && run.Stage == ConfigStage::CheckingFiles;
   std::string warning;
   std::vector<std::string> made;
   (void)RunUntilEnd([&] {
     const auto wasMissing = [&](std::string_view name) {
       return std::find(missing.begin(), missing.end(), name) != missing.end();
     };
-    if (run.Saved || wasMissing(kConfigFileName)) made.emplace_back(kConfigFileName);
-    if (run.Saved) {
+    if (saved || wasMissing(kConfigFileName)) made.emplace_back(kConfigFileName);
+    if (saved) {
       for (const GameFileEntry& f : kGameFiles)
         if (run.NewGameArmed || wasMissing(f.Name)) made.emplace_back(f.Name);
     }
     warning = GroupWriteWarning(p, made);
   });
-  result.StandardError = run.Warnings + warning;
+  const std::string early =
+      run.Warnings + TakeToldStandardError() + SettledText("QZCONFIG", run.Settled);
+  result.StandardError = early + warning;
   if (!result.End) return result;
   result.ReportLine = RunEndReportLine(*result.End, run.Stage);
   if (const std::string err = RunTimeErrorStandardErrorLine("QZCONFIG", *result.End); !err.empty())
-    result.StandardError = run.Warnings + err + "\n" + warning;
+    result.StandardError = early + err + "\n" + warning;
   result.Status = ExitStatusOf(*result.End);
   return result;
 }

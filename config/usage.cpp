@@ -10,8 +10,9 @@ std::string_view QzconfigUsage() {
          "file; with \"Reset and Create New Game\" armed it starts a new game. Esc, Enter\n"
          "on Exit, then N leaves without saving; so does Ctrl-C. It takes no arguments.\n"
          "  --help, -h, -?, /?  this text; --version  the version; neither touches a file\n"
-         "Exit statuses: 0 done; 1 the keyboard input ended; 128+n a signal (130 Ctrl-C);\n"
-         "other codes a run-time error; see QZCONFIG(1).\n";
+         "Exit statuses: 0 done; 1 the keyboard input ended; 26 another run on this\n"
+         "machine holds the game; 128+n a signal (130 Ctrl-C); other codes a run-time\n"
+         "error; see QZCONFIG(1).\n";
 }
 
 }  // namespace qz

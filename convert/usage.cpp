@@ -10,9 +10,9 @@ std::string_view QzconvUsage() {
          "afresh and SHIP.QZ is deleted. A game already converted is left as it is.\n"
          "It takes no arguments.\n"
          "  --help, -h, -?, /?  this text; --version  the version; neither touches a file\n"
-         "Exit statuses: 0 converted, or nothing needed converting; 128+n a signal; other\n"
-         "codes a run-time error (2 a file is missing, 100 a file of neither layout);\n"
-         "see QZCONV(1).\n";
+         "Exit statuses: 0 converted, or nothing needed converting; 26 another run on\n"
+         "this machine holds the game; 128+n a signal; other codes a run-time error (2 a\n"
+         "file is missing, 100 a file of neither layout); see QZCONV(1).\n";
 }
 
 }  // namespace qz

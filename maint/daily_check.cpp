@@ -17,19 +17,6 @@ namespace {
 constexpr std::string_view kWrittenByTheSteps[] = {kNukemFile, kInformFile, kMessagesFile,
                                                    kPrisonFile};
 
-// The news log's lines as the trim will count them before its own line and
-// the four opening lines are added.
-int64_t NewsLogLines(Platform& p) {
-  TextReader in(p.files, kFrontierFile);
-  int64_t n = 0;
-  while (!in.Eof()) {
-    in.SkipLine();
-    ++n;
-  }
-  in.Close();
-  return n;
-}
-
 void OpenForWriting(Platform& p, std::string_view name) {
   const FileHandle h = p.files.Open(name, OpenMode::ReadWrite);
   p.files.Close(h);
@@ -37,20 +24,15 @@ void OpenForWriting(Platform& p, std::string_view name) {
 
 }  // namespace
 
-bool TrimWillRewriteTheLog(Platform& p) {
-  if (!p.files.Exists(kFrontierFile)) return false;  // made anew: a few lines only
-  return NewsLogLines(p) + kDailyOpeningLines + 1 > kFrontierKeepLines;
-}
-
 void CheckDailyRunCanFinish(MaintRun& run) {
   Platform& p = run.p;
   for (std::string_view name : kWrittenByTheSteps) OpenForWriting(p, name);
   for (std::string_view name : {kShipFile, kFrontierFile}) {
     if (p.files.Exists(name)) OpenForWriting(p, name);  // made by the run when missing
   }
-  if (TrimWillRewriteTheLog(p)) {
-    // The trim writes the new log beside the old one: the directory must
-    // take a new file.
+  {
+    // The day's journal is a new file in the directory (and the trim may
+    // write a new log beside the old one): the directory must take one.
     // A probe left by a run that died here is simply made again. Should the
     // disk refuse to delete it, the run ends with that error and the next
     // run's probe takes it away.

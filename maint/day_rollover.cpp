@@ -36,26 +36,12 @@ ShipState ReadShipFile(Platform& p) {
   return DecodeShipState(bytes);
 }
 
-void WriteShipFile(Platform& p, const ShipState& ship, bool flush) {
+void WriteShipFile(Platform& p, const ShipState& ship) {
   RecordFile file(p.files, kShipFile, 1, OpenMode::ReadWrite);
   const auto bytes = EncodeShipState(ship);
   // The ten bytes go down in one write, so the file never holds half of them.
   p.files.Write(file.Handle(), 0, bytes);
-  if (flush) file.Sync();
   file.Close();
-}
-
-void FlushRunChanges(MaintRun& run) {
-  Files& files = run.p.files;
-  for (const std::string& name : run.Unsynced) {
-    RecordFile file(files, name, 1, OpenMode::ReadWrite);
-    file.Sync();
-    file.Close();
-  }
-  run.Unsynced.clear();
-  // One flush of the game directory holds every name made in it.
-  if (!run.NewNames.empty()) files.SyncDirectory(run.NewNames.front());
-  run.NewNames.clear();
 }
 
 void CheckDailyDue(MaintRun& run) {
@@ -77,9 +63,9 @@ void CheckDailyDue(MaintRun& run) {
     ship.Cyclone2Y = DrawY(p);
     ship.ShipX = DrawX(p);
     ship.ShipY = DrawY(p);
-    // The day is stamped at the end of a complete run only: a run that
-    // stops before it, or a power cut, leaves the new file unstamped, and
-    // the next run does the daily work again.
+    // The day is stamped at the end of a complete run only, with the day's
+    // work: a run that stops before it, or a power cut, leaves the new file
+    // unstamped, and the next run does the daily work.
     ship.LastMaintDay = kNeverStamped;
     ship.OracleMood = 0;
     // Made whole beside its name and put in place by one rename: after a
@@ -97,17 +83,8 @@ void StampMaintenanceDay(MaintRun& run) {
   // Read again: the weather step of a daily run has changed the cyclones
   // and the Oracle since the day was checked.
   ShipState ship = ReadShipFile(run.p);
-  const auto day = static_cast<uint8_t>(run.Cal.Reading.Day);
-  // The stamp tells every later run that the day's work is done. So when
-  // this run did that work, or moves the stamp, all it wrote goes to the
-  // disk before the stamp, and the stamp right after: a power cut leaves
-  // either the stamp and all the work, or the old stamp and a day that is
-  // done again. A per-play run leaves the stamp as it was; nothing hangs on
-  // the order of its writes, and it costs no flush.
-  const bool marksTheDay = run.DailyDue || ship.LastMaintDay != day;
-  if (marksTheDay) FlushRunChanges(run);
-  ship.LastMaintDay = day;
-  WriteShipFile(run.p, ship, marksTheDay);
+  ship.LastMaintDay = static_cast<uint8_t>(run.Cal.Reading.Day);
+  WriteShipFile(run.p, ship);
 }
 
 }  // namespace qz

@@ -14,18 +14,14 @@ namespace qz {
 void CheckDailyDue(MaintRun& run);
 
 // Reads SHIP.QZ again, sets LastMaintDay to the day of the month last read by
-// BuildDateTexts and writes the 10 bytes back. When the run did the daily
-// work or the stamp changes, everything the run changed is flushed to the
-// disk first (FlushRunChanges) and the stamp right after it is written.
+// BuildDateTexts and writes the 10 bytes back. In a daily run this is the
+// last change of the day's transaction, which the driver commits next: the
+// stamp and the day's work reach the disk together or not at all. A
+// per-play run writes back the stamp it found and flushes nothing.
 void StampMaintenanceDay(MaintRun& run);
 
-// Flushes every file the run noted as changed, then the directory when the
-// run created a file: after it a power cut loses nothing the run wrote.
-void FlushRunChanges(MaintRun& run);
-
-// The 10 bytes of SHIP.QZ, read and written whole; `flush` puts them on the
-// disk before the file is closed.
+// The 10 bytes of SHIP.QZ, read and written whole.
 ShipState ReadShipFile(Platform& p);
-void WriteShipFile(Platform& p, const ShipState& ship, bool flush = false);
+void WriteShipFile(Platform& p, const ShipState& ship);
 
 }  // namespace qz

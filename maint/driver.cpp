@@ -59,6 +59,12 @@ void DrawBanner(MaintRun& run) {
   s.WriteLn();
 }
 
+// The status line of what was settled at the start, when anything was.
+void ShowSettledLine(MaintRun& run) {
+  const std::string line = SettledStatusLine(run.Settled);
+  if (!line.empty()) ShowStatusLine(run.p, line);
+}
+
 void FindPrisonPosition(MaintRun& run) {
   MapGrid grid;
   const std::string name = MapLevelFileName(run.Config.MapBaseName, kPrisonLevel);
@@ -73,6 +79,8 @@ bool DailyRunComing(MaintRun& run) {
 }
 
 }  // namespace
+
+std::string DayLabel(const Calendar& cal) { return "the daily maintenance of " + cal.LongDateText; }
 
 std::string DailyHeading(const Calendar& cal) {
   return "  [[ Daily Maintenance for " + cal.LongDateText + " ]]";
@@ -128,6 +136,11 @@ void StartMaintenance(MaintRun& run) {
   }
   if (!run.Lock.NodeAllowed) RaiseHalt(kHaltOtherNode);
   if (run.Lock.TookOver) run.Warnings += TookOverStandardErrorLine(*run.Lock.TookOver);
+  // Then the run lock, and what an interrupted run left is settled before
+  // anything else is looked at (its change may have been the settings).
+  run.GameLock = TakeRunLock(p, "MAINTQZ");
+  run.Settled = SettleInterruptedTransaction(p.files);
+  if (run.Settled.Completed) run.Config = ReadConfigChecked(p);
 
   CheckMapFiles(run);
 
@@ -139,6 +152,7 @@ void StartMaintenance(MaintRun& run) {
   p.screen.WriteLn();
   StepWindow(p.screen);
   if (run.Lock.TookOver) ShowStatusLine(p, TookOverStatusLine(*run.Lock.TookOver));
+  ShowSettledLine(run);
 
   PrepareForSteps(run);
   // Without SHIP.QZ the daily run is due, and deciding that makes a new
@@ -151,11 +165,7 @@ void StartMaintenance(MaintRun& run) {
   CheckDailyDue(run);
 
   if (run.DailyDue) {
-    // The daily steps write players and news all run long: both are flushed
-    // before the day is stamped, and the log's name with them when it is new.
-    if (!p.files.Exists(kFrontierFile)) NoteCreated(run, kFrontierFile);
-    NoteChanged(run, kFrontierFile);
-    NoteChanged(run, kUserFile);
+    run.NewsLogMade = !p.files.Exists(kFrontierFile);
     AppendFrontierLine(p, " ");
     AppendFrontierLine(p, "  [/\\/\\/\\/] BEGINNING DAILY MAINTENANCE FOR KRATHMOR");
     AppendFrontierLine(p, "  [\\/\\/\\/\\] For The Day Of " + run.Cal.LongDateText);
@@ -183,6 +193,7 @@ void DailyMaintenance(MaintRun& run) {
   p.screen.WriteLn();
   StepWindow(p.screen);
   p.screen.ClrScr();
+  ShowSettledLine(run);
 
   FindPrisonPosition(run);
   if (p.files.Exists(kFrontierFile)) TrimFrontierLog(run);
@@ -208,15 +219,30 @@ void FinishCompleteRun(MaintRun& run) {
   p.screen.TextBackground(kBlack);
   p.screen.TextColor(kWhite);
   StampMaintenanceDay(run);
+  // The day's work and its stamp go to the disk together.
+  if (run.Tx && run.Tx->InTransaction()) run.Tx->Commit();
   Delay(p, kFinalPauseMs);
   p.screen.ClrScr();
   RaiseHalt(kHaltComplete);
 }
 
+void BeginTheDay(MaintRun& run) {
+  // The opening lines are the state the day starts from: on the disk before
+  // the day's work is, so that a day made durable has them whole.
+  RecordFile log(run.p.files, kFrontierFile, 1, OpenMode::ReadWrite);
+  log.Sync();
+  log.Close();
+  if (run.NewsLogMade) run.p.files.SyncDirectory(kFrontierFile);
+  if (run.Tx) run.Tx->Begin(DayLabel(run.Cal));
+}
+
 void RunMaintenance(MaintRun& run) {
   StartMaintenance(run);
   PerPlayStep(run);
-  if (run.DailyDue) DailyMaintenance(run);
+  if (run.DailyDue) {
+    BeginTheDay(run);
+    DailyMaintenance(run);
+  }
   FinishCompleteRun(run);
 }
 

@@ -20,6 +20,8 @@ inline constexpr std::string_view kPerPlayHeading =
 inline constexpr std::string_view kCompleteHeading =
     " [[ Maintenance Complete - Krathmor Can Be Played ]]";
 std::string DailyHeading(const Calendar& cal);  // "  [[ Daily Maintenance for ... ]]"
+// The name of the day's transaction: "the daily maintenance of " + the long date.
+std::string DayLabel(const Calendar& cal);
 
 // The text of --help, -h, -? and /?; the exit statuses in brief.
 std::string_view MaintqzUsage();
@@ -49,10 +51,12 @@ void StartMaintenance(MaintRun& run);
 void PrepareForSteps(MaintRun& run);
 // The per-play world step, every run: the thumpers and Nukem.
 void PerPlayStep(MaintRun& run);
+// Flushes the news log's opening lines and begins the day's transaction.
+void BeginTheDay(MaintRun& run);
 // The daily steps, from the heading to the closing lines of the news log.
 void DailyMaintenance(MaintRun& run);
-// Closes the player file, types the closing heading, stamps the day, pauses,
-// clears the screen and raises halt 0.
+// Closes the player file, types the closing heading, stamps the day, commits
+// the day's transaction, pauses, clears the screen and raises halt 0.
 [[noreturn]] void FinishCompleteRun(MaintRun& run);
 
 // Halt 19 (with its screen lines) for a missing level file, 30 for one of
@@ -66,18 +70,13 @@ void FindHighestPlayerSlot(MaintRun& run);
 // The daily step "Cutting Back The Frontier Log".
 void TrimFrontierLog(MaintRun& run);
 
-// The lines a daily run puts into the news log before the trim counts it.
-inline constexpr int kDailyOpeningLines = 4;
 // The file made and deleted to learn that the directory takes a new one.
 inline constexpr std::string_view kDailyProbeFile = "MAINTQZ.$$$";
 
-// True when the day's trim will find more lines than it keeps, and so write
-// a new log.
-bool TrimWillRewriteTheLog(Platform& p);
 // Before the daily run's opening lines, and before SHIP.QZ is made when it
-// is missing: every data file the steps write opens for writing, and, when
-// the trim will write a new log, the directory takes a new file (one is
-// made and deleted). Raises the run-time error that the step would have met,
+// is missing: every data file the steps write opens for writing, and the
+// directory takes a new file for the day's journal and the trim's new log
+// (one is made and deleted). Raises the run-time error that the step would have met,
 // before anything in the game has changed.
 void CheckDailyRunCanFinish(MaintRun& run);
 

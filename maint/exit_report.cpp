@@ -2,6 +2,8 @@
 // node lock and the process exit status.
 #include "maint/exit_report.h"
 
+#include "transaction/transaction.h"
+
 #include <string>
 
 #include "console/toolkit.h"
@@ -64,6 +66,12 @@ std::string MaintqzStandardErrorText(Platform& p, const RunEnd& end) {
     const std::string what = end.Detail.empty() ? std::string(HaltMessage(end.Code)) : end.Detail;
     return "MAINTQZ: " + what + " (halt " + std::to_string(end.Code) + ")\n";
   }
+  if (end.Detail == kRunLockHeldText) {
+    return "MAINTQZ: another run of the game's programs on this machine holds the game (halt 26); "
+           "it did not end within " +
+           std::to_string(kRunLockWaitMs / 1000) +
+           " seconds. Run MAINTQZ again when it has ended.\n";
+  }
   const std::string lock(kNodeLockFile);
   NodeLockState state;
   try {
@@ -92,7 +100,11 @@ int ExitReport(Platform& p, const RunEnd& end, NodeLock& lock, RunEnd* reported)
   Screen& s = p.screen;
   if (reported) *reported = end;
   try {
-    if (!(end.Kind == EndKind::Halt && end.Code == kHaltOtherNode)) lock.NodeAllowed = true;
+    // Halt 26 for another node's QZNODE.DAT leaves it alone; for the run
+    // lock, this run's own QZNODE.DAT is removed as on any other end.
+    if (!(end.Kind == EndKind::Halt && end.Code == kHaltOtherNode &&
+          end.Detail != kRunLockHeldText))
+      lock.NodeAllowed = true;
 
     switch (end.Kind) {
       case EndKind::RunTimeError:

@@ -94,7 +94,6 @@ void HydriteChatter(MaintRun& run) {
       m.To.Set("HX-909");
       m.MessageKind = 3;
       messages.Write(slot, EncodeMessageRecord(m));
-      NoteChanged(run, kMessagesFile);
       break;
     }
     messages.Close();
@@ -161,7 +160,6 @@ void HydriteKidnap(MaintRun& run) {
           r.MapX = run.PrisonX;
           r.MapY = run.PrisonY;
           prison.Write(cellNo, EncodePrisonCell(cell));
-          NoteChanged(run, kPrisonFile);
           WritePlayer(*run.Players, slot, r);
           PostInform(run, {.Kind = kNoticeHydrites, .RecipientName = name}, r);
           break;

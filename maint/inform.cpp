@@ -31,8 +31,6 @@ InformBoard OpenInformBoard(MaintRun& run) {
   // overwrite the header itself, and a slot past 100 would grow the file.
   if (next < kInformFirstSlot || next > kInformLastSlot) next = kInformFirstSlot;
   board.InformNextSlot = next;
-  // Whatever is posted, the header is written back when the board closes.
-  NoteChanged(run, kInformFile);
   return board;
 }
 

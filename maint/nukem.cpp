@@ -104,7 +104,6 @@ void WriteThumpers(MaintRun& run, const ThumperTable& table) {
     bytes.insert(bytes.end(), encoded.begin(), encoded.end());
   }
   run.p.files.Write(file.Handle(), 0, bytes);
-  NoteChanged(run, kNukemFile);
   file.Close();
   CloseStepLine(run);
 }

@@ -6,7 +6,9 @@ namespace qz {
 
 RunEnd RunMaintenanceToEnd(MaintRun& run) {
   const std::optional<RunEnd> end = RunUntilEnd([&run] { RunMaintenance(run); });
-  // The player file is closed before the report (quietly, when unwinding).
+  // A day that did not end writes nothing; the player file is closed before
+  // the report (quietly, when unwinding).
+  if (run.Tx) run.Tx->Discard();
   run.Players.reset();
   return *end;  // RunMaintenance never returns
 }
@@ -16,12 +18,18 @@ ProgramResult ReportMaintenanceEnd(MaintRun& run, const RunEnd& end) {
   RunEnd reported;
   result.Status = ExitReport(run.p, end, run.Lock, &reported);
   result.End = end;
-  result.StandardError = run.Warnings + MaintqzStandardErrorText(run.p, reported);
+  result.StandardError = run.Warnings + TakeToldStandardError() +
+                         SettledText("MAINTQZ", run.Settled) +
+                         MaintqzStandardErrorText(run.p, reported);
   return result;
 }
 
 ProgramResult RunMaintProgram(Platform& p, std::span<const std::string> args) {
-  MaintRun run(p);
+  // Every file through the run's transaction layer.
+  TransactionFiles tx(p.files);
+  Platform through{tx, p.clock, p.random, p.screen, p.keys};
+  MaintRun run(through);
+  run.Tx = &tx;
   run.Args.assign(args.begin(), args.end());
   const RunEnd end = RunMaintenanceToEnd(run);
   return ReportMaintenanceEnd(run, end);

@@ -16,17 +16,7 @@ constexpr uint8_t kFullBlock = 219;
 constexpr uint8_t kBackspace = 8;
 constexpr uint32_t kTypeOutPauseMs = 30;
 
-void AddOnce(std::vector<std::string>& names, std::string_view name) {
-  for (const std::string& n : names)
-    if (n == name) return;
-  names.emplace_back(name);
-}
-
 }  // namespace
-
-void NoteChanged(MaintRun& run, std::string_view name) { AddOnce(run.Unsynced, name); }
-
-void NoteCreated(MaintRun& run, std::string_view name) { AddOnce(run.NewNames, name); }
 
 void OpenStepLine(MaintRun& run, std::string_view title) {
   Screen& s = run.p.screen;

@@ -14,6 +14,7 @@
 #include "gamedata/config_file.h"
 #include "maint/exit_report.h"
 #include "platform/platform.h"
+#include "transaction/transaction.h"
 
 namespace qz {
 
@@ -31,20 +32,16 @@ struct MaintRun {
   std::unique_ptr<RecordFile> Players;  // USERFILE.QZ, 211-byte records, open for the whole run
   uint8_t PrisonX = 0, PrisonY = 0;
   ScreenMark StepMark;  // the check mark of the open step line
-  // What the run changed that may still be only in the system's cache: the
-  // files it wrote in place or appended to, and the files it created by name
-  // (their directory entries). Flushed before the day is stamped.
-  std::vector<std::string> Unsynced;
-  std::vector<std::string> NewNames;
   // Lines for standard error that do not end the run (a stale lock cleared,
   // a snapshot that failed), each with its line end.
   std::string Warnings;
+  // The run's files: the daily steps and the stamp are one transaction,
+  // begun after the per-play step and committed after the stamp.
+  TransactionFiles* Tx = nullptr;
+  RunLock GameLock;          // the run lock, held from the node lock to the end
+  SettleReport Settled;      // what the run found of an interrupted one at its start
+  bool NewsLogMade = false;  // the daily run's opening lines made FRONTIER.QZ
 };
-
-// Notes a file the run wrote in place or appended to (once is enough).
-void NoteChanged(MaintRun& run, std::string_view name);
-// Notes a file the run created by name.
-void NoteCreated(MaintRun& run, std::string_view name);
 
 // Every world step begins with OpenStepLine and ends with CloseStepLine.
 void OpenStepLine(MaintRun& run, std::string_view title);

@@ -127,7 +127,6 @@ void UpdateWeather(MaintRun& run) {
   {
     RecordFile ship(run.p.files, kShipFile, static_cast<uint32_t>(kShipStateSize));
     ship.Write(0, EncodeShipState(s));
-    NoteChanged(run, kShipFile);
     if (ship.Length() > kShipStateSize) run.p.files.Truncate(ship.Handle(), kShipStateSize);
     ship.Close();
   }

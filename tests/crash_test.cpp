@@ -6,19 +6,25 @@
 // starting directory with the power going at operation N (K + 1: just after
 // the run ended, before the system's cache reached the disk), and disk
 // images the cut may leave are taken: every one when the pending changes
-// combine in few ways, a fixed draw of them when in many. On every image:
-//   1. a file the run replaces whole holds its old content or one it was
-//      given whole, or is missing where the run removes it; every record file
-//      has its layout's size or its old size; the news log begins with the old
-//      log or with the cut one;
-//   2. the rule of the day stamp: when SHIP.QZ holds today's stamp and the
-//      run put it there, every write of the run is in the image;
-//   3. a run without a cut on the image completes: for MAINTQZ a stamped day
-//      is not done again and an unstamped one is done in full; QZCONFIG and
-//      QZCONV leave the files of a run that was never cut.
+// combine in few ways, a fixed draw of them when in many (each write whole,
+// lost or torn at 512-byte sectors; each change of a name applied or not).
+// On every image:
+//   1. once settled as every program does at its start, the game is whole:
+//      a file replaced whole holds its old content or one it was given whole,
+//      every record file has its layout's size or its old size; and for
+//      MAINTQZ the data files hold either the state the day started from
+//      (after the start-up and the per-play step; the news log may hold the
+//      opening lines of the daily run, whole or torn) and no stamp, or the
+//      whole day, byte for byte, with its stamp; for QZCONFIG the old game
+//      whole or the new game whole;
+//   2. the program run again on the image, with the same clock and dice,
+//      leaves every file as the run that was never cut left it, but for the
+//      news log (which may hold the opening lines of the interrupted attempt
+//      once more) and Nukem's place (which the run's own per-play step moves
+//      once more): each daily effect is there exactly once.
 // Dice, keys and the clock are scripted, so every run is the same run up to
-// its cut. Images that differ only in what temporary files hold (every run
-// truncates a temporary file before it writes one) are run again only once.
+// its cut. Images that differ only in what temporary files hold are run again
+// only once.
 // The run without a cut goes through the real directory (the simulator's
 // model is checked against it); the cut runs and the reruns keep their files
 // where repeated runs do (kFilesOfRepeatedRuns): the real directory on POSIX,
@@ -55,6 +61,7 @@
 #include "platform/testing/test_platform.h"
 #include "platform/text.h"
 #include "tests/whole_run_support.h"
+#include "transaction/transaction.h"
 
 namespace qz {
 namespace {
@@ -133,18 +140,6 @@ size_t RerunKey(const DiskImage& image) {
   return std::hash<std::string>{}(key);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
-
 // The stamp in SHIP.QZ; nullopt when it has none (missing, or not whole).
 std::optional<uint8_t> Stamp(const DiskImage& image) {
   const auto ship = Find(image, kShipFile);
@@ -160,7 +155,16 @@ constexpr uint8_t kOldDay = 4;                 // the day SHIP.QZ was stamped wi
 constexpr uint8_t kToday = 5;                  // the clock's day of the month
 constexpr int16_t kTodayNumber = 31 + 28 + 5;  // 5 March 1990
 
-enum class Start : uint8_t { Stamped, StampedToday, NewGame, Empty, ArmedReset, Game996 };
+enum class Start : uint8_t {
+  Stamped,       // a game stamped yesterday, a news log the trim cuts
+  StampedShort,  // the same with a short news log: no trim
+  StampedMulti,  // the same on a multi-node board
+  StampedToday,  // a per-play run
+  NewGame,       // no SHIP.QZ, no news log: the run makes them
+  Empty,         // nothing at all: QZCONFIG's first save
+  ArmedReset,    // a game to reset
+  Game996,       // a .996 game to convert
+};
 
 struct Scenario {
   std::string Name;
@@ -169,6 +173,7 @@ struct Scenario {
   std::string Keys;                // QZCONFIG's keys
   std::vector<uint16_t> Dice;      // the first draws; the rest from the fixed fallback
   std::set<std::string> OldOrNew;  // files held whole: old, or a content the run gave them whole
+  bool NukemMoves = false;         // the per-play step moves Nukem (a rerun moves him again)
 };
 
 void PrintTo(const Scenario& sc, std::ostream* os) { *os << sc.Name; }
@@ -178,6 +183,7 @@ struct Outcome {
   bool Cut = false;        // the power went
   int Status = 0;          // the exit status main would give
   std::string ReportLine;  // QZCONFIG's and QZCONV's one-line report
+  std::string StandardError;
 };
 
 Outcome RunProgram(const Scenario& sc, TestPlatform& tp, Files& files, Screen& screen,
@@ -196,6 +202,7 @@ Outcome RunProgram(const Scenario& sc, TestPlatform& tp, Files& files, Screen& s
     if (r.End && IsProgramFault(*r.End)) throw std::runtime_error(r.End->Detail);
     o.Status = r.Status;
     o.ReportLine = r.ReportLine;
+    o.StandardError = r.StandardError;
   } catch (const PowerCut&) {
     o.Cut = true;
   } catch (const std::exception& e) {
@@ -214,24 +221,113 @@ std::string Neighbourhood(const std::string& logText, uint64_t n) {
 }
 
 const std::string kBannerLine = "  [/\\/\\/\\/] BEGINNING DAILY MAINTENANCE FOR KRATHMOR";
-const std::string kCompleteLine = "  [/\\/\\/\\/] DAILY MAINTENANCE COMPLETE ";
+
+// The four opening lines of the day's run in the news log, as bytes.
+std::string OpeningBlock() {
+  return " \r\n" + kBannerLine +
+         "\r\n  [\\/\\/\\/\\] For The Day Of Monday, March 5, 1990\r\n \r\n";
+}
+
+// The news log `got` is `want` but for one more copy of the opening lines of
+// the day where an interrupted attempt wrote them: right after the log the
+// day started from, whose oldest lines the day's trim may then drop. The
+// copy may be torn (sectors of it lost, read as zeros), and the trim writes
+// each of its lines again cut to 80 characters: at most its four lines, of
+// nothing but zeros and the block's own characters.
+bool SameNewsButForOpeningLines(const std::string& got, const std::string& want) {
+  if (got == want) return true;
+  const std::string block = OpeningBlock();
+  // Where the day's own run begins in each: its opening block.
+  const size_t w = want.rfind(block), g = got.rfind(block);
+  if (w == std::string::npos || g == std::string::npos) return false;
+  if (got.substr(g) != want.substr(w)) return false;
+  const std::string wantBefore = want.substr(0, w), gotBefore = got.substr(0, g);
+  const auto ofTheBlock = [&block](std::string_view extra) {
+    for (char c : extra)
+      if (c != 0 && block.find(c) == std::string::npos) return false;
+    return true;
+  };
+  // Before it: the old log's last lines, then the extra lines.
+  size_t start = gotBefore.size();
+  for (int lines = 0; lines <= 4; ++lines) {
+    const std::string old = gotBefore.substr(0, start);
+    if (lines > 0 && ofTheBlock(std::string_view(gotBefore).substr(start)) &&
+        wantBefore.ends_with(old) &&
+        (old.empty() || old.size() == wantBefore.size() ||
+         wantBefore[wantBefore.size() - old.size() - 1] == '\n'))
+      return true;
+    if (start == 0) break;
+    const size_t feed = gotBefore.rfind('\n', start >= 2 ? start - 2 : 0);
+    start = feed == std::string::npos ? 0 : feed + 1;
+  }
+  return false;
+}
+
+// The daily effects that differ, by name, for the failure message.
+std::string EffectsThatDiffer(const DiskImage& got, const DiskImage& want) {
+  std::string out;
+  const std::string g = Find(got, kUserFile).value_or(""), w = Find(want, kUserFile).value_or("");
+  for (size_t slot = 1; (slot + 1) * kPlayerRecordSize <= std::min(g.size(), w.size()); ++slot) {
+    const auto record = [slot](const std::string& f) {
+      return DecodePlayerRecord(std::span<const uint8_t>(
+          reinterpret_cast<const uint8_t*>(f.data()) + slot * kPlayerRecordSize,
+          kPlayerRecordSize));
+    };
+    const PlayerRecord a = record(g), b = record(w);
+    const std::string who = " " + b.Name.Text() + " ";
+    if (a.BankBalance != b.BankBalance)
+      out += who + "bank balance " + std::to_string(a.BankBalance) +
+             " (once: " + std::to_string(b.BankBalance) + ");";
+    if (a.LoanBalance != b.LoanBalance)
+      out += who + "loan " + std::to_string(a.LoanBalance) +
+             " (once: " + std::to_string(b.LoanBalance) + ");";
+    if (a.LoanDay != b.LoanDay)
+      out += who + "loan day " + std::to_string(a.LoanDay) +
+             " (once: " + std::to_string(b.LoanDay) + ");";
+    if (a.HitPoints != b.HitPoints || a.MapLevel != b.MapLevel) out += who + "sweep or kidnap;";
+  }
+  for (std::string_view file : {kInformFile, kMessagesFile, kPrisonFile, kShipFile}) {
+    if (Find(got, file) != Find(want, file)) out += " " + std::string(file) + " differs;";
+  }
+  const auto banners = [](const std::string& news) {
+    size_t n = 0;
+    for (size_t at = news.find(kBannerLine); at != std::string::npos;
+         at = news.find(kBannerLine, at + 1))
+      ++n;
+    return n;
+  };
+  const std::string gn = Find(got, kFrontierFile).value_or(""),
+                    wn = Find(want, kFrontierFile).value_or("");
+  if (gn != wn)
+    out += " the news log has " + std::to_string(banners(gn)) +
+           " opening banners (once: " + std::to_string(banners(wn)) + ") and " +
+           std::to_string(gn.size()) + " bytes (once: " + std::to_string(wn.size()) + ");";
+  return out;
+}
 
 // ------------------------------------------------------------ the test
 
 struct Tally {
-  uint64_t CrashPoints = 0, Images = 0, Reruns = 0, Stamped = 0;
+  uint64_t CrashPoints = 0, Images = 0, Reruns = 0, Stamped = 0, Unstamped = 0;
 };
 
 class PowerCuts : public MaintFixture, public ::testing::WithParamInterface<Scenario> {
  protected:
   void BuildStart(Start from) {
     switch (from) {
-      case Start::Stamped: BuildMaintGame(kOldDay, true); break;
-      case Start::StampedToday: BuildMaintGame(kToday, true); break;
-      case Start::NewGame: BuildMaintGame(0, false); break;
+      case Start::Stamped: BuildMaintGame(kOldDay, 150); break;
+      case Start::StampedShort: BuildMaintGame(kOldDay, 20); break;
+      case Start::StampedMulti: {
+        GameConfig c;
+        c.MultiNode = 'Y';
+        BuildMaintGame(kOldDay, 150, c);
+        break;
+      }
+      case Start::StampedToday: BuildMaintGame(kToday, 150); break;
+      case Start::NewGame: BuildMaintGame(0, 0); break;
       case Start::Empty: break;
       case Start::ArmedReset:
-        BuildMaintGame(kOldDay, false);
+        BuildMaintGame(kOldDay, 0);
         tp.WriteFile(std::string(kFrontierFile), "old news\r\n");
         break;
       case Start::Game996: testing996::WriteGame996(tp); break;
@@ -240,10 +336,9 @@ class PowerCuts : public MaintFixture, public ::testing::WithParamInterface<Scen
 
   // A small game with players that make every daily step write and a
   // thumper for Nukem; SHIP.QZ stamped with `shipDay` (0: none, as in a new
-  // game) and, `withLog`, a news log the trim must cut (else none: the run
-  // makes it).
-  void BuildMaintGame(uint8_t shipDay, bool withLog) {
-    WriteConfig();
+  // game) and a news log of `logLines` lines (0: none, the run makes it).
+  void BuildMaintGame(uint8_t shipDay, int logLines, const GameConfig& config = GameConfig{}) {
+    WriteConfig(config);
     WriteMaps();
     WriteDataFiles(shipDay, /*withFrontier=*/false);
 
@@ -253,18 +348,17 @@ class PowerCuts : public MaintFixture, public ::testing::WithParamInterface<Scen
     thumpers[1] = NukemSlot{kThumperStanding, 20, 20, 2};
     WriteNukem(thumpers);
 
-    if (withLog) {
+    if (logLines > 0) {
       std::string log;
-      for (int i = 1; i <= 150; ++i) log += "old news " + std::to_string(i) + "\r\n";
+      for (int i = 1; i <= logLines; ++i) log += "old news " + std::to_string(i) + "\r\n";
       tp.WriteFile(std::string(kFrontierFile), log);
     }
   }
 
   void Exercise(const Scenario& sc);
 
-  // What is wrong with one image ("" when nothing).
-  std::string ImageProblems(const Scenario& sc, const DiskImage& image,
-                            const DiskImage& live) const;
+  // What is wrong with an image once settled ("" when nothing).
+  std::string SettledProblems(const Scenario& sc, const DiskImage& settled);
   // What is wrong with a run on the image ("" when nothing); counts it.
   std::string RerunProblems(const Scenario& sc, const DiskImage& image);
 
@@ -274,39 +368,91 @@ class PowerCuts : public MaintFixture, public ::testing::WithParamInterface<Scen
   Tally tally_;
 };
 
-std::string PowerCuts::ImageProblems(const Scenario& sc, const DiskImage& image,
-                                     const DiskImage& live) const {
+bool GivenWhole(const std::map<std::string, std::vector<std::string>>& given,
+                const std::string& name, const std::string& content) {
+  const auto it = given.find(Upper(name));
+  return it != given.end() &&
+         std::find(it->second.begin(), it->second.end(), content) != it->second.end();
+}
+
+std::string PowerCuts::SettledProblems(const Scenario& sc, const DiskImage& settled) {
   std::string out;
-  // 1. whole files
+  for (const auto& [name, bytes] : settled)
+    if (IsTemporary(name) || Upper(name) == "QZTRANS.JNL") out += " settling left " + name + ";";
   for (const std::string& name : sc.OldOrNew) {
-    const auto now = Find(image, name);
+    const auto now = Find(settled, name);
     bool ok = now == Find(start_, name);
     if (!now) ok = ok || !Find(final_, name);  // the run removes it
-    const auto given = givenWhole_.find(name);
-    if (now && given != givenWhole_.end())
-      ok = ok || std::find(given->second.begin(), given->second.end(), *now) != given->second.end();
+    if (now) ok = ok || GivenWhole(givenWhole_, name, *now);
     if (!ok) out += " " + name + " is neither its old content nor one the run gave it whole;";
   }
   for (const DataFileLayout& layout : DataFileLayouts()) {
-    const auto now = Find(image, layout.Name);
+    const auto now = Find(settled, layout.Name);
     const auto old = Find(start_, layout.Name);
     if (now && now->size() != layout.FileSize() && !(old && old->size() == now->size()))
       out += " " + std::string(layout.Name) + " is " + std::to_string(now->size()) + " bytes;";
   }
-  if (sc.Prog == Program::Maint) {
-    const auto news = Find(image, kFrontierFile);
-    const std::string old = Find(start_, kFrontierFile).value_or("");
-    const auto cut = givenWhole_.find(std::string(kFrontierFile));
-    bool ok = !news || news->starts_with(old);
-    if (news && cut != givenWhole_.end())
-      for (const std::string& c : cut->second) ok = ok || news->starts_with(c);
-    if (!ok) out += " FRONTIER.QZ begins with neither the old log nor the cut one;";
+  if (!out.empty()) return out;
+
+  const auto s = Lasting(settled), st = Lasting(start_), fi = Lasting(final_);
+  if (sc.Prog == Program::Config) {
+    // The old game whole or the new game whole; QZCONFIG.DAT was perhaps
+    // made with its defaults before the editing began.
+    auto withoutConfig = [](std::map<std::string, std::string> m) {
+      m.erase(std::string(kConfigFileName));
+      return m;
+    };
+    const bool oldGame = withoutConfig(s) == withoutConfig(st);
+    const auto config = s.find(std::string(kConfigFileName));
+    const bool configOld = config == s.end() ? !st.count(std::string(kConfigFileName))
+                           : st.count(std::string(kConfigFileName))
+                               ? st.at(std::string(kConfigFileName)) == config->second ||
+                                     GivenWhole(givenWhole_, config->first, config->second)
+                               : GivenWhole(givenWhole_, config->first, config->second);
+    if (s != fi && !(oldGame && configOld))
+      out += " the game is neither the old one whole nor the new one whole:" +
+             Differences(settled, oldGame ? start_ : final_);
+    return out;
   }
-  // 2. the day stamp
-  if (sc.Prog == Program::Maint && Stamp(image) == kToday && Stamp(start_) != kToday) {
-    const std::string missing = Differences(image, live);
-    if (!missing.empty())
-      out += " SHIP.QZ holds today's stamp, but the run's writes are not all there:" + missing;
+  if (sc.Prog != Program::Maint) return out;
+
+  // MAINTQZ: the whole day with its stamp, or the day's start without.
+  const bool stamped = Stamp(settled) == kToday && Stamp(start_) != kToday;
+  const bool daily = sc.From != Start::StampedToday;
+  if (daily) ++(stamped ? tally_.Stamped : tally_.Unstamped);
+  const std::set<std::string> loose = {std::string(kFrontierFile), std::string(kNukemFile),
+                                       std::string(kShipFile)};
+  const auto& want = stamped || !daily ? fi : st;
+  for (const auto& [name, bytes] : want) {
+    if (loose.count(name)) continue;
+    const auto it = s.find(name);
+    if (it == s.end() || it->second != bytes)
+      out += std::string(" ") +
+             (stamped ? "the day is stamped, but " : "the day is not stamped, but ") + name +
+             (it == s.end()
+                  ? " is missing;"
+                  : " is not as the day " + std::string(stamped ? "left it" : "began") + ";");
+  }
+  for (const auto& [name, bytes] : s)
+    if (!want.count(name) && !loose.count(name) && name != kNodeLockFile)
+      out += " " + name + " should not exist;";
+  const std::string news = Find(settled, kFrontierFile).value_or("");
+  const std::string oldNews = Find(start_, kFrontierFile).value_or("");
+  if (stamped || !daily) {
+    if (!SameNewsButForOpeningLines(news, Find(final_, kFrontierFile).value_or("")))
+      out += " the news log is not the day's;";
+    if (Find(settled, kShipFile) != Find(final_, kShipFile)) out += " SHIP.QZ is not the day's;";
+  } else {
+    // The log the day began with, and its opening lines whole or torn.
+    const std::string block = OpeningBlock();
+    bool ok = news.starts_with(oldNews) && news.size() - oldNews.size() <= block.size();
+    for (size_t i = oldNews.size(); ok && i < news.size(); ++i)
+      ok = news[i] == block[i - oldNews.size()] || news[i] == 0;
+    if (!ok) out += " the day is not stamped, but the news log holds more than its opening lines;";
+    const auto ship = Find(settled, kShipFile);
+    if (ship != Find(start_, kShipFile) &&
+        !(ship && GivenWhole(givenWhole_, std::string(kShipFile), *ship)))
+      out += " the day is not stamped, but SHIP.QZ is not as it began;";
   }
   return out;
 }
@@ -318,36 +464,37 @@ std::string PowerCuts::RerunProblems(const Scenario& sc, const DiskImage& image)
   ++tally_.Reruns;
   TestPlatform t(kFilesOfRepeatedRuns);
   WriteDir(t, image);
+  // A cut leaves the node lock behind; the sysop deletes it.
+  t.RemoveFile(std::string(kNodeLockFile));
+  // The same dice and clock as the run never cut: a SHIP.QZ the cut run
+  // made already is not made again, so its six draws and their pauses are
+  // not taken again.
+  std::vector<uint16_t> dice = sc.Dice;
+  if (sc.Prog == Program::Maint && !Find(start_, kShipFile) && Find(image, kShipFile)) {
+    dice.erase(dice.begin(), dice.begin() + 6);
+    t.clock.Advance(6 * kDiePauseMs);
+  }
   Screen screen;
-  const Outcome o = RunProgram(sc, t, *t.files, screen, {});
+  const Outcome o = RunProgram(sc, t, *t.files, screen, dice);
   if (o.Status != 0)
     return " the rerun ended with " + std::to_string(o.Status) + " " + o.ReportLine;
   const DiskImage after = t.Contents();
   std::string out;
   for (const auto& [name, bytes] : after)
-    if (IsTemporary(name)) out += " the rerun left " + name + ";";
+    if (IsTemporary(name) || Upper(name) == "QZTRANS.JNL") out += " the rerun left " + name + ";";
   if (sc.Prog != Program::Maint) return out + Differences(after, final_);
 
-  if (Stamp(after) != kToday) out += " the rerun did not stamp the day;";
-  const auto before = Lines(Find(image, kFrontierFile).value_or(""));
-  const auto now = Lines(Find(after, kFrontierFile).value_or(""));
-  const auto banners = [](const std::vector<std::string>& l) {
-    return std::count(l.begin(), l.end(), kBannerLine);
-  };
-  if (Stamp(image) == kToday) {
-    if (now != before) out += " the day was stamped, yet the rerun wrote news;";
-  } else {
-    // The daily maintenance ran again from its first step to its end.
-    if (banners(now) != banners(before) + 1) out += " the rerun did not do the day;";
-    const auto last = std::find(now.rbegin(), now.rend(), kBannerLine).base();
-    const std::vector<std::string> block(last, now.end());
-    for (const char* line : {"     Sweeping Out The Dead", "     Bank Is Taking Care Of Business",
-                             "     Updating The Weather Report"})
-      if (std::find(block.begin(), block.end(), line) == block.end())
-        out += " no '" + std::string(line) + "';";
-    if (std::find(block.begin(), block.end(), kCompleteLine) == block.end())
-      out += " the day was not done in full;";
+  auto a = Lasting(after), f = Lasting(final_);
+  const std::string news = a[std::string(kFrontierFile)], wantNews = f[std::string(kFrontierFile)];
+  a.erase(std::string(kFrontierFile));
+  f.erase(std::string(kFrontierFile));
+  if (sc.NukemMoves) {
+    a.erase(std::string(kNukemFile));
+    f.erase(std::string(kNukemFile));
   }
+  if (a != f || !SameNewsButForOpeningLines(news, wantNews))
+    out += " the day was not done exactly once:" + EffectsThatDiffer(after, final_) +
+           Differences(after, final_);
   return out;
 }
 
@@ -382,6 +529,7 @@ void PowerCuts::Exercise(const Scenario& sc) {
         for (const char* line : {" -- Rest In Peace", "Hydrites Broke in and stole",
                                  " Kidnapped and Taken To The Hydrite Prison"})
           ASSERT_NE(news.find(line), std::string::npos) << line;
+        ASSERT_NE(news.find(OpeningBlock()), std::string::npos);
       }
     }
   }
@@ -399,13 +547,18 @@ void PowerCuts::Exercise(const Scenario& sc) {
     ASSERT_EQ(o.Cut, n <= K) << where;
     ASSERT_EQ(o.Status, 0) << where << ": " << o.ReportLine;
     ++tally_.CrashPoints;
-    const DiskImage live = disk.Live();
     const uint64_t seed = n * 0x9E3779B97F4A7C15ull ^ std::hash<std::string>{}(sc.Name);
     for (const CrashFiles::Image& image : disk.Images(kEnumerateUpTo, kDraws, seed)) {
       ++tally_.Images;
-      if (sc.Prog == Program::Maint && Stamp(image.Files) == kToday && Stamp(start_) != kToday)
-        ++tally_.Stamped;
-      std::string problems = ImageProblems(sc, image.Files, live);
+      TestPlatform s(FilesIn::Memory);
+      WriteDir(s, image.Files);
+      std::string problems;
+      try {
+        SettleInterruptedTransaction(*s.files);
+      } catch (const RunEnd& e) {
+        problems = " settling failed: " + e.Detail;
+      }
+      if (problems.empty()) problems = SettledProblems(sc, s.Contents());
       if (problems.empty()) problems = RerunProblems(sc, image.Files);
       if (!problems.empty()) {
         ADD_FAILURE() << where << ":" << problems << "\nthe operations around it:\n"
@@ -416,11 +569,15 @@ void PowerCuts::Exercise(const Scenario& sc) {
       }
     }
   }
-  std::printf("[ %s ] %llu crash points, %llu images (%llu stamped today), %llu reruns\n",
-              sc.Name.c_str(), static_cast<unsigned long long>(tally_.CrashPoints),
-              static_cast<unsigned long long>(tally_.Images),
-              static_cast<unsigned long long>(tally_.Stamped),
-              static_cast<unsigned long long>(tally_.Reruns));
+  std::printf(
+      "[ %s ] %llu operations, %llu crash points, %llu images (%llu the whole day, %llu "
+      "its start), %llu reruns\n",
+      sc.Name.c_str(), static_cast<unsigned long long>(K),
+      static_cast<unsigned long long>(tally_.CrashPoints),
+      static_cast<unsigned long long>(tally_.Images),
+      static_cast<unsigned long long>(tally_.Stamped),
+      static_cast<unsigned long long>(tally_.Unstamped),
+      static_cast<unsigned long long>(tally_.Reruns));
 }
 
 // SHIP.QZ's six coordinates first, for a game that has none.
@@ -431,17 +588,15 @@ std::vector<uint16_t> NewGameDice() {
 }
 
 std::vector<Scenario> Scenarios() {
+  const std::set<std::string> nukem = {std::string(kNukemFile)};
   return {
-      {"MaintDaily", Program::Maint, Start::Stamped, "", kDailyDice, {std::string(kNukemFile)}},
+      {"MaintDaily", Program::Maint, Start::Stamped, "", kDailyDice, nukem},
+      {"MaintDailyNoTrim", Program::Maint, Start::StampedShort, "", kDailyDice, nukem},
+      {"MaintDailyMultiNode", Program::Maint, Start::StampedMulti, "", kDailyDice, nukem},
       // The first run of a new game: SHIP.QZ and the news log are made.
-      {"MaintFirstDaily",
-       Program::Maint,
-       Start::NewGame,
-       "",
-       NewGameDice(),
-       {std::string(kNukemFile)}},
+      {"MaintFirstDaily", Program::Maint, Start::NewGame, "", NewGameDice(), nukem},
       // Nukem is bored and moves to the thumper: one write of NUKEM.QZ.
-      {"MaintPerPlay", Program::Maint, Start::StampedToday, "", {1}, {std::string(kNukemFile)}},
+      {"MaintPerPlay", Program::Maint, Start::StampedToday, "", {1}, nukem, true},
       {"ConfigFirstSave",
        Program::Config,
        Start::Empty,
@@ -463,7 +618,7 @@ std::vector<Scenario> Scenarios() {
   };
 }
 
-TEST_P(PowerCuts, AtEveryOperationLeaveWholeFilesAStampOnlyWithItsWorkAndARerunCompletes) {
+TEST_P(PowerCuts, AtEveryOperationTheGameIsWholeAndARecoveredRunDoesTheDayExactlyOnce) {
   Exercise(GetParam());
 }
 

@@ -1,9 +1,9 @@
 // A daily run that cannot finish fails before it writes: in a read-only game
-// directory whose news log is long enough for the trim to write a new one,
+// directory (the day's journal, and a trim's new log, are new files there),
 // or with a data file the daily steps cannot write, the run ends with its
 // run-time error and the game is as it was, however often it is retried; the
-// next run that can finish does the whole day. A run that needs no new file
-// still works in a read-only directory whose files are writable.
+// next run that can finish does the whole day. A per-play run, which makes
+// no file, still works in a read-only directory whose files are writable.
 #include <sys/stat.h>
 
 #include "tests/process_helpers.h"
@@ -55,8 +55,12 @@ class DailyCheckTest : public ::testing::Test {
   TempDir root_{"qz-dailycheck"};
 };
 
-TEST_F(DailyCheckTest, AReadOnlyDirectoryWithALongLogFailsBeforeItWrites) {
-  const fs::path dir = Game("long", 150);
+class ReadOnlyDailyTest : public DailyCheckTest, public ::testing::WithParamInterface<int> {};
+
+// With a long log (the trim writes a new one) and a short one (only the
+// journal is new).
+TEST_P(ReadOnlyDailyTest, AReadOnlyDirectoryFailsTheDailyRunBeforeItWrites) {
+  const fs::path dir = Game("news" + std::to_string(GetParam()), GetParam());
   const Snapshot before = Snap(dir);
   ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
   for (int attempt = 1; attempt <= 2; ++attempt) {
@@ -81,8 +85,8 @@ TEST_F(DailyCheckTest, AReadOnlyDirectoryWithALongLogFailsBeforeItWrites) {
   const std::string news = ReadAll(dir / "FRONTIER.QZ");
   EXPECT_EQ(Count(news, kBanner), Count(before.at("FRONTIER.QZ"), kBanner) + 1);
   EXPECT_TRUE(Contains(news, "  [/\\/\\/\\/] DAILY MAINTENANCE COMPLETE \r\n"));
-  EXPECT_FALSE(Contains(news, "     OLD NEWS 0\r\n")) << "the log was not cut back";
-  EXPECT_TRUE(Contains(news, "     OLD NEWS 149\r\n"));
+  EXPECT_EQ(Contains(news, "     OLD NEWS 0\r\n"), GetParam() < 100) << "the trim";
+  EXPECT_TRUE(Contains(news, "     OLD NEWS " + std::to_string(GetParam() - 1) + "\r\n"));
   const std::string ship = ReadAll(dir / "SHIP.QZ");
   ASSERT_EQ(ship.size(), 10u);
   EXPECT_EQ(ship[9], static_cast<char>(TodayDayOfMonth()));
@@ -102,18 +106,18 @@ TEST_F(DailyCheckTest, ADataFileTheDayCannotWriteStopsTheRunBeforeItWrites) {
   EXPECT_EQ(Snap(dir), before);
 }
 
-TEST_F(DailyCheckTest, ARunThatNeedsNoNewFileStillWorksInAReadOnlyDirectory) {
-  // A short log, SHIP.QZ present, every file writable.
+INSTANTIATE_TEST_SUITE_P(LongAndShortLog, ReadOnlyDailyTest, ::testing::Values(150, 10));
+
+TEST_F(DailyCheckTest, APerPlayRunStillWorksInAReadOnlyDirectory) {
   const fs::path dir = Game("short", 10);
+  ASSERT_EQ(Maintqz(dir).status, 0);  // the day, done
   const std::string news = ReadAll(dir / "FRONTIER.QZ");
   ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
   const Outcome o = Maintqz(dir);
   ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
   ASSERT_TRUE(o.exited);
   EXPECT_EQ(o.status, 0) << o.output;
-  const std::string after = ReadAll(dir / "FRONTIER.QZ");
-  EXPECT_TRUE(after.starts_with(news));
-  EXPECT_EQ(Count(after, kBanner), Count(news, kBanner) + 1);
+  EXPECT_EQ(ReadAll(dir / "FRONTIER.QZ"), news);
 }
 
 }  // namespace

@@ -78,11 +78,13 @@ void WriteDir(const TestPlatform& tp, const DirState& files) {
 constexpr std::string_view kNodeLock = "QZNODE.DAT";
 // The record of who holds the lock: made and removed with it.
 constexpr std::string_view kNodeHolder = "QZHOLDER.DAT";
+constexpr std::string_view kJournal = "QZTRANS.JNL";
 
 // Names that only live while a step runs: a one-step replace's ".$$$", the
-// converter's new files, the trim's old log.
+// converter's new files, the trim's old log, a transaction's journal.
 bool IsTemporary(const std::string& upperName) {
   if (upperName.size() >= 4 && upperName.ends_with(".$$$")) return true;
+  if (upperName == kJournal) return true;
   static const std::set<std::string> kNames = {"NEWBASE.QZ", "NEWUSER.QZ", "NEWFAME.QZ",
                                                "NUKEM.NEW", "FRONTIER.OLD"};
   return kNames.count(upperName) > 0;
@@ -497,6 +499,22 @@ void FaultRuns::Exercise(const Case& c) {
     ASSERT_NE(stampWrite, 0u);
   }
 
+  // The commit point of the day's transaction: the flush of the directory
+  // that holds its whole journal (0: none). A failure after it leaves the
+  // journal, which the next run finishes.
+  uint64_t commitPoint = 0;
+  for (uint64_t i = 1, closed = 0; i <= K && commitPoint == 0; ++i) {
+    if (Upper(log[i - 1].Name) != kJournal) continue;
+    if (log[i - 1].Kind == FileOp::Close) closed = i;
+    if (closed != 0 && log[i - 1].Kind == FileOp::Sync) commitPoint = i;
+  }
+  uint64_t journalRemoved = 0;
+  for (uint64_t i = commitPoint + 1; commitPoint != 0 && i <= K && journalRemoved == 0; ++i)
+    if (log[i - 1].Kind == FileOp::Delete && Upper(log[i - 1].Name) == kJournal) journalRemoved = i;
+  if (sc.Prog == Program::Maint) {
+    ASSERT_NE(commitPoint, 0u);
+  }
+
   // The operation that takes the node lock (0: none).
   uint64_t lockTaken = 0;
   for (uint64_t i = 1; i <= K && lockTaken == 0; ++i)
@@ -618,9 +636,13 @@ void FaultRuns::Exercise(const Case& c) {
     // directory when the disk refused to delete it (the rerun below, which
     // probes again, must take it away)
     const bool probeRemovalFailed = op.Kind == FileOp::Delete && Upper(op.Name) == "MAINTQZ.$$$";
+    const bool committed = commitPoint != 0 && n > commitPoint;
     for (const auto& [name, bytes] : after)
-      EXPECT_FALSE(IsTemporary(name) && !(probeRemovalFailed && name == "MAINTQZ.$$$"))
+      EXPECT_FALSE(IsTemporary(name) && !(probeRemovalFailed && name == "MAINTQZ.$$$") &&
+                   !(committed && name == kJournal))
           << where << ": " << name << " left";
+    // Past the commit point the journal stays until it is removed.
+    EXPECT_EQ(after.count(std::string(kJournal)) > 0, committed && n <= journalRemoved) << where;
     EXPECT_EQ(watch.OpenHandles(), 0u) << where << ": handles left open:" << watch.OpenNames();
     // The lock's own removal is the one failure that leaves it: the disk
     // refused to delete it, and the sysop must.
@@ -667,7 +689,13 @@ void FaultRuns::Exercise(const Case& c) {
       const auto banners = [](const std::vector<std::string>& l) {
         return std::count(l.begin(), l.end(), kBannerLine);
       };
-      if (dayStamped) {
+      if (committed) {
+        // The journal finished the day; the rerun itself was a per-play run.
+        DirState got = Lasting(repaired), want = Lasting(final);
+        got.erase(std::string(kNukemFile));
+        want.erase(std::string(kNukemFile));
+        EXPECT_EQ(Differences(got, want), "") << where << ": the day was not finished once";
+      } else if (dayStamped) {
         EXPECT_EQ(newLines, oldLines) << where << ": the day was stamped, yet the rerun wrote news";
       } else {
         // The daily maintenance ran again from its first step, to its end.

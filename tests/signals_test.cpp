@@ -35,6 +35,26 @@ std::vector<std::string> Temporaries(const fs::path& dir) {
   return found;
 }
 
+// Each player's loan, slot by slot: what the bank's step charges once a day
+// whatever the dice.
+std::vector<int32_t> LoansIn(const std::string& users) {
+  std::vector<int32_t> loans;
+  for (size_t at = 211 + 170; at + 4 <= users.size(); at += 211) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+      v = (v << 8) | static_cast<uint8_t>(users[at + static_cast<size_t>(i)]);
+    loans.push_back(static_cast<int32_t>(v));
+  }
+  return loans;
+}
+std::vector<int32_t> Loans(const fs::path& dir) { return LoansIn(ReadAll(dir / "USERFILE.QZ")); }
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 // A text of whole DOS lines: empty, or ending with CR LF.
 bool WholeLines(const std::string& text) { return text.empty() || text.ends_with("\r\n"); }
 
@@ -153,13 +173,8 @@ TEST_F(SignalsTest, FileSizeLimitEndsQzconfigsFirstSaveWithError101AndNoHalfFile
   const std::vector<ConfigFullDiskCase> cases = {
       // MESSAGES.QZ, the first data file made, is larger than the limit.
       {"messages-too-large", 8192, {}, {}},
-      // The two large files exist; every other is made, until USERFILE.QZ
-      // (21311 bytes) meets the limit.
-      {"userfile-too-large",
-       20000,
-       {"MESSAGES.QZ", "EMAIL2.QZ"},
-       {"EMAIL1.QZ", "NUKEM.QZ", "ITEMS.QZ", "FAME.QZ", "INFORM.QZ", "PRISON.QZ", "BASES.QZ",
-        "TEAMS.QZ", "KRATHMOR.QZ"}},
+      // The two large files exist; USERFILE.QZ (21311 bytes) is larger.
+      {"userfile-too-large", 20000, {"MESSAGES.QZ", "EMAIL2.QZ"}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,23 +193,16 @@ TEST_F(SignalsTest, FileSizeLimitEndsQzconfigsFirstSaveWithError101AndNoHalfFile
     EXPECT_EQ(o.status, 101) << o.output;
     EXPECT_TRUE(Contains(o.output, "Runtime error 101 at ")) << o.output;
 
+    // The save and its files are one transaction, whose journal is the
+    // first file written: the limit stops it there, and nothing is made.
+    EXPECT_TRUE(Contains(o.output, "QZTRANS.JNL")) << o.output;
     const Snapshot after = Snap(dir);
     ASSERT_TRUE(after.count("QZCONFIG.DAT"));
     EXPECT_EQ(after.at("QZCONFIG.DAT"), ReadAll(sample / "QZCONFIG.DAT"))
-        << "the saved settings are not whole";
-    EXPECT_FALSE(after.count("USERFILE.QZ"))
-        << "a players' file was left although it could not be written";
-    for (const auto& f : c.present) EXPECT_EQ(after.at(f), before.at(f)) << f;
-    for (const auto& f : c.made) {
-      ASSERT_TRUE(after.count(f)) << f;
-      EXPECT_EQ(after.at(f).size(), fs::file_size(sample / f)) << f;
-    }
-    // Nothing else: the file that failed is not there, nor any temporary.
-    size_t expected = 1 + c.present.size() + c.made.size() + (after.count("FRONTIER.QZ") ? 1 : 0);
-    if (c.made.empty()) {
-      EXPECT_FALSE(after.count("FRONTIER.QZ"));
-    }
-    EXPECT_EQ(after.size(), expected);
+        << "the settings made at the start are not whole";
+    Snapshot want = before;
+    want["QZCONFIG.DAT"] = after.at("QZCONFIG.DAT");
+    EXPECT_EQ(after, want);
     EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
   }
 }
@@ -212,10 +220,14 @@ struct Moment {
   int delayMs;
 };
 const Moment kEarly{nullptr, 300};  // the banner is being typed; the lock is held
-const Moment kTrimming{[](const Game& g) { return NewsHas(g, "Cutting Back The Frontier Log"); },
-                       0};
-// The closing heading is being typed: the day is stamped only after it.
-const Moment kClosing{[](const Game& g) { return NewsHas(g, "DAILY MAINTENANCE COMPLETE"); }, 300};
+// The day's work reaches the files all at once at its end: the one sign
+// before it is the opening lines in the news log. After them the daily
+// heading is typed (1.6 s of pauses), the steps draw their dice and the
+// closing heading is typed (1.6 s more) before the day is made durable.
+const Moment kDailySteps{[](const Game& g) { return NewsHas(g, "BEGINNING DAILY MAINTENANCE"); },
+                         300};
+const Moment kLateInTheDay{[](const Game& g) { return NewsHas(g, "BEGINNING DAILY MAINTENANCE"); },
+                           2800};
 Moment At(int ms) { return {nullptr, ms}; }
 
 enum class Expect : uint8_t {
@@ -290,12 +302,12 @@ TEST_F(SignalsTest, SignalsDuringAMaintenanceRunEndItOnlyAsEachMust) {
   for (int sig : {SIGTERM, SIGHUP}) {
     const std::string s = sig == SIGTERM ? "term-" : "hup-";
     cases.push_back({s + "early", sig, {kEarly}, Expect::Stops});
-    cases.push_back({s + "daily-steps", sig, {kTrimming}, Expect::Stops});
-    cases.push_back({s + "near-end", sig, {kClosing}, Expect::Stops});
+    cases.push_back({s + "daily-steps", sig, {kDailySteps}, Expect::Stops});
+    cases.push_back({s + "near-end", sig, {kLateInTheDay}, Expect::Stops});
   }
   // The keyboard's interrupt keys, through the banner, the per-play step,
   // the daily steps and the close.
-  const std::vector<Moment> throughout = {At(200), At(1000), At(2500), At(4000), kClosing};
+  const std::vector<Moment> throughout = {At(200), At(1000), At(2500), At(4000)};
   cases.push_back({"int-throughout", SIGINT, throughout, Expect::Completes});
   cases.push_back({"quit-throughout", SIGQUIT, throughout, Expect::Completes});
   // SIGKILL at moments spread over the run, single node (a kill leaves any
@@ -306,11 +318,20 @@ TEST_F(SignalsTest, SignalsDuringAMaintenanceRunEndItOnlyAsEachMust) {
   std::vector<std::unique_ptr<Game>> games;
   for (const auto& c : cases)
     games.push_back(std::make_unique<Game>(root_.Path(), c.name, c.multiNode ? 150 : 300));
+  // The same day done once, never interrupted, beside them: the loans it charges.
+  Game twin(root_.Path(), "twin");
+  ASSERT_TRUE(twin.ok);
+  Outcome once;
+  std::thread twinRun([&] { once = RunProgram(MaintArgv(), twin.Options("once"), kRunTimeout); });
   std::vector<SignalResult> results(cases.size());
   std::vector<std::thread> threads;
   for (size_t i = 0; i < cases.size(); ++i)
     threads.emplace_back([&, i] { RunSignalCase(cases[i], *games[i], results[i]); });
   for (auto& t : threads) t.join();
+  twinRun.join();
+  ASSERT_EQ(once.status, 0) << once.output;
+  const std::vector<int32_t> loansOnce = Loans(twin.dir);
+  ASSERT_NE(loansOnce, LoansIn(twin.before.at("USERFILE.QZ"))) << "no loan to charge";
 
   for (size_t i = 0; i < cases.size(); ++i) {
     const SignalCase& c = cases[i];
@@ -344,6 +365,13 @@ TEST_F(SignalsTest, SignalsDuringAMaintenanceRunEndItOnlyAsEachMust) {
     }
     EXPECT_EQ(games[i]->ShipDay(), TodayDayOfMonth());
     EXPECT_FALSE(fs::exists(games[i]->dir / "QZNODE.DAT"));
+    // However the run ended, the day was done exactly once.
+    EXPECT_EQ(Loans(games[i]->dir), loansOnce) << "the loans were charged more than once, or not";
+    const std::string news = ReadAll(games[i]->dir / "FRONTIER.QZ");
+    EXPECT_EQ(Count(news, "DAILY MAINTENANCE COMPLETE"),
+              Count(games[i]->before.at("FRONTIER.QZ"), "DAILY MAINTENANCE COMPLETE") + 1);
+    EXPECT_FALSE(fs::exists(games[i]->dir / "QZTRANS.JNL"));
+    EXPECT_EQ(Temporaries(games[i]->dir), std::vector<std::string>{});
   }
 }
 
@@ -375,39 +403,65 @@ TEST_F(SignalsTest, StopSignalAtQzconfigsMenuEndsItAndKeepsTheSettings) {
   }
 }
 
-// Stopped while the new game's files are being made (at the sysop's
-// password, USERFILE.QZ being the last): the settings are saved, every file
-// made so far is whole, the players' file is not there, nor any temporary.
-TEST_F(SignalsTest, TermWhileQzconfigMakesTheGameFilesLeavesOnlyWholeFiles) {
+// Stopped in the middle of the save (at the sysop's password, on a
+// terminal, where the prompt shows as it is drawn): by SIGTERM or SIGHUP in a
+// first save, by Ctrl-C in an armed reset. The save and the files it makes
+// are one transaction: the settings and the game stay as they were, whole,
+// and nothing is left behind.
+TEST_F(SignalsTest, StoppedInTheMiddleOfASaveQzconfigLeavesTheOldGameWhole) {
   const fs::path sample = root_.Path() / "sample";
   fs::create_directories(sample);
   ASSERT_TRUE(MakeSampleGame(sample));
-  const fs::path dir = root_.Path() / "making";
-  fs::create_directories(dir);
-  auto child = Spawn({kBin + "/QZCONFIG"}, {dir, dir.string() + ".log", Input::Pipe});
-  child->Send("\x1b[A\rY");  // Exit, save; the password is never typed
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(dir / "KRATHMOR.QZ") && !Temporaries(dir).empty(); },
-                      milliseconds(10000)))
-      << child->Output();
-  std::this_thread::sleep_for(milliseconds(300));
-  ASSERT_FALSE(child->Poll()) << child->Output();
-  child->Signal(SIGTERM);
-  const Outcome o = child->Finish(milliseconds(5000));
-  ASSERT_TRUE(o.finished);
-  ASSERT_TRUE(o.exited) << "killed by signal " << o.signal;
-  EXPECT_EQ(o.status, 143) << o.output;
-  EXPECT_TRUE(Contains(o.output, "stopped by signal 15; QZCONFIG.DAT was saved")) << o.output;
-  const Snapshot after = Snap(dir);
-  EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
-  EXPECT_FALSE(after.count("USERFILE.QZ"));
-  EXPECT_EQ(after.at("QZCONFIG.DAT"), ReadAll(sample / "QZCONFIG.DAT"));
-  for (const char* name : kRecordFiles) {
-    if (std::string(name) == "USERFILE.QZ" || std::string(name) == "SHIP.QZ") continue;
-    ASSERT_TRUE(after.count(name)) << name;
-    EXPECT_EQ(after.at(name).size(), fs::file_size(sample / name)) << name;
+  std::string toReset;  // down to the reset row, arm it, down to Exit
+  for (int i = 1; i < 10; ++i) toReset += "\x1b[B";
+  toReset += "\r";
+  for (int i = 10; i < 14; ++i) toReset += "\x1b[B";
+  struct Case {
+    const char* name;
+    bool game;         // the sample game, else an empty directory
+    std::string keys;  // to the save's password prompt
+    int sig;           // sent; 0: Ctrl-C typed
+  };
+  const Case cases[] = {
+      {"first-save-term", false, "\x1b[A\rY", SIGTERM},
+      {"first-save-hup", false, "\x1b[A\rY", SIGHUP},
+      {"reset-ctrl-c", true, toReset + "\rY", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = root_.Path() / c.name;
+    fs::create_directories(dir);
+    if (c.game) {
+      for (const auto& e : fs::directory_iterator(sample))
+        fs::copy_file(e.path(), dir / e.path().filename());
+    } else {
+      WriteAll(dir / "QZCONFIG.DAT", ReadAll(sample / "QZCONFIG.DAT"));
+    }
+    const Snapshot before = Snap(dir);
+    auto child = Spawn({kBin + "/QZCONFIG"}, {dir, {}, Input::Pty});
+    ASSERT_TRUE(child->Started());
+    ASSERT_TRUE(WaitFor([&] { return Contains(child->Output(), "Exit"); }, milliseconds(5000)))
+        << child->Output();
+    child->Send(c.keys);
+    ASSERT_TRUE(WaitFor([&] { return Contains(child->Output(), "password to logon"); },
+                        milliseconds(10000)))
+        << child->Output();
+    ASSERT_FALSE(child->Poll()) << child->Output();
+    if (c.sig != 0) {
+      child->Signal(c.sig);
+    } else {
+      child->Send("\x03");
+    }
+    const Outcome o = child->Finish(milliseconds(5000));
+    ASSERT_TRUE(o.finished);
+    ASSERT_TRUE(o.exited) << "killed by signal " << o.signal;
+    const int sig = c.sig != 0 ? c.sig : SIGINT;
+    EXPECT_EQ(o.status, 128 + sig) << o.output;
+    EXPECT_TRUE(
+        Contains(o.output, "stopped by signal " + std::to_string(sig) + "; nothing was saved"))
+        << o.output;
+    EXPECT_EQ(Snap(dir), before);
   }
-  EXPECT_TRUE(after.count("FRONTIER.QZ"));
-  EXPECT_EQ(after.size(), 13u);  // the settings, the news log and eleven record files
 }
 
 // The last escape sequence of a kind (ESC [ ... final), or empty.

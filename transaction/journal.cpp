@@ -51,6 +51,33 @@ std::span<const uint8_t> AsBytes(std::string_view s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
+// Writes the whole content beside its name, flushes it, gives it the old
+// file's owner and mode and renames it over the name. A failure removes the
+// temporary file (the journal still holds the content).
+void Replace(Files& files, const JournalChange& c) {
+  const std::string temp = ReplacementTempName(c.Name);
+  files.RequireWritable(c.Name);
+  bool renamed = false;
+  try {
+    RecordFile file(files, temp, 1, OpenMode::CreateTruncate, c.Perms);
+    if (!c.Data.empty()) files.Write(file.Handle(), 0, AsBytes(c.Data));
+    file.Sync();
+    if (files.Exists(c.Name)) files.CarryOwnerAndMode(c.Name, temp, c.Perms);
+    file.Close();
+    files.Rename(temp, c.Name);
+    renamed = true;
+  } catch (const RunEnd&) {
+    if (!renamed) {
+      try {
+        if (files.Exists(temp)) files.Remove(temp);
+      } catch (const RunEnd&) {
+        // Left for the next program's settling; this error is the one reported.
+      }
+    }
+    throw;
+  }
+}
+
 }  // namespace
 
 uint32_t Crc32(std::span<const uint8_t> bytes) {
@@ -179,19 +206,10 @@ void ApplyJournal(Files& files, const Journal& journal) {
             files.Truncate(it->second, c.Offset);
           break;
         }
-        case JournalChange::Replace: {
-          // Whole beside its name, flushed, then renamed over it.
-          const std::string temp = ReplacementTempName(c.Name);
-          files.RequireWritable(c.Name);
-          RecordFile file(files, temp, 1, OpenMode::CreateTruncate, c.Perms);
-          if (!c.Data.empty()) files.Write(file.Handle(), 0, AsBytes(c.Data));
-          file.Sync();
-          if (files.Exists(c.Name)) files.CarryOwnerAndMode(c.Name, temp, c.Perms);
-          file.Close();
-          files.Rename(temp, c.Name);
+        case JournalChange::Replace:
+          Replace(files, c);
           namesChanged = true;
           break;
-        }
         case JournalChange::Remove:
           if (files.Exists(c.Name)) files.Remove(c.Name);
           namesChanged = true;

@@ -62,15 +62,22 @@ class ConfigRunFixture : public ::testing::Test {
   std::optional<RunEnd> RunProgram(std::string_view keys = {}) {
     return RunProgramOn(tp.Get(), keys);
   }
+  // Its files go through the run's transaction layer, as in RunQzconfigProgram.
   std::optional<RunEnd> RunProgramOn(Platform& p, std::string_view keys) {
     tp.keys.Push(keys);
     sink.SetTotal(tp.keys.Remaining());
+    TransactionFiles tx(p.files);
+    Platform through{tx, p.clock, p.random, p.screen, p.keys};
+    run.Tx = &tx;
+    std::optional<RunEnd> end;
     try {
-      RunConfigEditor(p, run);
-    } catch (const RunEnd& end) {
-      return end;
+      RunConfigEditor(through, run);
+    } catch (const RunEnd& e) {
+      end = e;
     }
-    return std::nullopt;
+    tx.Discard();
+    run.Tx = nullptr;
+    return end;
   }
 
   // The screen when the program first / last waited after `keysUsed` key codes.

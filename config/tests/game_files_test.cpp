@@ -232,23 +232,21 @@ TEST_F(GameFilesTest, CtrlCEndsTheRunAtTheMenuAPromptOrThePasswordLeavingWholeFi
     EXPECT_FALSE(fresh.Has("USERFILE.QZ"));
   }
 
-  // At the sysop's password, after the save: every file made so far is
-  // whole, the players' file is not there, nor any temporary file.
-  auto end = RunProgram(Keys(kEsc) + "\rY" + "sec\x03");
+  // At the sysop's password, in the middle of the save: the settings and
+  // the game are as they were (here: the defaults made at the start, and no
+  // data file at all), and no temporary file is left.
+  const std::string defaults = [] {
+    TestPlatform d;
+    CreateDefaultConfig(d.Get());
+    return d.ReadFile("QZCONFIG.DAT");
+  }();
+  auto end = RunProgram(GoToRow(3) + "\rNEWNAME\r" + Keys(kEsc) + "\rY" + "sec\x03");
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(end->Kind, EndKind::Signalled);
-  EXPECT_EQ(
-      RunEndReportLine(*end, run.Stage),
-      "QZCONFIG: stopped by signal 2; QZCONFIG.DAT was saved; the data files finished so far are "
-      "complete, the others were left as they were.");
-  const auto expected = NewGameFiles(1, 1, 1, "ZZEXON", "SYSOP", "", false);
-  for (const auto& [name, bytes] : expected) {
-    if (name == "USERFILE.QZ" || name == "NUKEM.QZ") continue;
-    EXPECT_TRUE(tp.ReadFile(name) == bytes) << name;
-  }
-  EXPECT_EQ(tp.ReadFile("NUKEM.QZ").size(), 80u);
-  EXPECT_FALSE(tp.Has("USERFILE.QZ"));
-  EXPECT_FALSE(tp.Has("USERFILE.$$$"));
+  EXPECT_EQ(RunEndReportLine(*end, run.Stage),
+            "QZCONFIG: stopped by signal 2; nothing was saved: QZCONFIG.DAT and the data files "
+            "are as they were.");
+  EXPECT_EQ(tp.Contents(), (std::map<std::string, std::string>{{"QZCONFIG.DAT", defaults}}));
 }
 
 TEST_F(GameFilesTest, NotArmedWithEveryFilePresentTouchesNothing) {
@@ -291,52 +289,81 @@ TEST_F(GameFilesTest, KeyboardEndingAtThePasswordLeavesNoUserFile) {
   EXPECT_EQ(run.Stage, ConfigStage::CreatingFiles);
   EXPECT_FALSE(tp.Has("USERFILE.QZ"));
   EXPECT_FALSE(tp.Has("USERFILE.$$$"));
-  EXPECT_TRUE(tp.Has("KRATHMOR.QZ"));  // the files before it are complete
-  EXPECT_NE(RunEndReportLine(*end, run.Stage).find("USERFILE.QZ was not written"),
-            std::string::npos);
+  EXPECT_FALSE(tp.Has("KRATHMOR.QZ"));  // nor any file made before it
+  EXPECT_NE(RunEndReportLine(*end, run.Stage).find("nothing was saved"), std::string::npos);
 }
 
-TEST_F(GameFilesTest, WriteFailureHalfWayKeepsTheOldFileAndReportsTheError) {
-  // A dry run counts the operations and finds the first write of ITEMS.QZ.
-  uint64_t itemsWrite = 0;
+// The disk fills up in the save's commit: before its commit point (the
+// journal's write) the old game stays whole and nothing is left; after it
+// (a new file's write) the journal stays, and the next program's settling
+// finishes the new game whole.
+TEST_F(GameFilesTest, ADiskFullInTheCommitLeavesTheOldGameOrAJournalThatFinishesIt) {
+  const std::string keys = GoToRow(10) + "\r" + Keys(kEsc) + "\rY" + "pw\rpw\r";
+  // A dry run counts the operations: the journal's write, the new ITEMS.QZ's.
+  uint64_t journalWrite = 0, itemsWrite = 0;
+  std::map<std::string, std::string> newGame;
   {
     TestPlatform dry;
     FaultyFiles counting(*dry.files);
-    Platform p{counting, dry.clock, dry.random, dry.screen, dry.keys};
-    for (const char* name : kAllFiles) dry.WriteFile(name, "old");
-    dry.WriteFile("SHIP.QZ", "old");  // the same operations as the run below
-    dry.keys.Push(GoToRow(10) + "\r" + Keys(kEsc) + "\rY" + "pw\rpw\r");
+    TransactionFiles tx(counting);
+    Platform p{tx, dry.clock, dry.random, dry.screen, dry.keys};
+    for (const char* name : kAllFiles) dry.WriteFile(name, std::string("old ") + name);
+    dry.WriteFile("SHIP.QZ", std::string(10, '\x07'));
+    CreateDefaultConfig(dry.Get());
+    dry.keys.Push(keys);
     ConfigRun dryRun;
+    dryRun.Tx = &tx;
     RunConfigEditor(p, dryRun);
     const auto& log = counting.Log();
     for (size_t i = 0; i < log.size(); ++i) {
-      if (log[i].Kind == FileOp::Write && log[i].Name.find("ITEMS") != std::string::npos &&
-          !log[i].Name.starts_with("SNAPSHOTS/")) {  // not the snapshot's copy
-        itemsWrite = i + 1;
-        break;
-      }
+      if (log[i].Kind != FileOp::Write) continue;
+      if (log[i].Name == "QZTRANS.JNL" && !journalWrite) journalWrite = i + 1;
+      if (log[i].Name == "ITEMS.$$$" && !itemsWrite) itemsWrite = i + 1;
+    }
+    newGame = dry.Contents();
+  }
+  ASSERT_NE(journalWrite, 0u);
+  ASSERT_GT(itemsWrite, journalWrite);
+
+  for (const uint64_t failing : {journalWrite, itemsWrite}) {
+    SCOPED_TRACE(failing == journalWrite ? "the journal" : "ITEMS.QZ");
+    TestPlatform t;
+    for (const char* name : kAllFiles) t.WriteFile(name, std::string("old ") + name);
+    t.WriteFile("SHIP.QZ", std::string(10, '\x07'));
+    CreateDefaultConfig(t.Get());
+    const auto old = t.Contents();
+    FaultyFiles faulty(*t.files);
+    faulty.FailAt(failing, FailureKind::NoSpace);
+    TransactionFiles tx(faulty);
+    Platform p{tx, t.clock, t.random, t.screen, t.keys};
+    t.keys.Push(keys);
+    ConfigRun r;
+    r.Tx = &tx;
+    std::optional<RunEnd> end;
+    try {
+      RunConfigEditor(p, r);
+    } catch (const RunEnd& e) {
+      end = e;
+    }
+    ASSERT_TRUE(end.has_value());
+    ASSERT_EQ(end->Kind, EndKind::RunTimeError);
+    EXPECT_EQ(ExitStatusOf(*end), 101);
+    if (failing == journalWrite) {
+      // The journal (file code 0, operation 4), record 0.
+      EXPECT_EQ(RunEndReportLine(*end, r.Stage), "Runtime error 101 at 0004:0000.");
+      auto now = t.Contents();
+      now.erase("SNAPSHOTS");  // the reset's snapshot of the old game, taken before it
+      EXPECT_EQ(now, old);
+    } else {
+      // The temporary ITEMS.$$$ (file code 40, operation 4), written whole.
+      EXPECT_EQ(RunEndReportLine(*end, r.Stage), "Runtime error 101 at 2804:0000.");
+      EXPECT_TRUE(t.Has("QZTRANS.JNL"));
+      EXPECT_FALSE(t.Has("ITEMS.$$$"));
+      EXPECT_EQ(t.ReadFile("ITEMS.QZ"), "old ITEMS.QZ");  // untouched, not half-written
+      SettleInterruptedTransaction(*t.files);
+      EXPECT_EQ(t.Contents(), newGame);
     }
   }
-  ASSERT_NE(itemsWrite, 0u);
-
-  PlantOldGame();
-  FaultyFiles faulty(*tp.files);
-  faulty.FailAt(itemsWrite + 5, FailureKind::NoSpace);  // record 5 of the new ITEMS.QZ
-  Platform p{faulty, tp.clock, tp.random, tp.screen, tp.keys};
-  auto end = RunProgramOn(p, GoToRow(10) + "\r" + Keys(kEsc) + "\rY" + "pw\rpw\r");
-  ASSERT_TRUE(end.has_value());
-  ASSERT_EQ(end->Kind, EndKind::RunTimeError);
-  EXPECT_EQ(end->Code, kErrDiskWrite);
-  EXPECT_EQ(ExitStatusOf(*end), 101);
-  // The write of record 5 (Offset) into the temporary ITEMS.$$$ (file code
-  // 40, operation 4: Segment 0x2804).
-  EXPECT_EQ(RunEndReportLine(*end, run.Stage), "Runtime error 101 at 2804:0005.");
-
-  EXPECT_EQ(tp.ReadFile("ITEMS.QZ"), "old ITEMS.QZ");  // untouched, not half-written
-  EXPECT_FALSE(tp.Has("ITEMS.$$$"));
-  EXPECT_EQ(tp.ReadFile("NUKEM.QZ").size(), 80u);    // handled before the failure: new
-  EXPECT_EQ(tp.ReadFile("FAME.QZ"), "old FAME.QZ");  // after it: old
-  EXPECT_EQ(tp.ReadFile("USERFILE.QZ"), "old USERFILE.QZ");
 }
 
 // ---------------------------------------------------------------- the screen

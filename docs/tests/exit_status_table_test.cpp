@@ -18,10 +18,11 @@
 #include <vector>
 
 #include "docs/docgen.h"
-#include "maint/exit_report.h"
 #include "halts/halts.h"
+#include "maint/exit_report.h"
 #include "platform/errors.h"
 #include "platform/testing/test_platform.h"
+#include "transaction/transaction.h"
 
 namespace qz::docs {
 namespace {
@@ -68,8 +69,9 @@ TEST(ExitStatusTable, HaltsAreExactlyThoseMaintqzRaises) {
       kHaltBadCombatDelay, kHaltInvalidDate,          kHaltMapMissing,
       kHaltOtherNode,      kHaltPrisonMissing,        kHaltOldMapFormat};
   EXPECT_EQ(NumbersOf("MAINTQZ", "halt"), raised);
-  EXPECT_TRUE(NumbersOf("QZCONFIG", "halt").empty());
-  EXPECT_TRUE(NumbersOf("QZCONV", "halt").empty());
+  // The one halt of the other two: another run holds the game's run lock.
+  EXPECT_EQ(NumbersOf("QZCONFIG", "halt"), std::set<int>{kRunLockHalt});
+  EXPECT_EQ(NumbersOf("QZCONV", "halt"), std::set<int>{kRunLockHalt});
 }
 
 TEST(ExitStatusTable, ReportLinesAreTheExitReportsOwn) {

@@ -1,6 +1,5 @@
-// The check a daily run makes before its first line: when the trim will
-// write a new log, and a daily run that cannot finish changing nothing, not
-// even by making SHIP.QZ.
+// The check a daily run makes before its first line: a daily run that
+// cannot finish changes nothing, not even by making SHIP.QZ.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,26 +17,6 @@ std::string Lines(int n) {
   std::string text;
   for (int i = 0; i < n; ++i) text += "news " + std::to_string(i) + "\r\n";
   return text;
-}
-
-TEST_F(DailyCheckTest, TheTrimRewritesTheLogOnlyWhenTheDaysLinesTakeItPastAHundred) {
-  // Four opening lines and the trim's own come before the count.
-  const struct {
-    std::string log;
-    bool rewrites;
-  } cases[] = {
-      {Lines(95), false},
-      {Lines(96), true},
-      {Lines(95) + "\x1a" + Lines(50), false},  // the text ends at the Ctrl-Z
-      {Lines(300), true},
-      {"", false},
-  };
-  for (const auto& c : cases) {
-    tp.WriteFile(std::string(kFrontierFile), c.log);
-    EXPECT_EQ(TrimWillRewriteTheLog(P()), c.rewrites) << c.log.size() << " bytes";
-  }
-  std::remove(tp.PathOf(std::string(kFrontierFile)).c_str());
-  EXPECT_FALSE(TrimWillRewriteTheLog(P()));
 }
 
 TEST_F(DailyCheckTest, ADailyRunThatCannotFinishMakesNoShipFile) {

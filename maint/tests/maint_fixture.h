@@ -215,8 +215,13 @@ class MaintFixture : public ::testing::Test {
   // ---- runs
   // A whole run as main makes it, without the report: the end it raised.
   // The run's state stays in `run` for inspection; the player file is closed.
+  // Its files go through the run's transaction layer, as in RunMaintProgram.
   RunEnd Run(std::vector<std::string> args = {}) {
-    run = std::make_unique<MaintRun>(P());
+    run.reset();
+    tx = std::make_unique<TransactionFiles>(P().files);
+    through = std::make_unique<Platform>(Platform{*tx, tp.clock, tp.random, tp.screen, tp.keys});
+    run = std::make_unique<MaintRun>(*through);
+    run->Tx = tx.get();
     run->Args = std::move(args);
     const RunEnd end = RunMaintenanceToEnd(*run);
     EXPECT_FALSE(IsProgramFault(end)) << "the run threw " << end.Detail;
@@ -260,6 +265,8 @@ class MaintFixture : public ::testing::Test {
   }
 
   TestPlatform tp;
+  std::unique_ptr<TransactionFiles> tx;
+  std::unique_ptr<Platform> through;
   std::unique_ptr<MaintRun> run;
   RunEnd lastEnd;
 };
