@@ -378,7 +378,11 @@ bool GivenWhole(const std::map<std::string, std::vector<std::string>>& given,
 std::string PowerCuts::SettledProblems(const Scenario& sc, const DiskImage& settled) {
   std::string out;
   for (const auto& [name, bytes] : settled)
-    if (IsTemporary(name) || Upper(name) == "QZTRANS.JNL") out += " settling left " + name + ";";
+    // The node lock's own files are the node lock's to settle (before the
+    // run lock is taken), not the transaction's.
+    if ((IsTemporary(name) && !Upper(name).starts_with("QZHOLDER.")) ||
+        Upper(name) == "QZTRANS.JNL")
+      out += " settling left " + name + ";";
   for (const std::string& name : sc.OldOrNew) {
     const auto now = Find(settled, name);
     bool ok = now == Find(start_, name);
@@ -434,7 +438,7 @@ std::string PowerCuts::SettledProblems(const Scenario& sc, const DiskImage& sett
                   : " is not as the day " + std::string(stamped ? "left it" : "began") + ";");
   }
   for (const auto& [name, bytes] : s)
-    if (!want.count(name) && !loose.count(name) && name != kNodeLockFile)
+    if (!want.count(name) && !loose.count(name) && name != kNodeLockFile && name != "QZHOLDER.DAT")
       out += " " + name + " should not exist;";
   const std::string news = Find(settled, kFrontierFile).value_or("");
   const std::string oldNews = Find(start_, kFrontierFile).value_or("");
@@ -466,6 +470,7 @@ std::string PowerCuts::RerunProblems(const Scenario& sc, const DiskImage& image)
   WriteDir(t, image);
   // A cut leaves the node lock behind; the sysop deletes it.
   t.RemoveFile(std::string(kNodeLockFile));
+  t.RemoveFile("QZHOLDER.DAT");
   // The same dice and clock as the run never cut: a SHIP.QZ the cut run
   // made already is not made again, so its six draws and their pauses are
   // not taken again.

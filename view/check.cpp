@@ -51,6 +51,7 @@ class Checker {
     Clock();
     Config();
     Lock();
+    Journal();
     Maps();
     for (const DataFileLayout& layout : DataFileLayouts()) FileSize(layout);
     Rights();
@@ -214,6 +215,26 @@ class Checker {
          {kBasesFile, kTeamsFile, kItemsFile, kFameFile, kKrathmorFile, kEmail1File, kEmail2File})
       if (SameNameIgnoringCase(name, n)) return true;
     return false;
+  }
+
+  // What an interrupted run left: the files shown are as they were before
+  // its change; the next program that changes the game settles it first.
+  void Journal() {
+    const JournalFinding& j = g_.Journal;
+    const std::string name(kJournalFile);
+    const std::string what = j.Label.empty() ? "a change" : j.Label;
+    if (j.State == JournalState::Committed) {
+      std::string files;
+      for (const std::string& f : j.Files) files += (files.empty() ? "" : ", ") + f;
+      Warn(name, "", "",
+           what + " was committed by a run that was cut short before it had written it all (" +
+               files + ")",
+           "the next run of MAINTQZ, QZCONFIG or QZCONV finishes it before anything else; what "
+           "is shown here may be older");
+    } else if (j.State == JournalState::Unfinished) {
+      Warn(name, "", "", "the unfinished record of " + what + " by a run that was cut short",
+           "nothing of it was written; the next run of MAINTQZ, QZCONFIG or QZCONV removes it");
+    }
   }
 
   void Lock() {

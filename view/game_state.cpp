@@ -234,6 +234,7 @@ GameState LoadGame(Platform& p) {
       g.NodeLock = {};
     }
   }
+  g.Journal = InspectJournal(p.files);
   return g;
 }
 

@@ -20,6 +20,7 @@
 #include "gamedata/world_records.h"
 #include "nodelock/node_lock.h"
 #include "platform/platform.h"
+#include "transaction/transaction.h"
 
 namespace qz {
 
@@ -106,6 +107,9 @@ struct GameState {
   FileRead LockFile;                      // QZNODE.DAT (its presence and length)
   std::optional<ClockReading> LockSince;  // when it was last written, local time
   NodeLockState NodeLock;                 // who holds it, and whether provably gone
+  // QZTRANS.JNL: a change an interrupted run left for the next program to
+  // settle (QZVIEW only looks at it).
+  JournalFinding Journal;
 
   // The rights of the user QZVIEW runs as, by which the programs and the game
   // will use the files: every file read above that is there and readable,

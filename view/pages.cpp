@@ -360,6 +360,13 @@ Page SummaryPage(const GameState& g, const std::vector<Finding>& findings, Width
            (g.LockSince ? " since " + ReadingText(*g.LockSince) : std::string()) +
            (g.MultiNode() ? "" : "; MultiNode is off");
   b.push_back(Labelled("Node lock", lock, g.LockFile.Exists ? kAttrWarning : kAttrText));
+  if (g.Journal.State != JournalState::None) {
+    b.push_back(Labelled("Interrupted run",
+                         g.Journal.State == JournalState::Committed
+                             ? "committed, not all written yet (QZTRANS.JNL)"
+                             : "cut short before its commit (QZTRANS.JNL)",
+                         kAttrWarning));
+  }
   b.push_back({});
 
   const GameTotals t = TotalsOf(g);

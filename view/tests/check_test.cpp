@@ -6,6 +6,7 @@
 
 #include "nodelock/node_lock.h"
 #include "platform/process_identity.h"
+#include "transaction/journal.h"
 #include "view/tests/view_fixture.h"
 
 namespace qz::testing_view {
@@ -224,6 +225,23 @@ std::vector<DamageCase> DamageCases() {
        },
        {"warning: QZNODE.DAT: present, while MultiNode is off; MAINTQZ leaves it alone; once MultiNode is on, every "
         "run ends with halt 26 (\"Aborting due to Multinode play.\") until it is deleted."},
+       1},
+      {"a journal a cut run committed",
+       [](ViewTest& t) {
+         Journal j;
+         j.Label = "the daily maintenance of Wednesday, June 10, 1992";
+         j.Changes.push_back({JournalChange::Write, Permissions::Shared, "USERFILE.QZ", 211, "x"});
+         j.Changes.push_back({JournalChange::Write, Permissions::Shared, "SHIP.QZ", 9, "\x0a"});
+         t.tp.WriteFile("QZTRANS.JNL", EncodeJournal(j));
+       },
+       {"warning: QZTRANS.JNL: the daily maintenance of Wednesday, June 10, 1992 was committed by a run that was "
+        "cut short before it had written it all (USERFILE.QZ, SHIP.QZ); the next run of MAINTQZ, QZCONFIG or "
+        "QZCONV finishes it before anything else; what is shown here may be older."},
+       1},
+      {"a journal cut short",
+       [](ViewTest& t) { t.tp.WriteFile("QZTRANS.JNL", std::string("QZTRANS\x01", 8) + "torn"); },
+       {"warning: QZTRANS.JNL: the unfinished record of a change by a run that was cut short; nothing of it was "
+        "written; the next run of MAINTQZ, QZCONFIG or QZCONV removes it."},
        1},
       {"no day of the month in SHIP.QZ",
        [](ViewTest& t) {

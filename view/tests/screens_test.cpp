@@ -1,4 +1,5 @@
 // The browser's screens on the screen model, cell by cell, and its keys.
+#include "transaction/journal.h"
 #include "view/browser.h"
 #include "view/tests/view_fixture.h"
 
@@ -78,6 +79,30 @@ TEST_F(ScreenTest, Summary) {
   EXPECT_EQ(tp.screen.At(2, 25).Attr, 0x70);
   EXPECT_EQ(tp.screen.At(80, 25).Char, ' ');  // the last cell is never written: it would scroll
 }
+
+// A journal an interrupted run left, whole or cut short: one more row,
+// below the node lock's.
+class InterruptedRunSummary : public ScreenTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(InterruptedRunSummary, ShowsTheJournal) {
+  Journal j;
+  j.Changes.push_back({JournalChange::Write, Permissions::Shared, "SHIP.QZ", 9, "\x0a"});
+  const std::string bytes = EncodeJournal(j);
+  tp.WriteFile("QZTRANS.JNL", GetParam() ? bytes : bytes.substr(0, 30));
+  BrowserState st = StartOn(PageId::Summary);
+  Draw(st);
+  EXPECT_EQ(
+      Rows()[12],
+      GetParam()
+          ? "║ Interrupted run    committed, not all written yet (QZTRANS.JNL)              ║"
+          : "║ Interrupted run    cut short before its commit (QZTRANS.JNL)                 ║");
+  EXPECT_EQ(tp.screen.At(22, 13).Attr, kAttrWarning);
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeOrCutShort, InterruptedRunSummary, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Committed" : "CutShort";
+                         });
 
 TEST_F(ScreenTest, OnePlayer) {
   BrowserState st = StartOn(PageId::Players);
