@@ -10,6 +10,9 @@ RunEnd RunMaintenanceToEnd(MaintRun& run) {
   // the report (quietly, when unwinding).
   if (run.Tx) run.Tx->Discard();
   run.Players.reset();
+  // The game is written: another run may have it (the node lock, when held,
+  // goes in the exit report).
+  run.GameLock.Release();
   return *end;  // RunMaintenance never returns
 }
 

@@ -101,6 +101,15 @@ bool IsTemporary(std::string_view name) {
   return kNames.count(u) > 0;
 }
 
+// The node lock's files (the lock, its holder's record and the record's
+// temporary "QZnnnnnn.$$$"): the node lock settles its own.
+bool IsNodeLockFile(std::string_view name) {
+  const std::string u = Upper(name);
+  if (u == "QZNODE.DAT" || u.starts_with("QZHOLDER.")) return true;
+  return u.size() == 12 && u.starts_with("QZ") && u.ends_with(".$$$") &&
+         std::all_of(u.begin() + 2, u.begin() + 8, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // Upper-cased name -> content, temporaries left out, and the snapshots: the
 // simulated disk models no folders, so a run on it takes none (a warning),
 // and a power cut in a snapshot leaves a ".part" that is never listed and
@@ -380,8 +389,7 @@ std::string PowerCuts::SettledProblems(const Scenario& sc, const DiskImage& sett
   for (const auto& [name, bytes] : settled)
     // The node lock's own files are the node lock's to settle (before the
     // run lock is taken), not the transaction's.
-    if ((IsTemporary(name) && !Upper(name).starts_with("QZHOLDER.")) ||
-        Upper(name) == "QZTRANS.JNL")
+    if ((IsTemporary(name) && !IsNodeLockFile(name)) || Upper(name) == "QZTRANS.JNL")
       out += " settling left " + name + ";";
   for (const std::string& name : sc.OldOrNew) {
     const auto now = Find(settled, name);
@@ -438,7 +446,7 @@ std::string PowerCuts::SettledProblems(const Scenario& sc, const DiskImage& sett
                   : " is not as the day " + std::string(stamped ? "left it" : "began") + ";");
   }
   for (const auto& [name, bytes] : s)
-    if (!want.count(name) && !loose.count(name) && name != kNodeLockFile && name != "QZHOLDER.DAT")
+    if (!want.count(name) && !loose.count(name) && !IsNodeLockFile(name))
       out += " " + name + " should not exist;";
   const std::string news = Find(settled, kFrontierFile).value_or("");
   const std::string oldNews = Find(start_, kFrontierFile).value_or("");
