@@ -100,8 +100,10 @@ Description: sysop's utilities for the Krathmor II door game
  door game, to prepare, maintain, upgrade and inspect its binary data files:
  MAINTQZ runs before every caller's game and does the daily maintenance,
  QZCONFIG edits the settings and makes the data files of a new game,
- QZCONV upgrades a game of version .996 to .997, and QZVIEW shows the game
- (a browser, plain pages, JSON for scripts) and checks it, changing nothing.
+ QZCONV upgrades a game of version .996 to .997, QZVIEW shows the game
+ (a browser, plain pages, JSON for scripts, a web site) and checks it,
+ changing nothing, and QZBACKUP lists, verifies and restores the snapshots
+ the other programs keep of the game before they change it.
  .
  The package holds the programs, their manual pages, a sysop's guide, the
  description of QZVIEW's JSON, and examples of a door launch script, of a

@@ -162,9 +162,9 @@ for f in "$source"/docs/man/*.scd; do
 done
 
 # 6. The documents speak of every program: the README and the guide name each
-# (and its page), every page's SEE ALSO names every other program's page, the
-# number of programs they give in words is the number there is, and the
-# README's list of what build/bin holds names each.
+# (and its page), so does the package's description, every page's SEE ALSO
+# names every other program's page, and the number of programs they give in
+# words is the number there is.
 doc="$prefix/share/doc/krathmor2-sysop"
 count=$(echo "$programs" | wc -w)
 words=(zero one two three four five six seven eight nine ten eleven twelve)
@@ -180,6 +180,12 @@ for text in "$doc/README.md" "$doc/docs/sysop-guide.md"; do
     [ "$n" = "${words[$count]}" ] ||
       fail "$what says \"$said\", and there are $count programs ($(echo $programs))"
   done < <(grep -oiE '\b(two|three|four|five|six|seven|eight|nine|ten|eleven|twelve) (console )?programs\b' "$text")
+done
+# The Debian package's description (scripts/check-package.sh checks the built
+# package's too).
+sed -n '/^Description:/,/^EOF$/p' "$source/scripts/package.sh" >"$work/description"
+for p in $programs; do
+  grep -qw -- "$p" "$work/description" || fail "the package's description (scripts/package.sh) names $p"
 done
 for f in "$man_root"/man*/*; do
   page=${f##*/}
