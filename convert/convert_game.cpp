@@ -22,8 +22,8 @@ struct ChangedFile {
   uint32_t OldRecordSize;
   uint32_t NewRecordSize;
   uint32_t Records;
-  uint64_t OldSize() const { return uint64_t{OldRecordSize} * Records; }
-  uint64_t NewSize() const { return uint64_t{NewRecordSize} * Records; }
+  [[nodiscard]] uint64_t OldSize() const { return uint64_t{OldRecordSize} * Records; }
+  [[nodiscard]] uint64_t NewSize() const { return uint64_t{NewRecordSize} * Records; }
 };
 
 constexpr ChangedFile kBases{kBasesFile, kBaseRecord996Size, kBaseRecordSize, kBaseRecords};

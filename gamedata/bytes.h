@@ -42,12 +42,12 @@ struct PString {
   PString(std::string_view text) { Set(text); }  // NOLINT: implicit on purpose
 
   // The text: the length byte's count of characters, at most N.
-  std::string Text() const {
+  [[nodiscard]] std::string Text() const {
     size_t len = Raw[0] > N ? N : Raw[0];
     return std::string(reinterpret_cast<const char*>(Raw.data() + 1), len);
   }
-  size_t Length() const { return Raw[0] > N ? N : Raw[0]; }
-  bool Empty() const { return Raw[0] == 0; }
+  [[nodiscard]] size_t Length() const { return Raw[0] > N ? N : Raw[0]; }
+  [[nodiscard]] bool Empty() const { return Raw[0] == 0; }
   // Stores a text cut to N characters; the bytes after it become zero.
   void Set(std::string_view text) {
     Raw.fill(0);
@@ -172,7 +172,7 @@ class LayoutCheck {
                              ", the one before it ends at " + std::to_string(end_));
     end_ += kFieldSize<T>;
   }
-  constexpr size_t End() const { return end_; }
+  [[nodiscard]] constexpr size_t End() const { return end_; }
 
  private:
   size_t end_ = 0;

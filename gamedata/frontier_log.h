@@ -11,7 +11,7 @@ namespace qz {
 
 inline constexpr int kFrontierKeepLines = 100;
 // The log is counted and cut in one pass over it in blocks of this size.
-inline constexpr size_t kFrontierBlockBytes = 64 * 1024;
+inline constexpr size_t kFrontierBlockBytes = size_t{64} * 1024;
 
 // Appends one line (cut to 80 characters); creates the log when missing.
 void AppendFrontierLine(Platform& p, std::string_view text);

@@ -263,7 +263,9 @@ struct DataFileLayout {
   uint32_t RecordSize;
   uint32_t RecordCount;  // records in the file including placeholder 0
   uint32_t FirstRecord;  // 1 when record 0 is a zero placeholder, else 0
-  uint64_t FileSize() const { return static_cast<uint64_t>(RecordSize) * RecordCount; }
+  [[nodiscard]] uint64_t FileSize() const {
+    return static_cast<uint64_t>(RecordSize) * RecordCount;
+  }
 };
 
 inline constexpr size_t kDataFileLayoutCount = 13;

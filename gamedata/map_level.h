@@ -50,7 +50,7 @@ struct MapGrid {
   std::array<std::array<uint8_t, kMapHeight>, kMapWidth> Cells{};  // [X - 1][Y - 1]
 
   uint8_t& At(uint8_t x, uint8_t y) { return Cells[x - 1][y - 1]; }
-  uint8_t At(uint8_t x, uint8_t y) const { return Cells[x - 1][y - 1]; }
+  [[nodiscard]] uint8_t At(uint8_t x, uint8_t y) const { return Cells[x - 1][y - 1]; }
 };
 
 // MapBaseName + ".MP1" .. ".MP5" for level 1 to 5.

@@ -31,7 +31,8 @@ extern const std::array<std::string_view, 11> DiseaseNames;
 // Looks a number up; a number outside the table gives "?".
 template <size_t K>
 std::string_view NameOf(const std::array<std::string_view, K>& table, int number) {
-  return (number >= 0 && static_cast<size_t>(number) < K) ? table[number] : std::string_view("?");
+  return (number >= 0 && static_cast<size_t>(number) < K) ? table[static_cast<size_t>(number)]
+                                                          : std::string_view("?");
 }
 
 // The data file names.

@@ -73,7 +73,7 @@ struct PlayerRecord {
   std::array<uint8_t, 22> Attr187{};  // eleven pairs of single bytes
   int16_t Attr209 = 0;
 
-  int16_t LastPlayDay() const { return DayMarks[0]; }
+  [[nodiscard]] int16_t LastPlayDay() const { return DayMarks[0]; }
   void SetLastPlayDay(int16_t day) { DayMarks[0] = day; }
 
   bool operator==(const PlayerRecord&) const = default;

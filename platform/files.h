@@ -39,7 +39,7 @@ enum class Permissions : uint8_t {
 
 struct FileHandle {
   int Id = -1;
-  bool IsOpen() const { return Id >= 0; }
+  [[nodiscard]] bool IsOpen() const { return Id >= 0; }
 };
 
 // What stands under a name, as FileExists needs to know it.
@@ -155,7 +155,7 @@ class Files {
 
   // The error place (errors.h) of an operation on an open handle at a byte
   // offset: its file code, the operation and the record number.
-  virtual ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const {
+  [[nodiscard]] virtual ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const {
     (void)h;
     (void)op;
     (void)offset;
@@ -163,7 +163,7 @@ class Files {
   }
 
   // The name an open handle was opened with; empty when unknown.
-  virtual std::string NameOf(FileHandle h) const {
+  [[nodiscard]] virtual std::string NameOf(FileHandle h) const {
     (void)h;
     return {};
   }
@@ -235,7 +235,7 @@ class RecordFile {
   uint64_t Length();
   void Sync();
   void Close();
-  FileHandle Handle() const { return handle_; }
+  [[nodiscard]] FileHandle Handle() const { return handle_; }
 
  private:
   Files& files_;
@@ -262,8 +262,8 @@ class FileReplacement {
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
-  FileHandle Handle() const { return handle_; }
-  const std::string& TempName() const { return temp_; }
+  [[nodiscard]] FileHandle Handle() const { return handle_; }
+  [[nodiscard]] const std::string& TempName() const { return temp_; }
   void Write(uint64_t offset, std::span<const uint8_t> data);
   void Commit();
 

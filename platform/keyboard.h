@@ -67,10 +67,10 @@ inline constexpr std::string_view kEnter{"\r", 1};
 class KeyDecoder {
  public:
   void Feed(uint8_t byte);
-  void TimedOut();                // no byte came within the escape wait
-  void EndOfInput();              // completes what is pending
-  std::optional<uint8_t> Next();  // the next decoded key code, if any
-  bool WantsMore() const;         // inside a sequence: wait briefly for more bytes
+  void TimedOut();                       // no byte came within the escape wait
+  void EndOfInput();                     // completes what is pending
+  std::optional<uint8_t> Next();         // the next decoded key code, if any
+  [[nodiscard]] bool WantsMore() const;  // inside a sequence: wait briefly for more bytes
 
  private:
   void FlushRaw();

@@ -38,11 +38,13 @@ void Screen::GotoXY(int x, int y) {
   if (sink_) sink_->CursorPlaced(*this, CursorScreenX(), CursorScreenY());
 }
 
-Cell& Screen::Mut(int x, int y) { return cells_[(y - 1) * kColumns + (x - 1)]; }
+Cell& Screen::Mut(int x, int y) {
+  return cells_[static_cast<size_t>(y - 1) * kColumns + static_cast<size_t>(x - 1)];
+}
 
 const Cell& Screen::At(int x, int y) const {
   if (x < 1 || y < 1 || x > kColumns || y > kRows) return kOutside;
-  return cells_[(y - 1) * kColumns + (x - 1)];
+  return cells_[static_cast<size_t>(y - 1) * kColumns + static_cast<size_t>(x - 1)];
 }
 
 void Screen::ScrollUp() {

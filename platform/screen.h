@@ -32,8 +32,8 @@ struct Cell {
 
 struct TextWindow {
   int X1 = 1, Y1 = 1, X2 = 80, Y2 = 25;  // screen coordinates, inclusive
-  int Width() const { return X2 - X1 + 1; }
-  int Height() const { return Y2 - Y1 + 1; }
+  [[nodiscard]] int Width() const { return X2 - X1 + 1; }
+  [[nodiscard]] int Height() const { return Y2 - Y1 + 1; }
 };
 
 class Screen;
@@ -94,16 +94,16 @@ class Screen {
   // is blinking light red). Background: colour & 7.
   void TextColor(uint8_t colour);
   void TextBackground(uint8_t colour);
-  uint8_t TextAttr() const { return attr_; }
+  [[nodiscard]] uint8_t TextAttr() const { return attr_; }
   void SetTextAttr(uint8_t attr) { attr_ = attr; }
 
   void Window(int x1, int y1, int x2, int y2);
-  TextWindow CurrentWindow() const { return win_; }
-  void GotoXY(int x, int y);          // window-relative
-  int WhereX() const { return cx_; }  // window-relative
-  int WhereY() const { return cy_; }
-  int CursorScreenX() const { return win_.X1 + cx_ - 1; }
-  int CursorScreenY() const { return win_.Y1 + cy_ - 1; }
+  [[nodiscard]] TextWindow CurrentWindow() const { return win_; }
+  void GotoXY(int x, int y);                        // window-relative
+  [[nodiscard]] int WhereX() const { return cx_; }  // window-relative
+  [[nodiscard]] int WhereY() const { return cy_; }
+  [[nodiscard]] int CursorScreenX() const { return win_.X1 + cx_ - 1; }
+  [[nodiscard]] int CursorScreenY() const { return win_.Y1 + cy_ - 1; }
 
   void Write(std::string_view cp437);
   void WriteChar(uint8_t c);
@@ -111,17 +111,18 @@ class Screen {
   void ClrScr();  // clears the window in the current attribute; cursor to (1, 1)
   void ClrEol();  // clears from the cursor to the window's right edge
 
-  const Cell& At(int x, int y) const;                               // screen coordinates
-  std::string RowText(int y, int x1 = 1, int x2 = kColumns) const;  // raw cp437 bytes
-  std::string RowUtf8(int y, int x1 = 1, int x2 = kColumns) const;  // right-trimmed UTF-8
+  [[nodiscard]] const Cell& At(int x, int y) const;  // screen coordinates
+  [[nodiscard]] std::string RowText(int y, int x1 = 1, int x2 = kColumns) const;  // raw cp437 bytes
+  [[nodiscard]] std::string RowUtf8(int y, int x1 = 1,
+                                    int x2 = kColumns) const;  // right-trimmed UTF-8
 
   void SetCursorVisible(bool visible);
-  bool CursorVisible() const { return cursorVisible_; }
+  [[nodiscard]] bool CursorVisible() const { return cursorVisible_; }
   void SetDirectVideo(bool on) { directVideo_ = on; }  // recorded; output is the same
-  bool DirectVideo() const { return directVideo_; }
+  [[nodiscard]] bool DirectVideo() const { return directVideo_; }
 
   void AttachSink(ScreenSink* sink) { sink_ = sink; }
-  ScreenSink* Sink() const { return sink_; }
+  [[nodiscard]] ScreenSink* Sink() const { return sink_; }
   void Flush();
   void Redraw();  // the whole display drawn again from the model, now
   void Finish();
@@ -132,7 +133,7 @@ class Screen {
   void ScrollUp();
   Cell& Mut(int x, int y);
 
-  std::array<Cell, kColumns * kRows> cells_{};
+  std::array<Cell, size_t{kColumns} * kRows> cells_{};
   TextWindow win_{};
   int cx_ = 1, cy_ = 1;
   uint8_t attr_ = 0x07;

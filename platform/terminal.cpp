@@ -195,7 +195,7 @@ class TerminalSink : public ScreenSink {
     std::string draw;
     for (int y = 1; y <= maxY; ++y) {
       for (int x = 1; x <= maxX; ++x) {
-        size_t i = static_cast<size_t>((y - 1) * Screen::kColumns + (x - 1));
+        size_t i = static_cast<size_t>(y - 1) * Screen::kColumns + static_cast<size_t>(x - 1);
         const Cell& c = s.At(x, y);
         if (valid_[i] && shown_[i].Char == c.Char && shown_[i].Attr == c.Attr) continue;
         if (termX_ != x || termY_ != y) draw += CursorTo(x, y);
@@ -233,8 +233,8 @@ class TerminalSink : public ScreenSink {
   // Stream: the model position the terminal's cursor stands at.
   int streamX_ = 1, streamY_ = 1;
   // Screen: what the terminal shows.
-  std::array<Cell, Screen::kColumns * Screen::kRows> shown_{};
-  std::array<bool, Screen::kColumns * Screen::kRows> valid_{};
+  std::array<Cell, size_t{Screen::kColumns} * Screen::kRows> shown_{};
+  std::array<bool, size_t{Screen::kColumns} * Screen::kRows> valid_{};
   int termX_ = -1, termY_ = -1;
   int lastCols_ = 0, lastRows_ = 0;
 };
@@ -257,7 +257,7 @@ class LogSink : public ScreenSink {
     uint8_t now = s.At(x, y).Char;
     uint8_t before = Shadow(x, y);
     if (y == arrivalY_ && visitFirstX_ == 0) visitFirstX_ = x;
-    if (y == arrivalY_ && IsLogText(arrival_[x - 1]) && before == arrival_[x - 1] &&
+    if (y == arrivalY_ && IsLogText(arrival_[Slot(x)]) && before == arrival_[Slot(x)] &&
         now != before && visitFirstX_ <= FirstTextColumn(arrival_)) {
       // The row holds a finished message that is now being written over
       // from its start. (Writing that starts further in, such as a spinner
@@ -267,7 +267,7 @@ class LogSink : public ScreenSink {
     }
     Shadow(x, y) = now;
     if (IsLogText(now) && now != before) {
-      RowState& r = rows_[y - 1];
+      RowState& r = rows_[Slot(y)];
       TextWindow w = s.CurrentWindow();
       if (!r.Pending) {
         r.Pending = true;
@@ -297,17 +297,17 @@ class LogSink : public ScreenSink {
     EmitThrough(y1);  // the top row leaves its window
     for (int y = y1; y < y2; ++y) {
       for (int x = x1; x <= x2; ++x) Shadow(x, y) = Shadow(x, y + 1);
-      rows_[y - 1] = rows_[y];
+      rows_[Slot(y)] = rows_[Slot(y + 1)];
     }
     for (int x = x1; x <= x2; ++x) Shadow(x, y2) = s.At(x, y2).Char;
-    rows_[y2 - 1] = RowState{};
+    rows_[Slot(y2)] = RowState{};
     Arrive(s.CursorScreenY());
   }
 
   void Cleared(const Screen& s, int x1, int y1, int x2, int y2) override {
     std::vector<int> losing;
     for (int y = y1; y <= y2; ++y) {
-      if (!rows_[y - 1].Pending) continue;
+      if (!rows_[Slot(y)].Pending) continue;
       for (int x = x1; x <= x2; ++x)
         if (IsLogText(Shadow(x, y))) {
           losing.push_back(y);
@@ -315,12 +315,12 @@ class LogSink : public ScreenSink {
         }
     }
     std::sort(losing.begin(), losing.end(),
-              [this](int a, int b) { return rows_[a - 1].Seq < rows_[b - 1].Seq; });
+              [this](int a, int b) { return rows_[Slot(a)].Seq < rows_[Slot(b)].Seq; });
     for (int y : losing) EmitThrough(y);
     for (int y = y1; y <= y2; ++y)
       for (int x = x1; x <= x2; ++x) Shadow(x, y) = s.At(x, y).Char;
     if (arrivalY_ >= y1 && arrivalY_ <= y2)
-      for (int x = x1; x <= x2; ++x) arrival_[x - 1] = ' ';
+      for (int x = x1; x <= x2; ++x) arrival_[Slot(x)] = ' ';
     if (s.CursorScreenY() != arrivalY_) Arrive(s.CursorScreenY());
   }
 
@@ -334,7 +334,8 @@ class LogSink : public ScreenSink {
     for (;;) {
       int last = 0;
       for (int y = 1; y <= Screen::kRows; ++y)
-        if (rows_[y - 1].Pending && (last == 0 || rows_[y - 1].Seq > rows_[last - 1].Seq)) last = y;
+        if (rows_[Slot(y)].Pending && (last == 0 || rows_[Slot(y)].Seq > rows_[Slot(last)].Seq))
+          last = y;
       if (last == 0) break;
       EmitThrough(last);
     }
@@ -342,40 +343,43 @@ class LogSink : public ScreenSink {
   }
 
  private:
+  // The place in a 0-based table of a 1-based column or row.
+  static constexpr size_t Slot(int n) { return static_cast<size_t>(n - 1); }
+
   struct RowState {
     bool Pending = false;
     uint64_t Seq = 0;  // when its text began: rows are emitted in this order
     int X1 = 1, X2 = Screen::kColumns;
   };
 
-  uint8_t& Shadow(int x, int y) { return shadow_[y - 1][x - 1]; }
+  uint8_t& Shadow(int x, int y) { return shadow_[Slot(y)][Slot(x)]; }
 
   void Arrive(int y) {
     arrivalY_ = y;
-    arrival_ = shadow_[y - 1];
+    arrival_ = shadow_[Slot(y)];
     visitFirstX_ = 0;
   }
 
   static int FirstTextColumn(const std::array<uint8_t, Screen::kColumns>& row) {
     for (int x = 1; x <= Screen::kColumns; ++x)
-      if (IsLogText(row[x - 1])) return x;
+      if (IsLogText(row[Slot(x)])) return x;
     return Screen::kColumns + 1;
   }
 
   // Emits row y and, before it, every pending row whose text came earlier.
   void EmitThrough(int y) {
-    if (!rows_[y - 1].Pending) return;
-    uint64_t limit = rows_[y - 1].Seq;
+    if (!rows_[Slot(y)].Pending) return;
+    uint64_t limit = rows_[Slot(y)].Seq;
     std::vector<int> due;
     for (int r = 1; r <= Screen::kRows; ++r)
-      if (rows_[r - 1].Pending && rows_[r - 1].Seq <= limit) due.push_back(r);
+      if (rows_[Slot(r)].Pending && rows_[Slot(r)].Seq <= limit) due.push_back(r);
     std::sort(due.begin(), due.end(),
-              [this](int a, int b) { return rows_[a - 1].Seq < rows_[b - 1].Seq; });
+              [this](int a, int b) { return rows_[Slot(a)].Seq < rows_[Slot(b)].Seq; });
     for (int r : due) EmitRow(r);
   }
 
   void EmitRow(int y) {
-    RowState& r = rows_[y - 1];
+    RowState& r = rows_[Slot(y)];
     std::string text;
     for (int x = r.X1; x <= r.X2; ++x) {
       uint8_t c = Shadow(x, y);

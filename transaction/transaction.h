@@ -64,7 +64,7 @@ class TransactionFiles final : public Files {
   void Commit();
   // Forgets the transaction's changes; nothing of them reaches the disk.
   void Discard() noexcept;
-  bool InTransaction() const { return open_; }
+  [[nodiscard]] bool InTransaction() const { return open_; }
 
   bool Exists(std::string_view name) override;
   FileLook Look(std::string_view name) override;
@@ -89,8 +89,8 @@ class TransactionFiles final : public Files {
   void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) override;
   void RequireWritable(std::string_view name) override;
   void CloseQuietly(FileHandle h) noexcept override;
-  ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override;
-  std::string NameOf(FileHandle h) const override;
+  [[nodiscard]] ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override;
+  [[nodiscard]] std::string NameOf(FileHandle h) const override;
   std::string LastWrittenText(std::string_view name) override;
   bool TryLockRun() override { return inner_.TryLockRun(); }
   void UnlockRun() override { inner_.UnlockRun(); }
@@ -135,13 +135,13 @@ class TransactionFiles final : public Files {
 
   static std::string Key(std::string_view name);
   Entry& At(FileHandle h, FileOp op, uint64_t offset);
-  const Entry* Find(FileHandle h) const;
+  [[nodiscard]] const Entry* Find(FileHandle h) const;
   int NodeOfBase(std::string_view name);
   int NodeOf(Entry& e);
   int TouchedNode(Entry& e) const;
   // The directory as the transaction sees it: a node, -1 for a name it
   // removed, nullopt for a name it has not touched.
-  std::optional<int> Lookup(std::string_view name) const;
+  [[nodiscard]] std::optional<int> Lookup(std::string_view name) const;
   uint64_t NodeLength(int id, Entry* e);
   size_t ReadNode(int id, Entry* e, uint64_t offset, std::span<uint8_t> out);
   std::string WholeContent(int id);
@@ -165,7 +165,7 @@ struct SettleReport {
   std::string Label;                   // the transaction's label, when the journal says it
   std::vector<std::string> Files;      // the files it changed (Completed)
   std::vector<std::string> Leftovers;  // temporary files removed
-  bool Settled() const { return Journal || !Leftovers.empty(); }
+  [[nodiscard]] bool Settled() const { return Journal || !Leftovers.empty(); }
 };
 
 // Settles what an interrupted run left, before anything else is done: a
@@ -206,7 +206,7 @@ class RunLock {
   RunLock(RunLock&& other) noexcept : files_(other.files_) { other.files_ = nullptr; }
   RunLock& operator=(RunLock&& other) noexcept;
   ~RunLock() { Release(); }
-  bool Held() const { return files_ != nullptr; }
+  [[nodiscard]] bool Held() const { return files_ != nullptr; }
   void Release() noexcept;
 
  private:

@@ -30,7 +30,7 @@ void Put(Screen& s, int x, int y, std::string_view text, uint8_t attr) {
   s.Window(1, 1, Screen::kColumns, Screen::kRows);
   s.GotoXY(x, y);
   s.SetTextAttr(attr);
-  s.Write(text.substr(0, static_cast<size_t>(last - x + 1)));
+  s.Write(text.substr(0, static_cast<size_t>(last - x) + 1));
 }
 
 // A line of spans from column x, at most `width` wide.
@@ -137,8 +137,8 @@ void DrawTextPage(Screen& s, const GameState& g, const std::vector<Finding>& fin
   scroll = Clamp(scroll, 0, std::max(0, rows - visible));
   for (int i = 0; i < visible && scroll + i < rows; ++i) {
     const bool selected = SelectingPlayers(st) && scroll + i == st.Selected && !g.Players().empty();
-    PutLine(s, 2, row + i, page.Body[static_cast<size_t>(scroll + i)], kScreenTextWidth,
-            selected ? std::optional<uint8_t>(kAttrSelected) : std::nullopt);
+    PutLine(s, 2, row + i, page.Body[static_cast<size_t>(scroll) + static_cast<size_t>(i)],
+            kScreenTextWidth, selected ? std::optional<uint8_t>(kAttrSelected) : std::nullopt);
   }
 
   if (rows > visible) {
@@ -234,7 +234,7 @@ void DrawMapPage(Screen& s, const GameState& g, BrowserState& st) {
   std::string here;
   for (const MapMark& mk : marksOfCells[k]) here += (here.empty() ? "" : ", ") + mk.What;
   if (here.empty()) here = "nothing stands here";
-  for (size_t at2 = 0; at2 < here.size() && at2 < 3 * 44; at2 += 44)
+  for (size_t at2 = 0; at2 < here.size() && at2 < size_t{3} * 44; at2 += 44)
     line({{"   " + here.substr(at2, 44)}});
   ++row;
   line({{" Terrain (code: cells):", kAttrLabel}});

@@ -397,7 +397,7 @@ class Checker {
     }
   }
 
-  const FileRead* FileNamed(std::string_view name) const {
+  [[nodiscard]] const FileRead* FileNamed(std::string_view name) const {
     for (const FileRead* f : {&g_.UserFile, &g_.NukemFile, &g_.ShipFile, &g_.PrisonFile,
                               &g_.InformFile, &g_.MessagesFile})
       if (f->Name == name) return f;

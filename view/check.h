@@ -24,7 +24,7 @@ struct Finding {
 };
 
 // A lock file older than this cannot belong to a maintenance run still going.
-inline constexpr int64_t kLockStaleSeconds = 10 * 60;
+inline constexpr int64_t kLockStaleSeconds = int64_t{10} * 60;
 
 std::vector<Finding> CheckGame(const GameState& g);
 

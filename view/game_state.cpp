@@ -13,8 +13,8 @@ namespace qz {
 
 namespace {
 
-constexpr uint64_t kConfigLimit = 64 * 1024;
-constexpr uint64_t kFrontierLimit = 8 * 1024 * 1024;
+constexpr uint64_t kConfigLimit = uint64_t{64} * 1024;
+constexpr uint64_t kFrontierLimit = uint64_t{8} * 1024 * 1024;
 constexpr size_t kLineKeep = 255;  // characters of a text line kept for showing
 constexpr uint8_t kCtrlZ = 26;
 
@@ -28,7 +28,7 @@ class OpenedForReading {
   }
   OpenedForReading(const OpenedForReading&) = delete;
   OpenedForReading& operator=(const OpenedForReading&) = delete;
-  FileHandle Handle() const { return handle_; }
+  [[nodiscard]] FileHandle Handle() const { return handle_; }
   void Close() {
     const FileHandle h = handle_;
     handle_ = {};

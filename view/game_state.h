@@ -34,9 +34,9 @@ struct FileRead {
   uint64_t Limit = 0;             // at most this many bytes were read
   std::vector<uint8_t> Bytes;     // the first min(Size, Limit) bytes, or fewer if it shrank
 
-  bool Readable() const { return Exists && !Failure; }
+  [[nodiscard]] bool Readable() const { return Exists && !Failure; }
   // The length changed between the two looks, or fewer bytes came than it had.
-  bool ChangedWhileRead() const;
+  [[nodiscard]] bool ChangedWhileRead() const;
 };
 
 // Opens the file for reading only, takes its length, reads up to `limit`
@@ -124,16 +124,20 @@ struct GameState {
   std::string CreateRefused;  // why that user may not make files in the directory; empty: it may
 
   // The players in use (Name not empty), by slot.
-  std::vector<const PlayerSlot*> Players() const;
-  const PlayerSlot* PlayerInSlot(uint32_t slot) const;
-  const MapState& Map(int index) const { return Maps[static_cast<size_t>(index - 1)]; }
+  [[nodiscard]] std::vector<const PlayerSlot*> Players() const;
+  [[nodiscard]] const PlayerSlot* PlayerInSlot(uint32_t slot) const;
+  [[nodiscard]] const MapState& Map(int index) const {
+    return Maps[static_cast<size_t>(index - 1)];
+  }
   // The configuration line n (1-based) as read, "" past the end.
-  std::string ConfigLine(int n) const;
+  [[nodiscard]] std::string ConfigLine(int n) const;
   // The line as the maintenance program reads it (its first f.Read characters).
-  std::string ConfigRead(const ConfigLineFormat& f) const {
+  [[nodiscard]] std::string ConfigRead(const ConfigLineFormat& f) const {
     return ConfigLine(f.Number).substr(0, f.Read);
   }
-  bool MultiNode() const { return ConfigFile.Readable() && ConfigRead(kConfigMultiNode) == "Y"; }
+  [[nodiscard]] bool MultiNode() const {
+    return ConfigFile.Readable() && ConfigRead(kConfigMultiNode) == "Y";
+  }
 };
 
 // Reads the whole game through p (whose files should be a ReadOnlyFiles).

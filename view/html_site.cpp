@@ -98,8 +98,8 @@ std::vector<Link> NavLinks() {
 
 class PageWriter {
  public:
-  PageWriter(const GameState& g, std::string file, std::string title, std::string_view extraStyle,
-             bool script)
+  PageWriter(const GameState& g, const std::string& file, const std::string& title,
+             std::string_view extraStyle, bool script)
       : script_(script) {
     out_.reserve(16384);
     out_ += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
@@ -261,7 +261,9 @@ std::string MapPage(const GameState& g, int level) {
   std::string style;
   for (const auto& [code, count] : counts) {
     const std::string colour = Foreground(TerrainAttr(code));
-    style += ".t" + Num(code) + "{fill:" + colour + ";background:" + colour + "}";
+    style += ".t" + Num(code);
+    style += "{fill:" + colour;
+    style += ";background:" + colour + "}";
   }
   PageWriter w(g, MapPageName(level), "Map level " + Num(level), style, false);
   if (m.CellsInFile == 0) {
@@ -271,8 +273,9 @@ std::string MapPage(const GameState& g, int level) {
   w << "<p>One square a cell: X runs down, Y across. Point at a mark to see what it is.</p>\n";
   const int width = kLeft + kMapHeight * kCell, height = kTop + kMapWidth * kCell;
   w << "<svg class=\"map\" id=\"map\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 "
-    << Num(width) << " " << Num(height) << "\" width=\"" << Num(width * 3) << "\" height=\""
-    << Num(height * 3) << "\" role=\"img\" aria-label=\"Map level " << Num(level) << "\">\n";
+    << Num(width) << " " << Num(height) << "\" width=\"" << Num(int64_t{width} * 3)
+    << "\" height=\"" << Num(int64_t{height} * 3) << "\" role=\"img\" aria-label=\"Map level "
+    << Num(level) << "\">\n";
   for (int y = 1; y <= kMapHeight; ++y)
     if (y == 1 || y % 5 == 0)
       w << "<text class=\"axis\" x=\"" << Num(kLeft + (y - 1) * kCell + kCell / 2) << "\" y=\"10\">"
@@ -297,8 +300,9 @@ std::string MapPage(const GameState& g, int level) {
       while (y + run <= kMapHeight && CellIndex(x, y + run) < m.CellsInFile &&
              m.Grid.At(static_cast<uint8_t>(x), static_cast<uint8_t>(y + run)) == code)
         ++run;
-      paths[code] += "M" + Num(kLeft + (y - 1) * kCell) + " " + Num(kTop + (x - 1) * kCell) + "h" +
-                     Num(run * kCell) + "v" + Num(kCell) + "h-" + Num(run * kCell) + "z";
+      paths[code] += "M" + Num(kLeft + int64_t{y - 1} * kCell) + " " +
+                     Num(kTop + int64_t{x - 1} * kCell) + "h" + Num(int64_t{run} * kCell) + "v" +
+                     Num(kCell) + "h-" + Num(int64_t{run} * kCell) + "z";
       y += run;
     }
   }

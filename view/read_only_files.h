@@ -27,10 +27,10 @@ class ReadOnlyFiles final : public Files {
   uint64_t Length(FileHandle h) override { return inner_.Length(h); }
   void Close(FileHandle h) override { inner_.Close(h); }
   void CloseQuietly(FileHandle h) noexcept override { inner_.CloseQuietly(h); }
-  ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override {
+  [[nodiscard]] ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override {
     return inner_.PlaceOf(h, op, offset);
   }
-  std::string NameOf(FileHandle h) const override { return inner_.NameOf(h); }
+  [[nodiscard]] std::string NameOf(FileHandle h) const override { return inner_.NameOf(h); }
   std::string LastWrittenText(std::string_view name) override {
     return inner_.LastWrittenText(name);
   }

@@ -42,7 +42,7 @@ std::string OpenAction(OpenMode mode) {
   switch (mode) {
     case OpenMode::ReadOnly: return "cannot open for reading";
     case OpenMode::ReadWrite: return "cannot open for reading and writing";
-    case OpenMode::CreateTruncate: return "cannot create";
+    case OpenMode::CreateTruncate:
     case OpenMode::CreateExclusive: return "cannot create";
   }
   return {};
@@ -402,13 +402,13 @@ class PosixFiles final : public Files {
     ::close(fd);
   }
 
-  ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override {
+  [[nodiscard]] ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override {
     if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return PlaceFor({}, op);
     const Entry& e = handles_[static_cast<size_t>(h.Id)];
     return PlaceFor(e.Name, op, offset, e.RecordSize);
   }
 
-  std::string NameOf(FileHandle h) const override {
+  [[nodiscard]] std::string NameOf(FileHandle h) const override {
     if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return {};
     return handles_[static_cast<size_t>(h.Id)].Name;
   }
@@ -555,7 +555,7 @@ class PosixFiles final : public Files {
 
   // The directory that holds a name: the game directory, or the directory
   // part of the name as given.
-  std::string DirectoryOf(std::string_view name) const {
+  [[nodiscard]] std::string DirectoryOf(std::string_view name) const {
     std::string dir = root_;
     if (auto slash = name.rfind('/'); slash != std::string_view::npos) {
       if (name.front() == '/') {

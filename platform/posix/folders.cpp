@@ -119,7 +119,7 @@ class PosixFolders final : public Folders {
       Raise(errno, path, FileOp::Delete, "cannot remove");
     }
     if (S_ISDIR(st.st_mode)) {
-      for (const std::string& name : Names(path)) RemoveTree(path + "/" + name);
+      for (const std::string& name : Names(path)) RemoveTree(path + '/' += name);
       if (::rmdir(path.c_str()) != 0)
         Raise(errno, path, FileOp::Delete, "cannot remove the folder");
     } else if (::unlink(path.c_str()) != 0) {

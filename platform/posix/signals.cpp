@@ -54,7 +54,7 @@ void InstallSignalHandling(SignalPolicy policy) {
   }
   if (policy.NoteResizes) Handle(SIGWINCH, NoteResizeSignal, SA_RESTART);
   for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL}) {
-    Handle(s, FatalSignal, SA_RESETHAND | SA_NODEFER);
+    Handle(s, FatalSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER));
   }
 }
 
