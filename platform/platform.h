@@ -61,6 +61,9 @@ uint16_t RollDie(Platform& p, uint16_t n);
 // Whether the program's standard output is a terminal, on which RealPlatform
 // draws its screen (otherwise it writes plain lines).
 bool OutputIsTerminal();
+// Whether standard input is a terminal (a console on Windows), from which a
+// program may ask for a password without echo.
+bool InputIsTerminal();
 
 // Standard output and standard error pass every byte as written: on Windows
 // no CR is put before an LF (the C library's text mode would), so a program's

@@ -26,6 +26,8 @@ struct RealPlatform::Parts {
 
 bool OutputIsTerminal() { return isatty(1) == 1; }
 
+bool InputIsTerminal() { return isatty(0) == 1; }
+
 void UseBinaryStandardStreams() {}
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {

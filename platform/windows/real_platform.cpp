@@ -40,6 +40,8 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return args;
 }
 
+bool InputIsTerminal() { return win::IsConsole(STD_INPUT_HANDLE); }
+
 void UseBinaryStandardStreams() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
