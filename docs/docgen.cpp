@@ -13,7 +13,7 @@ namespace qz::docs {
 namespace {
 
 const std::set<std::string, std::less<>> kKinds = {"ok",     "halt",  "error", "input",
-                                                   "signal", "found", "usage"};
+                                                   "signal", "found", "usage", "refused"};
 
 std::vector<std::string> Split(std::string_view text, char sep) {
   std::vector<std::string> parts;
@@ -74,6 +74,7 @@ std::string KindWord(const ExitStatusRow& row) {
   if (row.Kind == "input") return "keyboard input ended";
   if (row.Kind == "found") return "findings";
   if (row.Kind == "usage") return "not understood";
+  if (row.Kind == "refused") return "refused";
   if (row.Kind == "signal") return "signal";
   return "complete";
 }

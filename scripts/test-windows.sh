@@ -30,7 +30,7 @@ fi
 compare=no
 if [ -z "${QZ_WINDOWS_TARGETS:-}" ] && [ $# -eq 0 ]; then
   compare=yes
-  bash scripts/build.sh MAINTQZ QZCONFIG QZCONV QZVIEW qz-sample-game
+  bash scripts/build.sh MAINTQZ QZCONFIG QZCONV QZVIEW QZPLAYER qz-sample-game
 fi
 # shellcheck disable=SC2016  # expanded by the inner shell
 bash scripts/wine-session.sh bash -c '

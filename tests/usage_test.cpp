@@ -15,6 +15,7 @@
 #include "maint/driver.h"
 #include "platform/command_line.h"
 #include "platform/testing/file_times.h"
+#include "player/qzplayer.h"
 #include "tests/process_helpers.h"
 #include "view/qzview.h"
 
@@ -96,6 +97,7 @@ TEST_F(UsageTest, UsageArgumentsPrintTheirTextAndTouchNothing) {
   const Usage programs[] = {{"MAINTQZ", MaintqzUsage()},
                             {"QZCONFIG", QzconfigUsage()},
                             {"QZCONV", QzconvUsage()},
+                            {"QZPLAYER", QzplayerUsage()},
                             {"QZVIEW", QzviewUsage()},
                             {"QZBACKUP", QzbackupUsage()}};
   const FullSnapshot before = SnapWithTimes(game_);
@@ -119,6 +121,7 @@ TEST_F(UsageTest, EachUsageTextNamesItsProgramAndItsExitStatuses) {
   const std::pair<std::string_view, std::string_view> texts[] = {{"MAINTQZ", MaintqzUsage()},
                                                                  {"QZCONFIG", QzconfigUsage()},
                                                                  {"QZCONV", QzconvUsage()},
+                                                                 {"QZPLAYER", QzplayerUsage()},
                                                                  {"QZVIEW", QzviewUsage()},
                                                                  {"QZBACKUP", QzbackupUsage()}};
   for (const auto& [name, text] : texts) {
@@ -181,7 +184,7 @@ TEST(BuildLayoutTest, TheProgramsFolderHoldsTheProgramsOnly) {
   for (const auto& e : fs::directory_iterator(kBin)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   std::vector<std::string> programs;
-  for (const char* name : {"MAINTQZ", "QZBACKUP", "QZCONFIG", "QZCONV", "QZVIEW"})
+  for (const char* name : {"MAINTQZ", "QZBACKUP", "QZCONFIG", "QZCONV", "QZPLAYER", "QZVIEW"})
     programs.push_back(name + std::string(kProgramSuffix));
   EXPECT_EQ(names, programs);
   EXPECT_TRUE(fs::exists(Tool("qz-sample-game")));

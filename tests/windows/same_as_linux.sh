@@ -167,7 +167,7 @@ nothing() { :; }
 
 # Every program's usage and version.
 fresh nothing
-for program in MAINTQZ QZCONFIG QZCONV QZVIEW; do
+for program in MAINTQZ QZCONFIG QZCONV QZVIEW QZPLAYER; do
   for flag in --help --version; do
     both "1995-03-05 07:30:00" "" "$program" "$flag"
     compare "$program $flag"
@@ -211,6 +211,25 @@ for args in "" "--json" "--check"; do
   # shellcheck disable=SC2086  # the arguments are words
   both "1995-03-05 12:00:00" "" QZVIEW $args
   compare "QZVIEW $args"
+done
+
+# QZPLAYER's edits of a sample game one after the other (the change lines'
+# time stamps included), a refusal, and the player shown after them.
+fresh sample_game
+both "1995-03-05 13:00:00" "" QZPLAYER set 2 BankBalance 50000 Weapon1 z-tempest
+compare "QZPLAYER set"
+both "1995-03-05 13:01:00" "sesame\n" QZPLAYER password 2 --stdin
+compare "QZPLAYER password --stdin"
+both "1995-03-05 13:02:00" "" QZPLAYER delete 3
+compare "QZPLAYER delete"
+both "1995-03-05 13:03:00" "" QZPLAYER cleanup --absent 3
+compare "QZPLAYER cleanup"
+both "1995-03-05 13:04:00" "" QZPLAYER set 2 Level 256
+compare "QZPLAYER set, refused"
+for args in "show 2" "show 2 --json"; do
+  # shellcheck disable=SC2086  # the arguments are words
+  both "1995-03-05 13:05:00" "" QZPLAYER $args
+  compare "QZPLAYER $args"
 done
 
 if [ "$failures" -gt 0 ]; then
