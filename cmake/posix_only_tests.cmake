@@ -7,6 +7,7 @@ set(QZ_POSIX_ONLY_TESTS
   # Pseudo-terminals, signals, users and owners, mode bits, rlimits, old
   # modification times set by utimensat
   config/tests/qzconfig_pty_test.cpp
+  player/tests/password_pty_test.cpp
   platform/tests/process_test.cpp
   tests/signals_test.cpp
   tests/ownership_test.cpp
