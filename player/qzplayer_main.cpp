@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "player/qzplayer.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = qz::ProgramArguments(argc, argv);
   return qz::QzplayerOnThisMachine(args);
 }
