@@ -97,13 +97,15 @@ Section: utils
 Priority: optional
 Description: sysop's utilities for the Krathmor II door game
  The console programs a bulletin board's sysop runs beside the Krathmor II
- door game, to prepare, maintain, upgrade and inspect its binary data files:
- MAINTQZ runs before every caller's game and does the daily maintenance,
- QZCONFIG edits the settings and makes the data files of a new game,
- QZCONV upgrades a game of version .996 to .997, QZVIEW shows the game
+ door game, to prepare, maintain, upgrade, inspect and edit its binary data
+ files: MAINTQZ runs before every caller's game and does the daily
+ maintenance, QZCONFIG edits the settings and makes the data files of a new
+ game, QZCONV upgrades a game of version .996 to .997, QZVIEW shows the game
  (a browser, plain pages, JSON for scripts, a web site) and checks it,
- changing nothing, and QZBACKUP lists, verifies and restores the snapshots
- the other programs keep of the game before they change it.
+ changing nothing, QZBACKUP lists, verifies and restores the snapshots the
+ other programs keep of the game before they change it, and QZPLAYER shows
+ and edits the players (passwords, prisoners, deletions, the long absent,
+ their money, weapons and items).
  .
  The package holds the programs, their manual pages, a sysop's guide, the
  description of QZVIEW's JSON, and examples of a door launch script, of a
