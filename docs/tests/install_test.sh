@@ -117,8 +117,13 @@ for f in "$man_root"/man*/*; do
   found=$(man -M "$man_root" -w "$section" "$name" 2>&1)
   [ "$found" = "$f" ] || fail "man -M ... $section $name finds $f (found: $found)"
   for width in 80 64; do
-    if ! MANWIDTH=$width man --warnings -l "$f" >"$work/page" 2>"$work/warnings"; then
+    if ! LC_ALL=C.UTF-8 MANWIDTH=$width man --warnings -l "$f" >"$work/page" 2>"$work/warnings"; then
       fail "man -l $page failed"
+    fi
+    # No word is broken by a hyphen of man's own (U+2010 in UTF-8): a path or
+    # a command so broken cannot be copied.
+    if grep -q $'\xe2\x80\x90$' "$work/page"; then
+      fail "$page at width $width breaks words with a hyphen: $(grep $'\xe2\x80\x90$' "$work/page" | head -n 3 | tr -s ' ')"
     fi
     if [ -s "$work/warnings" ]; then
       fail "man --warnings -l $page at width $width warns:"
