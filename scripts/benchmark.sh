@@ -16,8 +16,9 @@
 # and `rm` of the same file (the sum of the three), each on a fresh copy that
 # has been synced to the disk, so both start from the same page cache.
 #
-# The flushes to disk of a first daily, a daily and a per-play run, counted
-# with strace when it is installed.
+# The flushes to disk and the renames of a first daily, a daily and a
+# per-play run, and of QZCONFIG's new game, counted with strace when it is
+# installed.
 #
 # A snapshot of a full game (the 100-player game after a daily run, its log
 # trimmed, five maps), as the daily run takes it: wall time and bytes.
@@ -39,7 +40,7 @@ trim_lines="${QZ_BENCH_TRIM_LINES:-1000000 10000000}"
 if [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$build" --target MAINTQZ qz-sample-game >/dev/null
+cmake --build "$build" --target MAINTQZ QZCONFIG qz-sample-game >/dev/null
 
 # The programs in build/bin/, the developer tool wherever the build puts it.
 maint="$build/bin/MAINTQZ"
@@ -162,31 +163,38 @@ for n in $trim_lines; do
   rm -f "$work/log"
 done
 
-# Flushes to the disk, counted apart from the timings above (strace slows a
-# run down): how many fsync and fdatasync calls a run makes and the time they
-# take, on a fresh copy of the game: its first daily run (which makes
-# SHIP.QZ), a daily run of a game that has one (argument X), and a per-play
-# run. Skipped when strace is not installed.
+# Flushes to the disk and renames, counted apart from the timings above
+# (strace slows a run down): how many fsync and fdatasync calls a run makes,
+# the time they take, and how many renames, on a fresh copy of the game: its
+# first daily run (which makes SHIP.QZ), a daily run of a game that has one
+# (argument X), a per-play run, and QZCONFIG's new game (a first save in an
+# empty directory, which makes every data file). Skipped when strace is not
+# installed.
 if command -v strace >/dev/null 2>&1; then
   cp -a "$work/game" "$work/flush"
-  flushes() {
-    local label=$1; shift
-    if ! (cd "$work/flush" && strace -f -T -e trace=fsync,fdatasync -o "$work/$label.strace" \
-            "$maint" "$@" </dev/null >"$work/$label.flush.log" 2>&1); then
+  mkdir -p "$work/newgame"
+  counted() {
+    local label=$1 dir=$2 input=$3; shift 3
+    if ! (cd "$dir" && strace -f -T -e trace=fsync,fdatasync,rename,renameat,renameat2 \
+            -o "$work/$label.strace" "$@" <"$input" >"$work/$label.flush.log" 2>&1); then
       echo "benchmark: the $label run under strace failed:" >&2
       cat "$work/$label.flush.log" >&2
       exit 1
     fi
-    awk '/f(data)?sync\(/ { n++; t = $NF; gsub(/[<>]/, "", t); s += t }
-         END { printf "%12d %12.4f", n, s }' "$work/$label.strace"
+    awk '/ f(data)?sync\(/ { n++; t = $NF; gsub(/[<>]/, "", t); s += t }
+         / rename(at2?)?\(/ { r++ }
+         END { printf "%12d %12.4f %12d", n, s, r }' "$work/$label.strace"
   }
-  flush_first=$(flushes first-daily X)
-  flush_daily=$(flushes daily X)
-  flush_play=$(flushes per-play)
-  printf '\n%-34s %12s %12s\n' "MAINTQZ, flushes to disk" "count" "time (s)"
-  printf '%-34s %s\n' "first daily run (makes SHIP.QZ)" "$flush_first"
-  printf '%-34s %s\n' "daily run (X)" "$flush_daily"
-  printf '%-34s %s\n' "per-play run" "$flush_play"
+  printf '\x1b[A\rYSECRET\rSECRET\r' >"$work/newgame.keys"
+  flush_first=$(counted first-daily "$work/flush" /dev/null "$maint" X)
+  flush_daily=$(counted daily "$work/flush" /dev/null "$maint" X)
+  flush_play=$(counted per-play "$work/flush" /dev/null "$maint")
+  flush_new=$(counted new-game "$work/newgame" "$work/newgame.keys" "$build/bin/QZCONFIG")
+  printf '\n%-34s %12s %12s %12s\n' "flushes to disk, renames" "flushes" "time (s)" "renames"
+  printf '%-34s %s\n' "MAINTQZ first daily run" "$flush_first"
+  printf '%-34s %s\n' "MAINTQZ daily run (X)" "$flush_daily"
+  printf '%-34s %s\n' "MAINTQZ per-play run" "$flush_play"
+  printf '%-34s %s\n' "QZCONFIG new game (first save)" "$flush_new"
 else
   echo "benchmark: strace is not installed; the flushes to disk are not counted" >&2
 fi

@@ -481,8 +481,21 @@ void TransactionFiles::Commit() {
   // journal is thrown away by the next program); after it, the next program
   // finishes the change.
   WriteJournal(inner_, journal);
-  ApplyJournal(inner_, journal);
-  RemoveJournal(inner_);
+  // Committed: a stop signal now (SIGTERM, SIGHUP) waits until the change is
+  // written and its journal gone, then is noted again for the run to end at
+  // its next safe point. Applying again from the start is harmless.
+  int signal = 0;
+  for (;;) {
+    try {
+      ApplyJournal(inner_, journal);
+      RemoveJournal(inner_);
+      break;
+    } catch (const RunEnd& end) {
+      if (end.Kind != EndKind::Signalled || signal != 0) throw;
+      signal = end.Code;
+    }
+  }
+  if (signal != 0) NoteStopSignal(signal);
 }
 
 }  // namespace qz

@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -102,6 +105,12 @@ class WindowsFiles final : public Files {
     }
     wchar_t name[64];
     std::swprintf(name, 64, L"Global\\QZRUN-%016llX", static_cast<unsigned long long>(hash));
+    // A mutex is its owner thread's however often it waits on it: within
+    // one process, a second Files on the same game is refused here.
+    {
+      const std::lock_guard<std::mutex> guard(HeldHereMutex());
+      if (HeldHere().count(name) != 0) return false;
+    }
     HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
     if (mutex == nullptr) {
       const DWORD err = GetLastError();
@@ -111,6 +120,9 @@ class WindowsFiles final : public Files {
     const DWORD wait = WaitForSingleObject(mutex, 0);
     if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
       runMutex_ = mutex;
+      runMutexName_ = name;
+      const std::lock_guard<std::mutex> guard(HeldHereMutex());
+      HeldHere().insert(runMutexName_);
       return true;
     }
     CloseHandle(mutex);
@@ -122,6 +134,8 @@ class WindowsFiles final : public Files {
     ReleaseMutex(runMutex_);
     CloseHandle(runMutex_);
     runMutex_ = nullptr;
+    const std::lock_guard<std::mutex> guard(HeldHereMutex());
+    HeldHere().erase(runMutexName_);
   }
 
   bool Exists(std::string_view name) override {
@@ -520,6 +534,16 @@ class WindowsFiles final : public Files {
   std::string root_;
   std::vector<Entry> handles_;
   HANDLE runMutex_ = nullptr;
+  std::wstring runMutexName_;
+  // The run locks this process holds, by their mutex's name.
+  static std::set<std::wstring>& HeldHere() {
+    static std::set<std::wstring> held;
+    return held;
+  }
+  static std::mutex& HeldHereMutex() {
+    static std::mutex m;
+    return m;
+  }
 };
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "platform/program.h"
 #include "platform/testing/crash_files.h"
+#include "platform/testing/forwarding_files.h"
 #include "platform/testing/memory_files.h"
 #include "platform/testing/param_name.h"
 #include "platform/testing/test_platform.h"
@@ -212,6 +214,42 @@ TEST(Transaction, ErrorsOfTheDirectoryComeWhereTheyWouldWithoutIt) {
   std::vector<uint8_t> past(20);
   EXPECT_EQ(codeOf([&] { tx.ReadExact(h, 0, past); }), 100);
   tx.Close(h);
+}
+
+// A stop signal that comes at the commit point: the change is written all
+// the same, then the signal is noted again for the run to end by.
+class SignalAtCommitPoint final : public ForwardingFiles {
+ public:
+  using ForwardingFiles::ForwardingFiles;
+  void SyncDirectory(std::string_view name) override {
+    ForwardingFiles::SyncDirectory(name);
+    if (name == kJournalFile && !sent_) {
+      sent_ = true;
+      NoteStopSignal(kSignalTerminate);
+    }
+  }
+
+ private:
+  bool sent_ = false;
+};
+
+TEST(Transaction, AStopSignalAfterTheCommitPointWaitsForTheChangeToBeWritten) {
+  MemoryFiles under;
+  PutStart(under);
+  SignalAtCommitPoint signalling(under);
+  TransactionFiles tx(signalling);
+  tx.Begin("a test");
+  WriteAt(tx, "USERFILE.QZ", 0, "new");
+  tx.Commit();
+  EXPECT_EQ(under.Get("USERFILE.QZ")->substr(0, 3), "new");
+  EXPECT_FALSE(under.Get(std::string(kJournalFile)));
+  try {
+    CheckForStopSignal();
+    ADD_FAILURE() << "the signal was lost";
+  } catch (const RunEnd& end) {
+    EXPECT_EQ(end.Kind, EndKind::Signalled);
+    EXPECT_EQ(end.Code, kSignalTerminate);
+  }
 }
 
 // ------------------------------------------------------------- the journal
