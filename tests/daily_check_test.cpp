@@ -47,6 +47,7 @@ class DailyCheckTest : public ::testing::Test {
   Outcome Maintqz(const fs::path& dir, std::string* err = nullptr) {
     SpawnOptions opt{dir, root_.Path() / (dir.filename().string() + ".log")};
     opt.asOrdinaryUser = true;
+    opt.clockSpeed = 100;  // the run's pauses are not what these tests measure
     opt.errLog = root_.Path() / (dir.filename().string() + ".err");
     Outcome o = RunProgram({kBin + "/MAINTQZ"}, opt);
     if (err) *err = ReadAll(opt.errLog);

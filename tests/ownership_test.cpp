@@ -81,6 +81,7 @@ class OwnershipTest : public ::testing::Test {
     argv.insert(argv.end(), args.begin(), args.end());
     SpawnOptions opt{dir, root_.Path() / (dir.filename().string() + "-" + program + ".log"), in};
     opt.asOrdinaryUser = asBoard;
+    opt.clockSpeed = 100;  // the runs' pauses are not what these tests measure
     auto child = Spawn(argv, opt);
     child->Send(keys);
     child->CloseInput();
@@ -152,6 +153,7 @@ TEST_F(OwnershipTest, QzconfigWarnsWhenTheDirectorysGroupCannotWriteWhatItMade) 
     ASSERT_EQ(::chmod(dir.c_str(), 02775), 0);
     SpawnOptions opt{dir, root_.Path() / (dir.filename().string() + ".log"), Input::Pipe};
     opt.errLog = root_.Path() / (dir.filename().string() + ".err");
+    opt.clockSpeed = 100;
     const mode_t old = ::umask(mask);  // the child starts with it
     auto child = Spawn({kBin + "/QZCONFIG"}, opt);
     ::umask(old);

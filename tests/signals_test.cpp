@@ -4,9 +4,13 @@
 // menu (on a pipe and on a pseudo-terminal), and the keyboard input ending.
 // Each case has its own game directory; independent runs go side by side so
 // that the whole binary stays short.
+#include <sys/syscall.h>
+
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <optional>
+#include <sstream>
 
 #include "tests/process_helpers.h"
 
@@ -14,6 +18,26 @@ namespace qz::proc {
 namespace {
 
 constexpr milliseconds kRunTimeout(20000);
+
+// The program's own sign that it waits for a key: it sleeps in poll() with no
+// time limit, as the keyboard does between keys (after an Esc it polls with
+// a limit, to tell a lone Esc from a sequence). Read from the kernel's record
+// of the call a process is blocked in (/proc/PID/syscall: the call's number
+// and its arguments; "running" while it runs). A poll that returns at once
+// never shows, so the sign also says every key sent so far has been taken.
+bool WaitsForAKey(const Child& child) {
+  std::ifstream in("/proc/" + std::to_string(child.Pid()) + "/syscall");
+  std::string number, fds, count, timeout;
+  if (!(in >> number >> fds >> count >> timeout)) return false;
+  long call = -1;
+  std::istringstream(number) >> call;
+#ifdef SYS_poll
+  // The limit is an int: -1 shows as its 32 bits.
+  if (call == SYS_poll) return timeout == "0xffffffff" || timeout == "0xffffffffffffffff";
+#endif
+  // ppoll's fourth argument is the time limit's address: none is no limit.
+  return call == SYS_ppoll && timeout == "0x0";
+}
 
 // Record files with the size a whole file has (in the sample game).
 const std::array<const char*, 13> kRecordFiles = {
@@ -389,8 +413,10 @@ TEST_F(SignalsTest, StopSignalAtQzconfigsMenuEndsItAndKeepsTheSettings) {
     WriteAll(dir / "QZCONFIG.DAT", settings);
     auto child = Spawn({kBin + "/QZCONFIG"}, {dir, dir.string() + ".log", Input::Pipe});
     child->Send("\x1b[B\x1b[B");  // moves on the menu; the pipe stays open
-    // The log shows nothing before the end; the menu is up well within this.
-    std::this_thread::sleep_for(milliseconds(800));
+    // The log shows nothing before the end: the program's sign is that it
+    // has taken both keys and waits for the next.
+    ASSERT_TRUE(
+        WaitFor([&] { return WaitsForAKey(*child) || child->Poll(); }, milliseconds(10000)));
     ASSERT_FALSE(child->Poll()) << child->Output();
     child->Signal(sig);
     const Outcome o = child->Finish(milliseconds(5000));
@@ -558,9 +584,10 @@ TEST_F(SignalsTest, CtrlCOnATerminalEndsQzconfigWithoutSavingAndPutsTheTerminalB
       ASSERT_TRUE(
           WaitFor([&] { return Contains(child->Output(), "Z\x1b[?7h"); }, milliseconds(5000)))
           << child->Output();
-    } else {
-      std::this_thread::sleep_for(milliseconds(300));
     }
+    // Every key taken, the program waits for the next.
+    ASSERT_TRUE(
+        WaitFor([&] { return WaitsForAKey(*child) || child->Poll(); }, milliseconds(10000)));
     ASSERT_FALSE(child->Poll()) << child->Output();
     if (c.stop.empty())
       child->Signal(SIGINT);

@@ -64,6 +64,11 @@ Split RunSplit(const std::string& program, const std::vector<std::string>& args,
   argv.insert(argv.end(), args.begin(), args.end());
   SpawnOptions opt{dir, logs / "stdout"};
   opt.errLog = logs / "stderr";
+#ifndef _WIN32
+  // A forced daily run prescribes seconds of pauses that no test here
+  // measures: the program's clock runs a hundred times as fast.
+  opt.clockSpeed = 100;
+#endif
   Split s;
   s.outcome = RunProgram(argv, opt);
   s.out = ReadAll(logs / "stdout");

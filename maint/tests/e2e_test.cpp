@@ -98,6 +98,9 @@ class FixedDateTest : public EndToEndTest {
   SpawnOptions On(const std::string& when, Input in = Input::DevNull) {
     SpawnOptions opt = Options(in);
     opt.fakeTime = when;
+    // The runs' pauses are not what these tests measure; the dates are far
+    // enough from midnight for a clock a hundred times as fast.
+    if (!when.empty()) opt.clockSpeed = 100;
     return opt;
   }
   std::unique_ptr<Child> Start(const std::vector<std::string>& argv,

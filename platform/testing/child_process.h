@@ -111,6 +111,12 @@ struct SpawnOptions {
   // Variables ("NAME=value") set in the child's environment beside this
   // process's own.
   std::vector<std::string> env{};
+#ifndef _WIN32
+  // The program's clocks run this many times as fast (libfaketime's rate,
+  // from fakeTime or from now), and its pauses take that much less time: for
+  // a run whose pauses the test does not measure. 1 for the real pace.
+  unsigned clockSpeed = 1;
+#endif
 };
 
 // How a child ended.

@@ -261,12 +261,13 @@ inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const 
   // after the program, and Reap removes them if the program leaves them.
   std::vector<std::string> env;
   std::vector<char*> cenv;
-  if (!opt.fakeTime.empty() && LibFaketime().empty()) {
+  const bool faked = !opt.fakeTime.empty() || opt.clockSpeed > 1;
+  if (faked && LibFaketime().empty()) {
     ADD_FAILURE() << "libfaketime is not installed: install Debian's libfaketime package "
                      "(apt-get install libfaketime); scripts/setup.sh does it";
     return c;
   }
-  const bool ownEnvironment = !opt.fakeTime.empty() || !opt.env.empty();
+  const bool ownEnvironment = faked || !opt.env.empty();
   if (ownEnvironment) {
     auto setByOptions = [&](const std::string& var) {
       for (const std::string& v : opt.env) {
@@ -277,14 +278,15 @@ inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const 
     };
     for (char** e = ::environ; *e != nullptr; ++e) {
       const std::string var = *e;
-      if (!opt.fakeTime.empty() && (var.starts_with("LD_PRELOAD=") || var.starts_with("FAKETIME")))
-        continue;
+      if (faked && (var.starts_with("LD_PRELOAD=") || var.starts_with("FAKETIME"))) continue;
       if (setByOptions(var)) continue;
       env.push_back(var);
     }
-    if (!opt.fakeTime.empty()) {
+    if (faked) {
       env.push_back("LD_PRELOAD=" + LibFaketime());
-      env.push_back("FAKETIME=@" + opt.fakeTime);
+      std::string spec = opt.fakeTime.empty() ? "+0" : "@" + opt.fakeTime;
+      if (opt.clockSpeed > 1) spec += " x" + std::to_string(opt.clockSpeed);
+      env.push_back("FAKETIME=" + spec);
     }
     for (const std::string& v : opt.env) env.push_back(v);
     for (auto& v : env) cenv.push_back(v.data());
@@ -295,7 +297,7 @@ inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const 
   // starts the program, so that the library's entries that were there
   // before it are noted first.
   int goFds[2] = {-1, -1};
-  if (!opt.fakeTime.empty() && ::pipe2(goFds, O_CLOEXEC) != 0) return c;
+  if (faked && ::pipe2(goFds, O_CLOEXEC) != 0) return c;
 
   int pipeFds[2] = {-1, -1};
   int outFds[2] = {-1, -1};
