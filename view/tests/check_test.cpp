@@ -129,6 +129,77 @@ std::vector<DamageCase> DamageCases() {
        },
        {"warning: USERFILE.QZ, slot 2, MapX: 31 lies outside the map (1 to 25); MAINTQZ leaves it as it is."},
        1},
+      // The map's bounds at their valid ends and one past them.
+      {"a player on the map's last cell",
+       [](ViewTest& t) {
+         t.players[2].MapX = 25, t.players[2].MapY = 30;
+         t.WritePlayers();
+       },
+       {},
+       0},
+      {"a player on the map's first cell",
+       [](ViewTest& t) {
+         t.players[2].MapX = 1, t.players[2].MapY = 1;
+         t.WritePlayers();
+       },
+       {},
+       0},
+      {"a player one column past the map",
+       [](ViewTest& t) {
+         t.players[2].MapX = 26, t.players[2].MapY = 30;
+         t.WritePlayers();
+       },
+       {"warning: USERFILE.QZ, slot 2, MapX: 26 lies outside the map (1 to 25); MAINTQZ leaves it as it is."},
+       1},
+      {"a player one row past the map",
+       [](ViewTest& t) {
+         t.players[2].MapX = 25, t.players[2].MapY = 31;
+         t.WritePlayers();
+       },
+       {"warning: USERFILE.QZ, slot 2, MapY: 31 lies outside the map (1 to 30); MAINTQZ leaves it as it is."},
+       1},
+      {"a player in column 0",
+       [](ViewTest& t) {
+         t.players[2].MapX = 0, t.players[2].MapY = 1;
+         t.WritePlayers();
+       },
+       {"warning: USERFILE.QZ, slot 2, MapX: 0 lies outside the map (1 to 25); MAINTQZ leaves it as it is."},
+       1},
+      {"a player in row 0",
+       [](ViewTest& t) {
+         t.players[2].MapX = 1, t.players[2].MapY = 0;
+         t.WritePlayers();
+       },
+       {"warning: USERFILE.QZ, slot 2, MapY: 0 lies outside the map (1 to 30); MAINTQZ leaves it as it is."},
+       1},
+      {"a cyclone on the last cell of level 5",
+       [](ViewTest& t) {
+         t.ship.Cyclone1X = 25, t.ship.Cyclone1Y = 30, t.ship.Cyclone1Level = 5;
+         t.WriteShip();
+       },
+       {},
+       0},
+      {"a cyclone one column past the map",
+       [](ViewTest& t) {
+         t.ship.Cyclone1X = 26, t.ship.Cyclone1Y = 30, t.ship.Cyclone1Level = 5;
+         t.WriteShip();
+       },
+       {"warning: SHIP.QZ, Cyclone1: cyclone 1 at X 26, Y 30, level 5 is off the map; the next daily run logs \"WARNING !!  Cyclone1 has went off the Map !!\" and sets it down afresh."},
+       1},
+      {"a cyclone one row past the map",
+       [](ViewTest& t) {
+         t.ship.Cyclone1X = 25, t.ship.Cyclone1Y = 31, t.ship.Cyclone1Level = 5;
+         t.WriteShip();
+       },
+       {"warning: SHIP.QZ, Cyclone1: cyclone 1 at X 25, Y 31, level 5 is off the map; the next daily run logs \"WARNING !!  Cyclone1 has went off the Map !!\" and sets it down afresh."},
+       1},
+      {"a cyclone on level 6",
+       [](ViewTest& t) {
+         t.ship.Cyclone1X = 25, t.ship.Cyclone1Y = 30, t.ship.Cyclone1Level = 6;
+         t.WriteShip();
+       },
+       {"warning: SHIP.QZ, Cyclone1: cyclone 1 at X 25, Y 30, level 6 is off the map; the next daily run logs \"WARNING !!  Cyclone1 has went off the Map !!\" and sets it down afresh."},
+       1},
       {"a prisoner in no cell",
        [](ViewTest& t) {
          t.cells[2].Prisoner.Set("");
