@@ -3,6 +3,7 @@
 // inside the daily steps, and a game file another program holds open.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,26 @@ std::span<const uint8_t> Bytes(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-TEST_F(TransactionRunTest, ACommittedJournalIsFinishedFirstAndSaidOnStandardError) {
+// Every row the screen showed at a flush (before each pause), to find a
+// line the run's end clears again.
+class ShownRows final : public ScreenSink {
+ public:
+  void Flush(const Screen& s) override {
+    for (int y = 1; y <= Screen::kRows; ++y) rows_.insert(s.RowUtf8(y));
+  }
+  bool Shown(std::string_view text) const {
+    for (const std::string& r : rows_)
+      if (r.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+ private:
+  std::set<std::string> rows_;
+};
+
+TEST_F(TransactionRunTest, ACommittedJournalIsFinishedFirstAndSaidOnStandardErrorAndScreen) {
+  ShownRows shown;
+  tp.screen.AttachSink(&shown);
   // An interrupted run committed: SHIP.QZ stamped today (day 5), a player
   // renamed. The run finishes it, so it is a per-play run.
   std::string ship = tp.ReadFile("SHIP.QZ");
@@ -63,6 +83,9 @@ TEST_F(TransactionRunTest, ACommittedJournalIsFinishedFirstAndSaidOnStandardErro
   EXPECT_FALSE(tp.Has("SHIP.$$$"));
   EXPECT_EQ(tp.ReadFile("USERFILE.QZ").substr(6 * kPlayerRecordSize + 1, 3), "ZED");
   EXPECT_EQ(tp.ReadFile("FRONTIER.QZ"), newsBefore);
+  // A status line in the step window (67 columns: it runs on to the next row).
+  EXPECT_TRUE(shown.Shown("\xC2\xBB Finished what an interrupted run had committed: the"));
+  tp.screen.AttachSink(nullptr);
 }
 
 TEST_F(TransactionRunTest, ATornJournalIsThrownAwayAndTheDayIsDone) {
