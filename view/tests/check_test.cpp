@@ -137,6 +137,13 @@ std::vector<DamageCase> DamageCases() {
        },
        {},
        0},
+      {"a player on level 1's last cell",
+       [](ViewTest& t) {
+         t.players[2].MapLevel = 1, t.players[2].MapX = 25, t.players[2].MapY = 30;
+         t.WritePlayers();
+       },
+       {},
+       0},
       {"a player on the map's first cell",
        [](ViewTest& t) {
          t.players[2].MapX = 1, t.players[2].MapY = 1;
