@@ -25,6 +25,8 @@ void TellStandardErrorNow(std::string_view text) {
   std::fflush(stderr);
 }
 
+void TellStandardErrorAtOnce() { writeAtOnce = true; }
+
 std::string TakeToldStandardError() { return std::exchange(told, std::string()); }
 
 std::optional<RunEnd> RunUntilEnd(const std::function<void()>& body) {

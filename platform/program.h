@@ -45,6 +45,9 @@ bool IsProgramFault(const RunEnd& end);
 // puts it first in its ProgramResult::StandardError (TakeToldStandardError).
 // `text` carries its line end.
 void TellStandardErrorNow(std::string_view text);
+// Makes TellStandardErrorNow write at once, as RunOnThisMachine does: for a
+// program's own main on the real machine.
+void TellStandardErrorAtOnce();
 // What TellStandardErrorNow kept since the last call (empty on the real
 // machine, where it was written already).
 std::string TakeToldStandardError();

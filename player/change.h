@@ -1,10 +1,10 @@
 // How QZPLAYER changes a game: the whole records a command writes, put in
-// place through the Files seam, with a line for each change that standard
-// error shows with a time stamp. A session holds the game for the command
-// from before it reads the records it changes until after they are written.
+// place through the Files seam as one transaction, with a line for each
+// change that standard error shows with a time stamp.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,25 +31,39 @@ struct GameChange {
   bool Empty() const { return Writes.empty(); }
 };
 
-// The command's hold on the game, for the time it reads and changes it.
+// The command's hold on the game, from before it reads the records it
+// changes until after they are written: the node lock when the board is
+// multi-node (QZCONFIG.DAT's line 9), the run lock, and what an interrupted
+// run left settled (each said on `err`). Another run holding either lock
+// ends the command with status kPlayerStatusBusy. Both locks go when the
+// session ends.
 class EditSession {
  public:
-  explicit EditSession(Platform& p);
+  EditSession(Platform& p, std::string& err);
   ~EditSession();
   EditSession(const EditSession&) = delete;
   EditSession& operator=(const EditSession&) = delete;
 
-  // Writes the change's records, each file's flushed to the disk, and adds
-  // its lines, stamped with the time of the change, to `log`. Nothing when
-  // the change is empty.
-  void Commit(const GameChange& change, std::string& log);
-  // Whether a change has begun to reach the files (a run stopped after it
-  // may have changed some).
-  bool Began() const { return began_; }
+  // Keeps the game as a snapshot of kind "player" (a failure is a warning
+  // on `err`; the change goes on), then writes the change's records as one
+  // transaction named `label`: when Commit returns they are on the disk, and
+  // a failure or a power cut on the way leaves the old records or the new
+  // ones, never a mix. Then adds the change's lines, stamped with the time,
+  // to `err`. Nothing at all when the change is empty.
+  void Commit(const GameChange& change, const std::string& label);
+  // After the command ended early: what it left of its change, as the end
+  // of a sentence: "; nothing was changed", "; the change was made" (it
+  // failed after its last write), or that the change waits whole in the
+  // journal for the next program to finish it.
+  std::string WhatWasLeft();
 
  private:
+  struct Locks;
   Platform& p_;
+  std::string& err_;
+  std::unique_ptr<Locks> locks_;
   bool began_ = false;
+  std::vector<RecordWrite> writes_;  // the change that began
 };
 
 // "QZPLAYER 1992-06-10 09:05:00: " for the clock's reading now.

@@ -240,7 +240,7 @@ void Password(Platform& p, const PlayerCommand& c, const PlayerInput& input,
     Refuse(kPlayerStatusRefused,
            "a password is made of letters, digits, blanks and the signs of the ASCII set");
 
-  session.emplace(p);
+  session.emplace(p, err);
   const auto slots = ReadPlayerSlots(p);
   const PlayerSlot& who = FindPlayer(slots, wanted);
   PlayerRecord r = who.Record;
@@ -248,14 +248,14 @@ void Password(Platform& p, const PlayerCommand& c, const PlayerInput& input,
   GameChange change;
   change.SetPlayer(who.Slot, r);
   change.Lines.push_back(PlayerLabel(who) + ": password set");
-  session->Commit(change, err);
+  session->Commit(change, "QZPLAYER's new password of " + PlayerLabel(who));
 }
 
 // ---- free
 
 void Free(Platform& p, const PlayerCommand& c, std::optional<EditSession>& session,
           std::string& out, std::string& err) {
-  session.emplace(p);
+  session.emplace(p, err);
   const DayNumber today = RequireToday(p);
   const auto slots = ReadPlayerSlots(p);
   const PlayerSlot& who = FindPlayer(slots, c.Player);
@@ -282,7 +282,7 @@ void Free(Platform& p, const PlayerCommand& c, std::optional<EditSession>& sessi
     out += PlayerLabel(who) + ": the release day is today already; nothing changed.\n";
     return;
   }
-  session->Commit(change, err);
+  session->Commit(change, "QZPLAYER's release of " + PlayerLabel(who));
 }
 
 // ---- delete and cleanup
@@ -313,7 +313,7 @@ void AddDeletion(GameChange& change, const std::vector<PlayerSlot>& slots,
 
 void Delete(Platform& p, const PlayerCommand& c, std::optional<EditSession>& session,
             std::string& err) {
-  session.emplace(p);
+  session.emplace(p, err);
   const auto slots = ReadPlayerSlots(p);
   const PlayerSlot& who = FindPlayer(slots, c.Player);
   if (who.Slot == kFirstPlayerSlot)
@@ -321,12 +321,12 @@ void Delete(Platform& p, const PlayerCommand& c, std::optional<EditSession>& ses
   const auto cells = ReadPrisonCells(p);
   GameChange change;
   AddDeletion(change, slots, cells, who);
-  session->Commit(change, err);
+  session->Commit(change, "QZPLAYER's deletion of " + PlayerLabel(who));
 }
 
 void Cleanup(Platform& p, const PlayerCommand& c, std::optional<EditSession>& session,
              std::string& out, std::string& err) {
-  if (!c.DryRun) session.emplace(p);
+  if (!c.DryRun) session.emplace(p, err);
   const DayNumber today = RequireToday(p);
   const auto slots = ReadPlayerSlots(p);
   const auto cells = ReadPrisonCells(p);
@@ -348,7 +348,9 @@ void Cleanup(Platform& p, const PlayerCommand& c, std::optional<EditSession>& se
            " days or more; nothing changed.\n";
     return;
   }
-  if (!c.DryRun) session->Commit(change, err);
+  if (!c.DryRun)
+    session->Commit(change, "QZPLAYER's cleanup of the players away " +
+                                std::to_string(c.AbsentDays) + " days or more");
   out += lines;
 }
 
@@ -365,7 +367,7 @@ void Set(Platform& p, const PlayerCommand& c, std::optional<EditSession>& sessio
     if (!v) Refuse(kPlayerStatusRefused, why);
     values.emplace_back(f, *v);
   }
-  session.emplace(p);
+  session.emplace(p, err);
   const auto slots = ReadPlayerSlots(p);
   const PlayerSlot& who = FindPlayer(slots, c.Player);
   PlayerRecord r = who.Record;
@@ -382,7 +384,7 @@ void Set(Platform& p, const PlayerCommand& c, std::optional<EditSession>& sessio
     return;
   }
   change.SetPlayer(who.Slot, r);
-  session->Commit(change, err);
+  session->Commit(change, "QZPLAYER's change of " + PlayerLabel(who));
 }
 
 void RunCommand(Platform& p, const PlayerCommand& c, const PlayerInput& input,
@@ -411,10 +413,10 @@ PlayerRunResult RunQzplayer(Platform& p, std::span<const std::string> args,
   }
   std::optional<EditSession> session;
   const std::optional<RunEnd> end = RunUntilEnd([&] { RunCommand(p, c, input, session, r); });
-  const bool began = session && session->Began();
+  const std::string unchanged =
+      session && end ? session->WhatWasLeft() : std::string("; nothing was changed");
   session.reset();  // the game is let go before the end is reported
   if (!end) return r;
-  const std::string unchanged = began ? "" : "; nothing was changed";
   switch (end->Kind) {
     case EndKind::Halt:
       r.Err += "QZPLAYER: " + end->Detail + unchanged + ".\n";
@@ -422,7 +424,7 @@ PlayerRunResult RunQzplayer(Platform& p, std::span<const std::string> args,
       return r;
     case EndKind::RunTimeError:
       r.Err += RunTimeErrorStandardErrorLine("QZPLAYER", *end) + "\n";
-      if (!began) r.Err += "QZPLAYER: nothing was changed.\n";
+      r.Err += "QZPLAYER: " + unchanged.substr(2) + ".\n";
       break;
     case EndKind::Signalled:
       r.Err += "QZPLAYER: stopped by signal " + std::to_string(end->Code) + unchanged + ".\n";

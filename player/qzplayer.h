@@ -23,6 +23,7 @@ inline constexpr int kPlayerStatusUsage = 1;     // the arguments are not unders
 inline constexpr int kPlayerStatusBadDate = 6;   // the clock's date cannot be counted
 inline constexpr int kPlayerStatusNoPlayer = 7;  // no such player, or the name is ambiguous
 inline constexpr int kPlayerStatusRefused = 8;   // the change is refused; nothing changed
+inline constexpr int kPlayerStatusBusy = 26;     // another run holds the game (node or run lock)
 
 enum class PlayerCommandKind { Show, Password, Free, Delete, Cleanup, Set, Fields };
 

@@ -5,6 +5,7 @@
 
 #include "platform/command_line.h"
 #include "platform/process.h"
+#include "platform/program.h"
 #include "player/qzplayer.h"
 
 namespace qz {
@@ -44,6 +45,8 @@ class NoKeys final : public Keyboard {
 int QzplayerOnThisMachine(std::span<const std::string> args) {
   UseBinaryStandardStreams();
   if (auto status = AnswerUsageRequest(args, "QZPLAYER", QzplayerUsage())) return *status;
+  // A wait for another run's lock is told while it lasts.
+  TellStandardErrorAtOnce();
   PlayerInput input;
   input.StandardInputLine = ReadStandardInputLine;
   PlayerRunResult result;

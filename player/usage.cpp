@@ -22,11 +22,13 @@ std::string_view QzplayerUsage() {
          "                          value checked against its field's range or table\n"
          "  fields                  the fields set takes, their ranges and meanings\n"
          "  --help, -h, -?, /?  this text; --version  the version; neither touches a file\n"
-         "Each change is written to the game's files whole and told on standard error\n"
-         "with a time stamp; the news log is left alone.\n"
+         "A change takes the node lock (Multi-node) and the run lock, keeps the game as a\n"
+         "\"player\" snapshot first (QZBACKUP restores it), is written as one transaction\n"
+         "and is told on standard error with a time stamp; the news log is left alone.\n"
          "Exit statuses: 0 done; 1 arguments not understood; 6 the clock's date cannot be\n"
          "counted; 7 no such player, or a name in several slots; 8 the change is refused;\n"
-         "2-203 a run-time error; 128+n a signal; see QZPLAYER(1).\n";
+         "26 another run holds the game; 2-203 a run-time error; 128+n a signal;\n"
+         "see QZPLAYER(1).\n";
 }
 
 }  // namespace qz

@@ -32,7 +32,7 @@ if [ -f docs/exit-status.tsv ]; then
   windows_stops='129 when the console window is closed, 143 at log-off or shut-down, and for QZCONFIG and QZCONV 130 for Ctrl-C or Ctrl-Break (MAINTQZ ignores those keys). Every file is whole. A stopped MAINTQZ has not stamped the day, so its next run does the day'"'"'s maintenance again. A program ended by Task Manager or by taskkill /F writes no report.'
   windows_backup_stop='129 when its console window is closed, 130 for Ctrl-C or Ctrl-Break, 143 at log-off or shut-down. A restore stopped before its change was made changed nothing; one stopped after is finished by the next program that starts.'
   windows_view_stop='130 for Ctrl-C or Ctrl-Break while it browses, 129 when its console window is closed. Nothing was changed.'
-  windows_player_stop='130 for Ctrl-C or Ctrl-Break (at the password prompt, say), 129 when its console window is closed, 143 at log-off or shut-down. The line on standard error says whether the change had begun.'
+  windows_player_stop='130 for Ctrl-C or Ctrl-Break (at the password prompt, say), 129 when its console window is closed, 143 at log-off or shut-down. A change stopped before its transaction was committed changed nothing; one stopped after it is finished by the next program that starts.'
   {
     echo "Exit statuses of MAINTQZ, QZCONFIG, QZCONV, QZVIEW, QZBACKUP and QZPLAYER"
     echo "(IF ERRORLEVEL n in a batch file is true for status n and every higher one.)"

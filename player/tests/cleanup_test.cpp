@@ -54,14 +54,14 @@ TEST_F(Cleanup, DryRunListsWhoWouldGoAndChangesNothing) {
 }
 
 TEST_F(Cleanup, DeletesThoseAwayDaysOrMoreButNeverSlot1) {
-  const auto before = tp.Contents();
+  const auto before = GameContents();
   const PlayerRunResult r = Qzplayer({"cleanup", "--absent", "30"});
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(r.Out, Listed("deleted"));
   for (uint32_t n : {3u, 4u, 7u, 8u}) players[n] = NewGamePlayerRecord();
   cells[5].Prisoner.Set("");
   cells[5].ReleaseDay = 0;
-  EXPECT_EQ(tp.Contents(), Expected(before));
+  EXPECT_EQ(GameContents(), Expected(before));
   // One time-stamped line for each deletion and for the freed cell.
   EXPECT_EQ(r.Err.find(std::string(kStamp) + "slot 3 AWAY30: deleted"), 0u) << r.Err;
   EXPECT_NE(r.Err.find(std::string(kStamp) + "slot 8 JAILBIRD: cell 5 (E) of PRISON.QZ freed"),

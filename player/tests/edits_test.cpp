@@ -28,12 +28,12 @@ class Edits : public PlayerTest, public ::testing::WithParamInterface<EditCase> 
 
 TEST_P(Edits, ChangeExactlyTheirRecords) {
   const EditCase& c = GetParam();
-  const auto before = tp.Contents();
+  const auto before = GameContents();
   const PlayerRunResult r = Qzplayer(c.Args, c.Line);
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(r.Out, "");
   c.Expect(players, cells);
-  const auto after = tp.Contents();
+  const auto after = GameContents();
   const auto want = Expected(before);
   ASSERT_EQ(after.size(), want.size());
   for (const auto& [name, bytes] : want) {
@@ -199,7 +199,7 @@ TEST_F(PlayerTest, PasswordAtTheTerminalIsAskedTwiceWithoutEcho) {
   EXPECT_EQ(r.Err, std::string(kStamp) + "slot 9 LASTONE: password set\n");
   players[kLastSlot].Password.Set("HIDDEN");
   EXPECT_EQ(tp.ReadFile(std::string(kUserFile)),
-            Expected(tp.Contents()).at(std::string(kUserFile)));
+            Expected(GameContents()).at(std::string(kUserFile)));
   EXPECT_EQ(tp.screen.RowUtf8(1), "New password for LASTONE:");
   EXPECT_EQ(tp.screen.RowUtf8(2), "Type it again:");
   for (int y = 1; y <= Screen::kRows; ++y)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "maint/tests/maint_fixture.h"
+#include "platform/testing/fault_injection.h"
 #include "player/qzplayer.h"
 
 namespace qz::testing_player {
@@ -98,6 +99,13 @@ class PlayerTest : public testing_maint::MaintFixture {
     for (uint32_t n = 1; n <= kPrisonCells; ++n)
       b += testing_maint::AsString(EncodePrisonCell(cells[n]));
     tp.WriteFile(std::string(kPrisonFile), b);
+  }
+  // Every file of the game directory but the snapshots' folder.
+  std::map<std::string, std::string> GameContents() const {
+    std::map<std::string, std::string> files;
+    for (auto& [name, bytes] : tp.Contents())
+      if (!IsSnapshotName(name)) files.emplace(name, bytes);
+    return files;
   }
   // The files the players and cells above give, in place of those on disk.
   std::map<std::string, std::string> Expected(const std::map<std::string, std::string>& before) {
