@@ -303,9 +303,6 @@ TEST_F(SnapshotTest, ARestoreIsRefusedWhileANodeHoldsTheGame) {
   EXPECT_FALSE(tp.Has("QZHOLDER.DAT"));
 }
 
-// On Windows the run lock is a mutex, which the thread that holds it takes
-// again: a second holder in this one thread is no other run there.
-#ifndef _WIN32
 TEST_F(SnapshotTest, ARestoreIsRefusedWhileAnotherRunHoldsTheRunLock) {
   At(1, 4, 0);
   ASSERT_EQ(RunAndReport(), 0);
@@ -317,7 +314,6 @@ TEST_F(SnapshotTest, ARestoreIsRefusedWhileAnotherRunHoldsTheRunLock) {
   EXPECT_EQ(Differing(GameFiles(tp), game), "");
   other->UnlockRun();
 }
-#endif
 
 // A power cut at every operation of the restore's change: once the next
 // program has settled, the game is the old one or the restored one.
