@@ -206,9 +206,12 @@ void Password(Platform& p, const PlayerCommand& c, const PlayerInput& input,
               std::optional<EditSession>& session, std::string& err) {
   // The player is found before the password is asked for, and found again
   // once the game is held.
+  std::string name;
   const std::string wanted = [&] {
     const auto slots = ReadPlayerSlots(p);
-    return std::to_string(FindPlayer(slots, c.Player).Slot);
+    const PlayerSlot& found = FindPlayer(slots, c.Player);
+    name = found.Record.Name.Text();
+    return std::to_string(found.Slot);
   }();
 
   std::string password;
@@ -243,6 +246,10 @@ void Password(Platform& p, const PlayerCommand& c, const PlayerInput& input,
   session.emplace(p, err);
   const auto slots = ReadPlayerSlots(p);
   const PlayerSlot& who = FindPlayer(slots, wanted);
+  if (who.Record.Name.Text() != name)
+    Refuse(kPlayerStatusRefused, "slot " + wanted +
+                                     " holds another player than when it was looked "
+                                     "up: give the password again");
   PlayerRecord r = who.Record;
   r.Password.Set(UpperCaseText(password));  // the game keeps it in upper case
   GameChange change;

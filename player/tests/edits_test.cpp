@@ -206,6 +206,40 @@ TEST_F(PlayerTest, PasswordAtTheTerminalIsAskedTwiceWithoutEcho) {
     EXPECT_EQ(tp.screen.RowUtf8(y).find("idden"), std::string::npos) << y;
 }
 
+// While the password is typed the game is not held: a slot that meanwhile
+// came to hold another player is not given that password.
+TEST_F(PlayerTest, APasswordTypedForAPlayerWhoseSlotChangedMeanwhileIsRefused) {
+  class Keys final : public Keyboard {
+   public:
+    explicit Keys(std::function<void()> beforeLast) : beforeLast_(std::move(beforeLast)) {}
+    uint8_t ReadKey() override {
+      if (keys_.empty()) {
+        RunEnd end;
+        end.Kind = EndKind::InputEnded;
+        throw end;
+      }
+      if (keys_.size() == 1) beforeLast_();
+      const uint8_t k = static_cast<uint8_t>(keys_.front());
+      keys_.erase(0, 1);
+      return k;
+    }
+
+   private:
+    std::function<void()> beforeLast_;
+    std::string keys_ = "abc\rabc\r";
+  } keys([this] {  // before the last Enter, the slot is taken by another
+    players[kLastSlot] = Named("NEWCOMER", kToday);
+    WritePlayers();
+  });
+  Platform p{*tp.files, tp.clock, tp.random, tp.screen, keys};
+  PlayerInput input;
+  input.KeysFromTerminal = true;
+  const PlayerRunResult r = RunQzplayer(p, std::vector<std::string>{"password", "LASTONE"}, input);
+  EXPECT_EQ(r.Status, kPlayerStatusRefused);
+  EXPECT_NE(r.Err.find("slot 9 holds another player"), std::string::npos) << r.Err;
+  EXPECT_EQ(Player(kLastSlot).Password.Text(), "");
+}
+
 TEST_F(PlayerTest, ThePasswordIsShownNowhere) {
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"show", "2"}, {"show", "2", "--json"}, {"show", "1"}}) {
