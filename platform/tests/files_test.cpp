@@ -7,18 +7,19 @@
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include <ostream>
 
 #include "platform/files.h"
 #include "platform/process.h"
@@ -56,6 +57,38 @@ class FilesTest : public ::testing::Test {
   TestPlatform tp;
   Files& files = *tp.files;
 };
+
+// Two creators race into the window between the name's look-up and the
+// create, each through a file layer of its own on the one directory: the
+// create is exclusive in the system's own call, so exactly one wins each
+// round and the other is refused.
+TEST_F(FilesTest, TwoRacingExclusiveCreatesMakeOneWinner) {
+  auto mine = MakeSystemFiles(tp.Dir()), theirs = MakeSystemFiles(tp.Dir());
+  constexpr int kRounds = 200;
+  int twoWinners = 0, noWinner = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::atomic<int> ready{0}, wins{0};
+    auto create = [&](Files& f) {
+      ready.fetch_add(1);
+      while (ready.load() < 2) {}
+      try {
+        const FileHandle h = f.Open("QZNODE.DAT", OpenMode::CreateExclusive);
+        f.Close(h);
+        wins.fetch_add(1);
+      } catch (const RunEnd&) {
+        // refused: the other one made it
+      }
+    };
+    std::thread a(create, std::ref(*mine)), b(create, std::ref(*theirs));
+    a.join();
+    b.join();
+    twoWinners += wins.load() == 2;
+    noWinner += wins.load() == 0;
+    mine->Remove("QZNODE.DAT");
+  }
+  EXPECT_EQ(twoWinners, 0) << "both creates succeeded in some rounds of " << kRounds;
+  EXPECT_EQ(noWinner, 0);
+}
 
 // ------------------------------------------------------------------ names
 
@@ -523,7 +556,10 @@ TEST_F(FilesTest, AReplacementNeverPutsItselfOverAFileItCouldNotOverwrite) {
   tp.WriteFile("qzconfig.dat", "unreadable settings");
   ::chmod(tp.PathOf("qzconfig.dat").c_str(), 0);
   ::chmod(tp.Dir().c_str(), 0777);  // an ordinary user may make the temporary file
-  for (const char* name : {"FAME.QZ", "QZCONFIG.DAT"}) {
+  // The error's place: the file's code (FAME.QZ 4, QZCONFIG.DAT 16) times
+  // 256, plus the operation (open, 1).
+  const std::pair<const char*, int> refused[] = {{"FAME.QZ", 1025}, {"QZCONFIG.DAT", 4097}};
+  for (const auto& [name, segment] : refused) {
     auto end = EndInChild([&] {
       BecomeOrdinaryUser();
       FileReplacement r(files, name);
@@ -532,7 +568,7 @@ TEST_F(FilesTest, AReplacementNeverPutsItselfOverAFileItCouldNotOverwrite) {
     });
     ASSERT_TRUE(end) << name;
     EXPECT_EQ(end->Code, kErrAccessDenied) << name;
-    EXPECT_EQ(end->Place.Segment, FileCodeOf(name) * 256 + static_cast<int>(FileOp::Open)) << name;
+    EXPECT_EQ(end->Place.Segment, segment) << name;
   }
   EXPECT_EQ(tp.ReadFile("fame.qz"), "read-only fame");
   // Readable again for the test itself when it does not run as root.
