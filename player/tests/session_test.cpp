@@ -3,6 +3,8 @@
 // left settled before anything is read.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "nodelock/node_lock.h"
 #include "player/tests/player_fixture.h"
 #include "snapshot/snapshot.h"
@@ -75,6 +77,19 @@ TEST_F(PlayerTest, AnotherRunHoldingTheRunLockRefusesTheChangeAfterTheWait) {
   EXPECT_EQ(Qzplayer({"show", "2"}).Status, 0);
   other->UnlockRun();
   EXPECT_EQ(Qzplayer({"delete", "2"}).Status, 0);
+}
+#endif
+
+// Mode bits are POSIX's.
+#ifndef _WIN32
+TEST_F(PlayerTest, TheEditedFilesKeepTheirMode) {
+  namespace fs = std::filesystem;
+  fs::permissions(tp.PathOf(std::string(kUserFile)), fs::perms(0640));
+  fs::permissions(tp.PathOf(std::string(kPrisonFile)), fs::perms(0604));
+  ASSERT_EQ(Qzplayer({"delete", "JAILBIRD"}).Status, 0);
+  EXPECT_EQ(fs::status(tp.PathOf(std::string(kUserFile))).permissions(), fs::perms(0640));
+  EXPECT_EQ(fs::status(tp.PathOf(std::string(kPrisonFile))).permissions(), fs::perms(0604));
+  EXPECT_EQ(Player(kJailbirdSlot), NewGamePlayerRecord());
 }
 #endif
 
