@@ -233,6 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
         PromptCase{"RealName", 11, "bobby smith", RealName, "BOBBY SMITH"},
         PromptCase{"ColorPathEmptyIsNone", 12, "", ColorPath, "NONE"},
         PromptCase{"ColorPathShortIsNone", 12, "a.b", ColorPath, "NONE"},
+        PromptCase{"ColorPathOfFourIsNone", 12, "a.bu", ColorPath, "NONE"},
+        PromptCase{"ColorPathOfFiveIsKept", 12, "a.bul", ColorPath, "A.BUL"},
         PromptCase{"ColorPathUpperCased", 12, "c:\\bbs\\top.bul", ColorPath, "C:\\BBS\\TOP.BUL"},
         PromptCase{"AsciiPathCutTo30", 13, "/home/bbs/bulletins/topten-ascii.txt", AsciiPath,
                    "/HOME/BBS/BULLETINS/TOPTEN-ASC"},
