@@ -7,11 +7,16 @@
 
 #include "platform/testing/crash_files.h"
 #include "platform/testing/fault_injection.h"
+#include "platform/testing/temp_dir.h"
 #include "player/tests/player_fixture.h"
 #include "transaction/transaction.h"
 
 namespace qz::testing_player {
 namespace {
+
+// Many small game directories, each file flushed: in memory when the machine
+// has a tmpfs.
+const bool kDirectoriesInMemory = PutTemporaryDirectoriesInMemory();
 
 // The game's own files: no journal, no temporary file, no snapshot (the
 // simulated disk models no folders, so the edit takes none: a warning), no
