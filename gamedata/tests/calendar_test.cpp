@@ -43,9 +43,9 @@ TEST(DayNumber, CountsDaysWithAFixedTwentyEightDayFebruary) {
     uint16_t y, m, d;
     int want;
   } cases[] = {
-      {1990, 1, 1, 1},   {1990, 12, 31, 365}, {1991, 1, 1, 366},
-      {1990, 3, 5, 64},  {1992, 2, 28, 789},  {1992, 2, 29, 790},
-      {1992, 3, 1, 790}, {1990, 2, 1, 32},    {2078, 12, 31, 32485},
+      {1990, 1, 1, 1},       {1990, 12, 31, 365}, {1991, 1, 1, 366}, {1990, 3, 5, 64},
+      {1992, 2, 28, 789},    {1992, 2, 29, 790},  {1992, 3, 1, 790}, {1990, 2, 1, 32},
+      {2078, 12, 31, 32485}, {1990, 1, 0, 0},  // the first sum is 0, not negative: counted
   };
   for (const auto& c : cases)
     EXPECT_EQ(DayNumberOf(c.y, c.m, c.d), c.want) << c.y << "-" << c.m << "-" << c.d;
@@ -121,6 +121,7 @@ TEST(Weekday, FromTheCalendarOrMinusOneBeyondTheMonth) {
       {1995, 12, 31, 0}, {1992, 2, 29, 6},  // a real leap day: its true weekday, a Saturday
       {1992, 3, 1, 0},   {1990, 2, 29, -1}, {1990, 4, 31, -1},
       {1992, 2, 30, -1}, {1990, 1, 32, -1}, {1990, 12, 31, 1},
+      {1990, 0, 1, -1},  {1990, 13, 1, -1}, {1990, 1, 0, -1},  // no such month or day
   };
   for (const auto& c : cases)
     EXPECT_EQ(WeekdayOf(c.y, c.m, c.d), c.want) << c.y << "-" << c.m << "-" << c.d;
@@ -159,6 +160,12 @@ TEST(DateTexts, BuiltFromTheClockWithTheCalendarsWeekday) {
   EXPECT_EQ(cal.DateText, "3/5/90");
   EXPECT_EQ(cal.LongDateText, "Monday, March 5, 1990");
   EXPECT_EQ(cal.Reading.Weekday, 1);
+
+  // The calendar's weekday stands over the clock's, Sunday (0) included.
+  tp.clock.Set({9, 5, 0, 0, 1995, 3, 5, 3});
+  BuildDateTexts(tp.Get(), cal);
+  EXPECT_EQ(cal.Reading.Weekday, 0);
+  EXPECT_EQ(cal.LongDateText, "Sunday, March 5, 1995");
 
   // A leap day keeps its true weekday; it is not stepped back to Friday.
   tp.clock.Set({18, 0, 0, 0, 1992, 2, 29, 6});
