@@ -160,7 +160,9 @@ void StartMaintenance(MaintRun& run) {
   // the snapshot of the game as the run found it.
   if (DailyRunComing(run)) {
     CheckDailyRunCanFinish(run);
-    run.Warnings += TakeSnapshot(p, kKindDaily, "MAINTQZ", &run.Cal.Reading).Warning;
+    Platform direct{run.Direct ? *run.Direct : p.files, p.clock, p.random, p.screen, p.keys};
+    run.Warnings +=
+        BeginSnapshot(direct, kKindDaily, "MAINTQZ", run.Snapshot, &run.Cal.Reading).Warning;
   }
   CheckDailyDue(run);
 
@@ -218,6 +220,8 @@ void FinishCompleteRun(MaintRun& run) {
   p.screen.Window(1, 1, Screen::kColumns, Screen::kRows);
   p.screen.TextBackground(kBlack);
   p.screen.TextColor(kWhite);
+  // The game as the run found it is in place before the day's work is.
+  run.Warnings += FinishSnapshot(run.Snapshot).Warning;
   StampMaintenanceDay(run);
   // The day's work and its stamp go to the disk together.
   if (run.Tx && run.Tx->InTransaction()) run.Tx->Commit();

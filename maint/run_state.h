@@ -14,6 +14,7 @@
 #include "gamedata/config_file.h"
 #include "maint/exit_report.h"
 #include "platform/platform.h"
+#include "snapshot/snapshot.h"
 #include "transaction/transaction.h"
 
 namespace qz {
@@ -32,6 +33,12 @@ struct MaintRun {
   std::unique_ptr<RecordFile> Players;  // USERFILE.QZ, 211-byte records, open for the whole run
   uint8_t PrisonX = 0, PrisonY = 0;
   ScreenMark StepMark;  // the check mark of the open step line
+  // The daily snapshot, begun before the daily run changes anything and
+  // finished before the day is stamped (its copies reach the disk during
+  // the run's pauses). It goes to the directory itself, beneath the run's
+  // transaction (Direct; the run's own files when null).
+  SnapshotInProgress Snapshot;
+  Files* Direct = nullptr;
   // Lines for standard error that do not end the run (a stale lock cleared,
   // a snapshot that failed), each with its line end.
   std::string Warnings;

@@ -90,6 +90,10 @@ class Files {
   virtual uint64_t Length(FileHandle h) = 0;
   virtual void Truncate(FileHandle h, uint64_t length) = 0;
   virtual void Sync(FileHandle h) = 0;  // the file's data is on the disk
+  // Sets the disk writing what was written to `h` so far, and returns at
+  // once: a later Sync then finds it written. Only a hint: it never fails,
+  // and a directory that cannot do it does nothing.
+  virtual void StartWriteBack(FileHandle h) noexcept { (void)h; }
   virtual void Close(FileHandle h) = 0;
 
   // Replaces an existing `to` in one step.

@@ -59,34 +59,6 @@ std::string ReadWhole(Files& files, const std::string& name) {
   return out;
 }
 
-// The new files of a snapshot, written first and all flushed to the disk at
-// the end: one after the other, each flush finds the others' data on its way
-// and the file system's journal committed, where a flush after each write
-// would wait for the disk once a file.
-class NewFiles {
- public:
-  explicit NewFiles(Files& files) : files_(files) {}
-  ~NewFiles() {
-    for (const FileHandle h : open_) files_.CloseQuietly(h);
-  }
-  void Write(const std::string& name, const std::string& bytes, Permissions perms) {
-    open_.push_back(files_.Open(name, OpenMode::CreateExclusive, 1, perms));
-    if (!bytes.empty()) files_.Write(open_.back(), 0, Bytes(bytes));
-  }
-  void FlushAndClose() {
-    for (const FileHandle h : open_) files_.Sync(h);
-    while (!open_.empty()) {
-      const FileHandle h = open_.back();
-      open_.pop_back();
-      files_.Close(h);
-    }
-  }
-
- private:
-  Files& files_;
-  std::vector<FileHandle> open_;
-};
-
 Permissions PermissionsOf(std::string_view name) {
   // The players' passwords: never any permission for others.
   return SameNameIgnoringCase(name, kUserFile) ? Permissions::NoOthers : Permissions::Shared;
@@ -280,11 +252,37 @@ int KeepCount(Files& files, std::string_view kind) {
   return count;
 }
 
-SnapshotResult TakeSnapshot(Platform& p, std::string_view kind, std::string_view program,
-                            const ClockReading* at) {
+namespace {
+
+std::string Why(const RunEnd& e, std::string_view program) {
+  return e.Kind == EndKind::RunTimeError
+             ? WithoutProgram(RunTimeErrorStandardErrorLine(program, e), program)
+             : "halt " + std::to_string(e.Code);
+}
+
+std::string NotTaken(std::string_view program, const std::string& why) {
+  return std::string(program) +
+         ": no snapshot was taken; the old ones are kept and the run goes on: " + why + "\n";
+}
+
+}  // namespace
+
+SnapshotInProgress::~SnapshotInProgress() { Abandon(); }
+
+void SnapshotInProgress::Abandon() noexcept {
+  if (files_)
+    for (const FileHandle h : open_) files_->CloseQuietly(h);
+  open_.clear();
+  files_ = nullptr;
+}
+
+SnapshotResult BeginSnapshot(Platform& p, std::string_view kind, std::string_view program,
+                             SnapshotInProgress& snap, const ClockReading* at) {
   Files& files = p.files;
+  snap.Abandon();
+  snap.program_ = std::string(program);
+  snap.kind_ = std::string(kind);
   SnapshotResult result;
-  std::string part;
   try {
     if (!files.ListFolder(kSnapshotFolder)) files.MakeFolder(kSnapshotFolder);
     const std::string keep = InSnapshots(kKeepFile);
@@ -303,35 +301,78 @@ SnapshotResult TakeSnapshot(Platform& p, std::string_view kind, std::string_view
       if (n.ends_with(kPartSuffix)) RemoveSnapshotFolder(files, InSnapshots(n));
 
     const ClockReading now = at ? *at : p.clock.Now();
-    const std::string day =
-        std::to_string(now.Year) + "-" + TwoDigits(now.Month) + "-" + TwoDigits(now.Day);
+    snap.day_ = std::to_string(now.Year) + "-" + TwoDigits(now.Month) + "-" + TwoDigits(now.Day);
     const std::string stamp =
-        day + "-" + TwoDigits(now.Hour) + TwoDigits(now.Minute) + TwoDigits(now.Second);
+        snap.day_ + "-" + TwoDigits(now.Hour) + TwoDigits(now.Minute) + TwoDigits(now.Second);
     std::string name = stamp + "-" + std::string(kind);
     const std::vector<SnapshotInfo> before = ListSnapshots(files);
     for (int n = 2; std::any_of(before.begin(), before.end(),
                                 [&](const SnapshotInfo& s) { return s.Name == name; });
          ++n)
       name = stamp + "-" + std::string(kind) + "-" + std::to_string(n);
+    snap.name_ = name;
 
-    part = InSnapshots(name + std::string(kPartSuffix));
+    const std::string part = InSnapshots(name + std::string(kPartSuffix));
     files.MakeFolder(part);
+    snap.files_ = &files;
+    snap.part_ = part;
     Manifest m;
     m.Kind = std::string(kind);
-    m.Taken =
-        day + " " + TwoDigits(now.Hour) + ":" + TwoDigits(now.Minute) + ":" + TwoDigits(now.Second);
-    NewFiles copies(files);
+    m.Taken = snap.day_ + " " + TwoDigits(now.Hour) + ":" + TwoDigits(now.Minute) + ":" +
+              TwoDigits(now.Second);
+    // Each copy written and its way to the disk begun; the flushes come in
+    // FinishSnapshot, by when the disk has written most of it.
+    const auto write = [&](const std::string& path, const std::string& bytes, Permissions perms) {
+      snap.open_.push_back(files.Open(path, OpenMode::CreateExclusive, 1, perms));
+      if (!bytes.empty()) files.Write(snap.open_.back(), 0, Bytes(bytes));
+      files.StartWriteBack(snap.open_.back());
+    };
     for (const std::string& game : GameFileNames(p)) {
       if (!files.Exists(game)) continue;
       const std::string bytes = ReadWhole(files, game);
-      copies.Write(Join(part, game), bytes, PermissionsOf(game));
+      write(Join(part, game), bytes, PermissionsOf(game));
       m.Files.push_back(ManifestEntry{game, bytes.size(), Crc32(Bytes(bytes))});
     }
-    copies.Write(Join(part, kManifestFile), EncodeManifest(m), Permissions::Shared);
-    copies.FlushAndClose();
-    files.SyncDirectory(Join(part, kManifestFile));
-    files.Rename(part, InSnapshots(name));
-    part.clear();
+    write(Join(part, kManifestFile), EncodeManifest(m), Permissions::Shared);
+    result.Name = name;
+  } catch (const RunEnd& e) {
+    if (e.Kind == EndKind::Signalled || e.Kind == EndKind::InputEnded) throw;
+    const std::string part = snap.part_;
+    snap.Abandon();
+    if (!part.empty()) {
+      try {
+        RemoveSnapshotFolder(files, part);
+      } catch (const RunEnd& again) {
+        if (again.Kind == EndKind::Signalled) throw;
+      }
+    }
+    snap.part_.clear();
+    result.Name.clear();
+    result.Warning = NotTaken(program, Why(e, program));
+  }
+  return result;
+}
+
+SnapshotResult FinishSnapshot(SnapshotInProgress& snap) {
+  SnapshotResult result;
+  if (!snap.Active()) return result;
+  Files& files = *snap.files_;
+  const std::string& program = snap.program_;
+  const std::string& kind = snap.kind_;
+  const std::string name = snap.name_;
+  try {
+    // One flush after the other: each finds the others' data on the disk
+    // and the file system's journal committed.
+    for (const FileHandle h : snap.open_) files.Sync(h);
+    while (!snap.open_.empty()) {
+      const FileHandle h = snap.open_.back();
+      snap.open_.pop_back();
+      files.Close(h);
+    }
+    files.SyncDirectory(Join(snap.part_, kManifestFile));
+    files.Rename(snap.part_, InSnapshots(name));
+    snap.part_.clear();
+    snap.files_ = nullptr;
     files.SyncDirectory(InSnapshots(name));
     result.Taken = true;
     result.Name = name;
@@ -341,7 +382,7 @@ SnapshotResult TakeSnapshot(Platform& p, std::string_view kind, std::string_view
     std::vector<SnapshotInfo> same;
     for (const SnapshotInfo& s : ListSnapshots(files)) {
       if (s.Kind != kind || s.Name == name) continue;
-      if (kind == kKindDaily && s.Day == day) {
+      if (kind == kKindDaily && s.Day == snap.day_) {
         RemoveSnapshotFolder(files, InSnapshots(s.Name));
         continue;
       }
@@ -350,9 +391,12 @@ SnapshotResult TakeSnapshot(Platform& p, std::string_view kind, std::string_view
     const size_t keepOthers = static_cast<size_t>(KeepCount(files, kind) - 1);
     for (size_t i = 0; i + keepOthers < same.size(); ++i)
       RemoveSnapshotFolder(files, InSnapshots(same[i].Name));
-    files.SyncDirectory(keep);
+    files.SyncDirectory(InSnapshots(kKeepFile));
   } catch (const RunEnd& e) {
     if (e.Kind == EndKind::Signalled || e.Kind == EndKind::InputEnded) throw;
+    const std::string part = snap.part_;
+    snap.Abandon();
+    snap.part_.clear();
     if (!part.empty()) {
       try {
         RemoveSnapshotFolder(files, part);
@@ -360,19 +404,23 @@ SnapshotResult TakeSnapshot(Platform& p, std::string_view kind, std::string_view
         if (again.Kind == EndKind::Signalled) throw;
       }
     }
-    const std::string why = e.Kind == EndKind::RunTimeError
-                                ? WithoutProgram(RunTimeErrorStandardErrorLine(program, e), program)
-                                : "halt " + std::to_string(e.Code);
     if (result.Taken) {
-      result.Warning = std::string(program) + ": snapshot " + result.Name +
-                       " was taken, but the old ones could not all be removed: " + why + "\n";
+      result.Warning = program + ": snapshot " + name +
+                       " was taken, but the old ones could not all be removed: " + Why(e, program) +
+                       "\n";
     } else {
-      result.Warning =
-          std::string(program) +
-          ": no snapshot was taken; the old ones are kept and the run goes on: " + why + "\n";
+      result.Warning = NotTaken(program, Why(e, program));
     }
   }
   return result;
+}
+
+SnapshotResult TakeSnapshot(Platform& p, std::string_view kind, std::string_view program,
+                            const ClockReading* at) {
+  SnapshotInProgress snap;
+  const SnapshotResult begun = BeginSnapshot(p, kind, program, snap, at);
+  if (!snap.Active()) return begun;
+  return FinishSnapshot(snap);
 }
 
 void ApplySnapshot(Files& files, std::string_view name) {

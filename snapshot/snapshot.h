@@ -112,6 +112,38 @@ struct SnapshotResult {
 SnapshotResult TakeSnapshot(Platform& p, std::string_view kind, std::string_view program,
                             const ClockReading* at = nullptr);
 
+// A snapshot in two steps, for a run whose pauses may let the disk write its
+// copies meanwhile: BeginSnapshot makes NAME.part and writes every copy and
+// the manifest, flushing none (the disk is set writing them); FinishSnapshot
+// flushes them, renames the folder into place and rotates, as TakeSnapshot
+// does. Between the two the game may change: the copies are of the game as
+// it was at the beginning. A failure of either is a warning in its result;
+// a snapshot begun and never finished (the run ended first) leaves its
+// .part for the next snapshot to remove.
+class SnapshotInProgress {
+ public:
+  SnapshotInProgress() = default;
+  SnapshotInProgress(const SnapshotInProgress&) = delete;
+  SnapshotInProgress& operator=(const SnapshotInProgress&) = delete;
+  ~SnapshotInProgress();
+  bool Active() const { return files_ != nullptr; }
+  // Closes its copies quietly and lets go: the .part stays.
+  void Abandon() noexcept;
+
+ private:
+  friend SnapshotResult BeginSnapshot(Platform&, std::string_view, std::string_view,
+                                      SnapshotInProgress&, const ClockReading*);
+  friend SnapshotResult FinishSnapshot(SnapshotInProgress&);
+  Files* files_ = nullptr;
+  std::string program_, kind_, name_, day_, part_;
+  std::vector<FileHandle> open_;
+};
+// Result: Name set when begun; Warning when it failed (then not Active).
+SnapshotResult BeginSnapshot(Platform& p, std::string_view kind, std::string_view program,
+                             SnapshotInProgress& snap, const ClockReading* at = nullptr);
+// Result: Taken and Name when the snapshot is in place; nothing when none was begun.
+SnapshotResult FinishSnapshot(SnapshotInProgress& snap);
+
 // Puts the snapshot's files in place of the game's, through `files` (a
 // transaction, which makes them one change), and removes the data files it
 // has none of. The snapshot is checked first: raises run-time error 154

@@ -277,6 +277,16 @@ class PosixFiles final : public Files {
     RaiseErrno(err, PlaceOf(h, FileOp::Sync, 0), e.Name);
   }
 
+  void StartWriteBack(FileHandle h) noexcept override {
+    if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return;
+    const int fd = handles_[static_cast<size_t>(h.Id)].Fd;
+#ifdef __linux__
+    if (fd >= 0) (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
+  }
+
   void Close(FileHandle h) override {
     CheckForStopSignal();
     Entry& e = Get(h, FileOp::Close, 0);

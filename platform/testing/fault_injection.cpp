@@ -161,10 +161,21 @@ bool IsSnapshotName(std::string_view name) {
 
 OperationRange SnapshotOperations(const std::vector<FaultyFiles::Operation>& log) {
   OperationRange r;
+  r.Named.assign(log.size() + 1, false);
+  bool copying = false;
   for (uint64_t i = 1; i <= log.size(); ++i) {
-    if (!IsSnapshotName(log[i - 1].Name)) continue;
-    if (r.First == 0) r.First = i;
-    r.Last = i;
+    const FaultyFiles::Operation& op = log[i - 1];
+    if (!IsSnapshotName(op.Name)) continue;
+    r.Named[i] = true;
+    if (r.First == 0) {
+      r.First = i;
+      copying = true;
+    }
+    if (copying) r.Last = i;
+    const std::string& n = op.Name;
+    if (copying && op.Kind == FileOp::Write && n.size() >= 12 &&
+        SameNameIgnoringCase(std::string_view(n).substr(n.size() - 12), "MANIFEST.TXT"))
+      copying = false;
   }
   return r;
 }

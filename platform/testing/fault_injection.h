@@ -75,13 +75,19 @@ class FaultyFiles final : public ForwardingFiles {
 };
 
 // The operations of the snapshot a run takes (snapshot/snapshot.h): from the
-// first on a name in SNAPSHOTS/ to the last, the copies' reads of the game's
-// files among them. A failure there does not end the run: it is a warning,
-// and the run goes on as if it had not failed. First is 0 when the run took
-// none.
+// first on a name in SNAPSHOTS/ to the writing of its manifest (the copies'
+// reads of the game's files among them), and every later one on a name in
+// SNAPSHOTS/ (a snapshot finished at the end of a run: its flushes, its
+// rename, its rotation). A failure there does not end the run: it is a
+// warning, and the run goes on as if it had not failed. First is 0 when the
+// run took none.
 struct OperationRange {
-  uint64_t First = 0, Last = 0;
-  bool Holds(uint64_t n) const { return First != 0 && n >= First && n <= Last; }
+  uint64_t First = 0, Last = 0;  // the copies: the first operation to the manifest's write
+  std::vector<bool> Named;       // by operation (from 1): on a name in SNAPSHOTS/
+  bool Holds(uint64_t n) const {
+    if (First != 0 && n >= First && n <= Last) return true;
+    return n < Named.size() && Named[n];
+  }
 };
 OperationRange SnapshotOperations(const std::vector<FaultyFiles::Operation>& log);
 // A name in the snapshots' folder (or the folder itself), in any letter case.

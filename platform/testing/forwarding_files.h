@@ -27,6 +27,7 @@ class ForwardingFiles : public Files {
   uint64_t Length(FileHandle h) override { return inner_.Length(h); }
   void Truncate(FileHandle h, uint64_t length) override { inner_.Truncate(h, length); }
   void Sync(FileHandle h) override { inner_.Sync(h); }
+  void StartWriteBack(FileHandle h) noexcept override { inner_.StartWriteBack(h); }
   void Close(FileHandle h) override { inner_.Close(h); }
   void Rename(std::string_view from, std::string_view to) override { inner_.Rename(from, to); }
   void Remove(std::string_view name) override { inner_.Remove(name); }
