@@ -48,6 +48,19 @@ std::optional<NodeHolder> ReadHolder(Files& files) {
   return DecodeNodeHolder(*text);
 }
 
+void WriteInPlace(Files& files, const std::string& text) {
+  const FileHandle h = files.Open(kNodeHolderFile, OpenMode::CreateTruncate);
+  try {
+    files.Write(
+        h, 0, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    files.Sync(h);
+  } catch (...) {
+    files.CloseQuietly(h);
+    throw;
+  }
+  files.Close(h);
+}
+
 // The record, made whole beside its name and renamed over it, so a reader
 // finds the old record or the new one. Each process writes under a name of
 // its own (nodes may write at once), and the record is a new file every
@@ -65,7 +78,18 @@ void WriteHolder(Files& files, const NodeHolder& holder) {
     const FileHandle open = h;
     h = {};
     files.Close(open);
-    files.Rename(temp, kNodeHolderFile);
+    try {
+      files.Rename(temp, kNodeHolderFile);
+    } catch (const RunEnd& e) {
+      // Windows refuses to rename over a file another process has open
+      // (another node reading the record just then): the record is then
+      // written in place, and the temporary name goes.
+      if (e.Kind != EndKind::RunTimeError || e.Code != kErrAccessDenied ||
+          !files.Exists(kNodeHolderFile))
+        throw;
+      WriteInPlace(files, text);
+      files.Remove(temp);
+    }
   } catch (...) {
     // Nothing is left beside the record: the temporary name goes.
     if (h.IsOpen()) files.CloseQuietly(h);
