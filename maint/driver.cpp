@@ -160,7 +160,7 @@ void StartMaintenance(MaintRun& run) {
   // the snapshot of the game as the run found it.
   if (DailyRunComing(run)) {
     CheckDailyRunCanFinish(run);
-    Platform direct{run.Direct ? *run.Direct : p.files, p.clock, p.random, p.screen, p.keys};
+    Platform direct{run.Tx ? run.Tx->Underneath() : p.files, p.clock, p.random, p.screen, p.keys};
     run.Warnings +=
         BeginSnapshot(direct, kKindDaily, "MAINTQZ", run.Snapshot, &run.Cal.Reading).Warning;
   }

@@ -33,7 +33,6 @@ ProgramResult RunMaintProgram(Platform& p, std::span<const std::string> args) {
   Platform through{tx, p.clock, p.random, p.screen, p.keys};
   MaintRun run(through);
   run.Tx = &tx;
-  run.Direct = &p.files;
   run.Args.assign(args.begin(), args.end());
   const RunEnd end = RunMaintenanceToEnd(run);
   return ReportMaintenanceEnd(run, end);

@@ -36,9 +36,8 @@ struct MaintRun {
   // The daily snapshot, begun before the daily run changes anything and
   // finished before the day is stamped (its copies reach the disk during
   // the run's pauses). It goes to the directory itself, beneath the run's
-  // transaction (Direct; the run's own files when null).
+  // transaction.
   SnapshotInProgress Snapshot;
-  Files* Direct = nullptr;
   // Lines for standard error that do not end the run (a stale lock cleared,
   // a snapshot that failed), each with its line end.
   std::string Warnings;

@@ -65,6 +65,9 @@ class TransactionFiles final : public Files {
   // Forgets the transaction's changes; nothing of them reaches the disk.
   void Discard() noexcept;
   [[nodiscard]] bool InTransaction() const { return open_; }
+  // The directory beneath, for what is never part of a transaction (the
+  // snapshots).
+  Files& Underneath() { return inner_; }
 
   bool Exists(std::string_view name) override;
   FileLook Look(std::string_view name) override;

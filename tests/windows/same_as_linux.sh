@@ -112,8 +112,9 @@ compare() {
   cmp -s "$l.status" "$w.status" ||
     problems+=("exit status $(cat "$l.status") on Linux, $(cat "$w.status") on Windows")
   cmp -s "$l.out" "$w.out" || problems+=("the output differs: $(cmp "$l.out" "$w.out" 2>&1 || true)")
+  # Every file, those in folders (the snapshots) included.
   local names
-  names=$( (cd "$l" && ls -A; cd "$w" && ls -A) | sort -u)
+  names=$( (cd "$l" && find . -type f -printf '%P\n'; cd "$w" && find . -type f -printf '%P\n') | sort -u)
   local name count=0
   while IFS= read -r name; do
     [ -n "$name" ] || continue
