@@ -14,6 +14,7 @@ set(QZ_POSIX_ONLY_TESTS
   tests/daily_check_test.cpp
   tests/error_lines_test.cpp
   tests/nothing_hangs_test.cpp
+  tests/terminal_kinds_test.cpp
   # strace records the programs' system calls
   tests/flush_order_test.cpp
   # Debian's chromium, started headless (as root with --no-sandbox)

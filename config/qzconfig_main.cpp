@@ -9,5 +9,5 @@
 int main(int argc, char** argv) {
   const std::vector<std::string> args = qz::ProgramArguments(argc, argv);
   return qz::RunOnThisMachine(args, "QZCONFIG", qz::QzconfigUsage(), /*ignoreInterruptKeys=*/false,
-                              qz::RunQzconfigProgram);
+                              qz::RunQzconfigProgram, /*wholeScreen=*/true);
 }

@@ -11,8 +11,8 @@ std::string_view QzconfigUsage() {
          "on Exit, then N leaves without saving; so does Ctrl-C. It takes no arguments.\n"
          "  --help, -h, -?, /?  this text; --version  the version; neither touches a file\n"
          "Exit statuses: 0 done; 1 the keyboard input ended; 26 another run on this\n"
-         "machine holds the game; 128+n a signal (130 Ctrl-C); other codes a run-time\n"
-         "error; see QZCONFIG(1).\n";
+         "machine holds the game; 64 the terminal cannot show the menu; 128+n a signal\n"
+         "(130 Ctrl-C); other codes a run-time error; see QZCONFIG(1).\n";
 }
 
 }  // namespace qz

@@ -58,12 +58,19 @@ inline constexpr uint32_t kDieLeastPauseMs = 25;
 // kDiePauseMs so that two draws in a row never see the same clock reading.
 uint16_t RollDie(Platform& p, uint16_t n);
 
-// Whether the program's standard output is a terminal, on which RealPlatform
-// draws its screen (otherwise it writes plain lines).
+// Whether the program's standard output is a terminal that can show the
+// screen, on which RealPlatform draws it (otherwise it writes plain lines,
+// as to a pipe: also on a terminal without cursor addressing, TERM=dumb).
 bool OutputIsTerminal();
 // Whether standard input is a terminal (a console on Windows), from which a
 // program may ask for a password without echo.
 bool InputIsTerminal();
+// Empty unless the standard output is a terminal that cannot show the
+// screen; then what it lacks ("TERM=dumb has no cursor addressing").
+std::string ScreenMissingOnOutput();
+// False when the standard output is a terminal whose locale is not UTF-8:
+// what is printed there is then ASCII (AsciiOfUtf8, platform/terminal.h).
+bool OutputTakesUtf8();
 
 // Standard output and standard error pass every byte as written: on Windows
 // no CR is put before an LF (the C library's text mode would), so a program's
@@ -84,7 +91,10 @@ void WriteStandardStream(int stream, std::string_view text);
 // its own.
 class RealPlatform {
  public:
-  explicit RealPlatform(bool ignoreInterruptKeys);
+  // A whole-screen program (QZCONFIG, QZVIEW's browser) needs 80 x 24 at
+  // least: on a smaller terminal it shows what it needs instead, and holds
+  // the keys typed until the window has grown.
+  explicit RealPlatform(bool ignoreInterruptKeys, bool wholeScreen = false);
   ~RealPlatform();
   Platform& Get() { return *platform_; }
 

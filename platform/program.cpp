@@ -50,13 +50,23 @@ bool IsProgramFault(const RunEnd& end) {
 }
 
 int RunOnThisMachine(std::span<const std::string> args, std::string_view program,
-                     std::string_view usageText, bool ignoreInterruptKeys, ProgramRunner runner) {
+                     std::string_view usageText, bool ignoreInterruptKeys, ProgramRunner runner,
+                     bool wholeScreen) {
   UseBinaryStandardStreams();
   if (auto status = AnswerUsageRequest(args, program, usageText)) return *status;
+  if (wholeScreen) {
+    if (const std::string missing = ScreenMissingOnOutput(); !missing.empty()) {
+      WriteStandardStream(2, std::string(program) +
+                                 ": the terminal cannot show the menu: " + missing +
+                                 "; set TERM to the terminal's type (xterm, linux, vt100), or "
+                                 "send the output to a file or a pipe. Nothing was changed.\n");
+      return kStatusNoScreen;
+    }
+  }
   ProgramResult result;
   writeAtOnce = true;
   {
-    RealPlatform real(ignoreInterruptKeys);
+    RealPlatform real(ignoreInterruptKeys, wholeScreen);
     result = runner(real.Get(), args);
     // Leaving this scope finishes the screen and puts the terminal back, so
     // the report comes below the program's output.

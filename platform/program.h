@@ -61,7 +61,16 @@ using ProgramRunner = ProgramResult (*)(Platform& p, std::span<const std::string
 // once the screen is finished and the terminal put back, the report line goes
 // to standard output and the error text to standard error. Gives the exit
 // status.
+//
+// A whole-screen program (QZCONFIG) refuses at once, touching nothing, when
+// its output is a terminal that cannot show the screen (TERM unset, dumb, or
+// without cursor addressing): one line on standard error says what is
+// missing, and the status is kStatusNoScreen. Output to a file or a pipe
+// runs as ever.
 int RunOnThisMachine(std::span<const std::string> args, std::string_view program,
-                     std::string_view usageText, bool ignoreInterruptKeys, ProgramRunner runner);
+                     std::string_view usageText, bool ignoreInterruptKeys, ProgramRunner runner,
+                     bool wholeScreen = false);
+
+inline constexpr int kStatusNoScreen = 64;
 
 }  // namespace qz

@@ -44,6 +44,9 @@ class Screen;
 class ScreenSink {
  public:
   virtual ~ScreenSink() = default;
+  // False while the display cannot show the screen (a terminal window too
+  // small for it): a program then holds the keys typed until it can.
+  virtual bool Showing() const { return true; }
   virtual void CellChanged(const Screen& s, int x, int y) {
     (void)s;
     (void)x;

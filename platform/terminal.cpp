@@ -16,6 +16,38 @@ void AppendUtf8Of(std::string& out, uint8_t c) {
   out += Cp437ToUtf8(std::string_view(&ch, 1));
 }
 
+// How a character goes out: UTF-8, or (Utf8 false) ASCII and the line-drawing set.
+struct Glyphs {
+  bool Utf8 = true;
+  LineDrawingSet Set;
+  bool Usable() const { return !Set.Enter.empty() && !Set.Exit.empty(); }
+  // The terminal's character for a VT100 line-drawing one, by the pairs.
+  char Mapped(char vt) const {
+    for (size_t i = 0; i + 1 < Set.Pairs.size(); i += 2)
+      if (Set.Pairs[i] == vt) return Set.Pairs[i + 1];
+    return Set.Pairs.empty() ? vt : 0;
+  }
+};
+
+// Appends c; in the line-drawing set when `inSet` says so, switching as needed.
+void AppendGlyph(std::string& out, uint8_t c, const Glyphs& g, bool& inSet) {
+  if (g.Utf8) {
+    AppendUtf8Of(out, c);
+    return;
+  }
+  const char vt = g.Usable() ? LineDrawingOfCp437(c) : 0;
+  const char mapped = vt != 0 ? g.Mapped(vt) : 0;
+  if (mapped != 0 && static_cast<uint8_t>(mapped) < 128) {
+    if (!inSet) out += g.Set.Enter;
+    inSet = true;
+    out += mapped;
+    return;
+  }
+  if (inSet) out += g.Set.Exit;
+  inSet = false;
+  out += AsciiOfCp437(c);
+}
+
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to
 // the ANSI order (black, red, green, yellow, blue, magenta, cyan, white).
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -60,8 +92,14 @@ int LastRowWithText(const Screen& s) {
 
 class TerminalSink : public ScreenSink {
  public:
-  TerminalSink(ByteOutput& out, int columns, int rows)
-      : sinkOut_(out), fixedCols_(columns), fixedRows_(rows) {}
+  TerminalSink(ByteOutput& out, const TerminalOptions& o)
+      : sinkOut_(out),
+        fixedCols_(o.Columns),
+        fixedRows_(o.Rows),
+        glyphs_{o.Utf8, o.LineDrawing},
+        wholeScreen_(o.WholeScreen) {}
+
+  bool Showing() const override { return !tooSmall_; }
 
   void CellChanged(const Screen& s, int x, int y) override {
     if (screenMode_) return;  // drawn by differences at Flush
@@ -71,7 +109,7 @@ class TerminalSink : public ScreenSink {
       out_ += SgrOf(c.Attr, true);
       sgrAttr_ = c.Attr;
     }
-    AppendUtf8Of(out_, c.Char);
+    AppendGlyph(out_, c.Char, glyphs_, inSet_);
     streamX_ = x + 1;
   }
 
@@ -99,7 +137,10 @@ class TerminalSink : public ScreenSink {
 
   void Flush(const Screen& s) override {
     if (finished_) return;
+    if (!enabled_ && !glyphs_.Utf8 && glyphs_.Usable()) out_ += glyphs_.Set.Enable;
+    enabled_ = true;
     if (screenMode_) Draw(s);
+    LeaveSet();
     if (cursorShown_ != static_cast<int>(s.CursorVisible())) {
       cursorShown_ = s.CursorVisible();
       out_ += s.CursorVisible() ? "\x1b[?25h" : "\x1b[?25l";
@@ -123,6 +164,14 @@ class TerminalSink : public ScreenSink {
     Flush(s);
     finished_ = true;
     out_ += kRestoreSequence;
+    if (tooSmall_) {
+      // Nothing of the screen was shown: the notice goes, the prompt starts at the top.
+      out_ += CursorTo(1, 1);
+      out_ += "\x1b[J";
+      sinkOut_.Write(out_);
+      out_.clear();
+      return;
+    }
     if (screenMode_) {
       // Below everything the screen shows (a frame, a report inside it),
       // wherever the program's cursor stood, on a row cleared in the
@@ -144,6 +193,11 @@ class TerminalSink : public ScreenSink {
   }
 
  private:
+  void LeaveSet() {
+    if (inSet_) out_ += glyphs_.Set.Exit;
+    inSet_ = false;
+  }
+
   void MoveStreamTo(int x, int y) {
     if (y > streamY_) {
       for (int i = streamY_; i < y; ++i) out_ += "\r\n";
@@ -189,6 +243,22 @@ class TerminalSink : public ScreenSink {
     }
     lastCols_ = cols;
     lastRows_ = rows;
+    if (wholeScreen_ && (cols < Screen::kColumns || rows < Screen::kRows - 1)) {
+      // Too small for the screen: said once for each size, nothing drawn.
+      if (!tooSmall_) {
+        out_ += "\x1b[0m\x1b[H\x1b[2J";
+        out_ += "needs 80x25, have " + std::to_string(cols) + "x" + std::to_string(rows);
+        sgrAttr_ = -1;
+        valid_.fill(false);
+        termX_ = termY_ = -1;
+      }
+      tooSmall_ = true;
+      return;
+    }
+    if (tooSmall_) {
+      out_ += "\x1b[0m\x1b[H\x1b[2J";
+      tooSmall_ = false;
+    }
     int maxX = std::min(cols, Screen::kColumns);
     int maxY = std::min(rows, Screen::kRows);
 
@@ -203,13 +273,15 @@ class TerminalSink : public ScreenSink {
           draw += SgrOf(c.Attr, false);
           sgrAttr_ = c.Attr;
         }
-        AppendUtf8Of(draw, c.Char);
+        AppendGlyph(draw, c.Char, glyphs_, inSet_);
         shown_[i] = c;
         valid_[i] = true;
         termY_ = y;
         termX_ = x < cols ? x + 1 : -1;  // at the last column the cursor stays put
       }
     }
+    if (inSet_) draw += glyphs_.Set.Exit;
+    inSet_ = false;
     if (!draw.empty()) {
       out_ += "\x1b[?7l";
       out_ += draw;
@@ -237,6 +309,11 @@ class TerminalSink : public ScreenSink {
   std::array<bool, size_t{Screen::kColumns} * Screen::kRows> valid_{};
   int termX_ = -1, termY_ = -1;
   int lastCols_ = 0, lastRows_ = 0;
+  Glyphs glyphs_;
+  bool inSet_ = false;    // the terminal is in its line-drawing set
+  bool enabled_ = false;  // the set's enabling sequence has been sent
+  bool wholeScreen_ = false;
+  bool tooSmall_ = false;  // the terminal shows the size notice
 };
 
 // ---------------------------------------------------------------------------
@@ -248,7 +325,7 @@ bool IsLogText(uint8_t c) { return c != ' ' && c != 0 && !(c >= 179 && c <= 219)
 
 class LogSink : public ScreenSink {
  public:
-  explicit LogSink(ByteOutput& out) : sinkOut_(out) {
+  explicit LogSink(ByteOutput& out, bool utf8 = true) : sinkOut_(out), utf8_(utf8) {
     for (auto& row : shadow_) row.fill(' ');
     arrival_.fill(' ');
   }
@@ -384,7 +461,10 @@ class LogSink : public ScreenSink {
     for (int x = r.X1; x <= r.X2; ++x) {
       uint8_t c = Shadow(x, y);
       if (c >= 179 && c <= 219) continue;
-      AppendUtf8Of(text, c);
+      if (utf8_)
+        AppendUtf8Of(text, c);
+      else
+        text += AsciiOfCp437(c);
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
     if (!text.empty()) {
@@ -395,6 +475,7 @@ class LogSink : public ScreenSink {
   }
 
   ByteOutput& sinkOut_;
+  bool utf8_ = true;
   std::string out_;
   std::array<std::array<uint8_t, Screen::kColumns>, Screen::kRows> shadow_{};
   std::array<RowState, Screen::kRows> rows_{};
@@ -408,8 +489,111 @@ class LogSink : public ScreenSink {
 
 std::unique_ptr<ScreenSink> MakeTerminalSink(ByteOutput& out, bool isTerminal, int columns,
                                              int rows) {
-  if (isTerminal) return std::make_unique<TerminalSink>(out, columns, rows);
-  return std::make_unique<LogSink>(out);
+  TerminalOptions o;
+  o.Columns = columns;
+  o.Rows = rows;
+  return MakeTerminalSink(out, isTerminal, o);
+}
+
+std::unique_ptr<ScreenSink> MakeTerminalSink(ByteOutput& out, bool isTerminal,
+                                             const TerminalOptions& options) {
+  if (isTerminal) return std::make_unique<TerminalSink>(out, options);
+  return std::make_unique<LogSink>(out, options.Utf8);
+}
+
+std::string AsciiOfUtf8(std::string_view utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<uint8_t>(utf8[i]);
+    const size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+    if (n == 1 || i + n > utf8.size()) {
+      out += b < 0x80 ? static_cast<char>(b) : '?';
+      ++i;
+      continue;
+    }
+    char32_t cp = b & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
+    uint8_t c = Cp437OfUnicode(cp);
+    for (uint8_t glyph = 1; glyph < 32 && c == '?'; ++glyph)
+      if (Cp437ToUnicode(glyph) == cp) c = glyph;  // the screen's glyphs below 32
+    out += AsciiOfCp437(c);
+    i += n;
+  }
+  return out;
+}
+
+char LineDrawingOfCp437(uint8_t c) {
+  switch (c) {
+    case 179:
+    case 186: return 'x';  // vertical
+    case 196:
+    case 205: return 'q';  // horizontal
+    case 218:
+    case 201:
+    case 213:
+    case 214: return 'l';  // top-left
+    case 191:
+    case 187:
+    case 183:
+    case 184: return 'k';  // top-right
+    case 192:
+    case 200:
+    case 211:
+    case 212: return 'm';  // bottom-left
+    case 217:
+    case 188:
+    case 189:
+    case 190: return 'j';  // bottom-right
+    case 195:
+    case 198:
+    case 199:
+    case 204: return 't';  // tee pointing right
+    case 180:
+    case 181:
+    case 182:
+    case 185: return 'u';  // tee pointing left
+    case 193:
+    case 202:
+    case 207:
+    case 208: return 'v';  // tee pointing up
+    case 194:
+    case 203:
+    case 209:
+    case 210: return 'w';  // tee pointing down
+    case 197:
+    case 206:
+    case 215:
+    case 216: return 'n';  // cross
+    case 176:
+    case 177:
+    case 178: return 'a';  // shades
+    case 219: return '0';  // full block
+    default: return 0;
+  }
+}
+
+char AsciiOfCp437(uint8_t c) {
+  // 0 to 31 are glyphs on the screen (a face, a heart, the arrows ...).
+  static constexpr char kGlyphs[] = " @@hdcs**oomfnn*><|!PS_|^v><L-^v";
+  if (c < 32) return kGlyphs[c];
+  if (c == 127) return '^';
+  if (c < 128) return static_cast<char>(c);
+  // 128 to 175: letters with accents, currency, punctuation.
+  static constexpr char kLatin[] =
+      "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"  // 128-159
+      "aiounNao?++24!<>";                 // 160-175
+  if (c <= 175) return kLatin[c - 128];
+  if (c <= 178 || c == 219 || (c >= 220 && c <= 223)) return '#';  // shades and blocks
+  switch (LineDrawingOfCp437(c)) {
+    case 'x': return '|';
+    case 'q': return c == 205 ? '=' : '-';
+    case 0: break;
+    default: return '+';
+  }
+  // 224 to 255: Greek letters and mathematical signs.
+  static constexpr char kSigns[] = "aBGpSsutFOOd8fen=+><()/~o..vn2# ";
+  if (c >= 224) return kSigns[c - 224];
+  return '?';
 }
 
 std::string DosAnsiSgr(uint8_t attr) {

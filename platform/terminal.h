@@ -33,6 +33,39 @@ namespace qz {
 std::unique_ptr<ScreenSink> MakeTerminalSink(ByteOutput& out, bool isTerminal, int columns = 0,
                                              int rows = 0);
 
+// How the characters of code page 437 above 127 reach a terminal whose
+// locale is not UTF-8: the frame's lines and corners through the terminal's
+// own line-drawing set when it has one (Enter and Exit, "smacs" and
+// "rmacs"; Enable, "enacs", sent once; Pairs, "acsc": the VT100 character
+// and the terminal's for it), every other character as its nearest ASCII.
+// No byte of 128 or more is written.
+struct LineDrawingSet {
+  std::string Enter, Exit, Enable, Pairs;
+};
+
+struct TerminalOptions {
+  int Columns = 0, Rows = 0;  // 0: asked of the output
+  bool Utf8 = true;
+  LineDrawingSet LineDrawing;  // with Utf8 false
+  // A full-screen program: on a terminal smaller than 80 x 24 the screen is
+  // not drawn; the terminal shows "needs 80x25, have WxH" until it grows
+  // (Invalidate, on the resize, draws it all again). 80 x 24 shows rows 1 to
+  // 24.
+  bool WholeScreen = false;
+};
+std::unique_ptr<ScreenSink> MakeTerminalSink(ByteOutput& out, bool isTerminal,
+                                             const TerminalOptions& options);
+
+// The nearest ASCII of a code page 437 character (itself below 128): letters
+// without their accents, '+', '-', '=', '|' for the frames, '#' for blocks.
+char AsciiOfCp437(uint8_t c);
+// UTF-8 text (QZVIEW's plain pages) for a terminal whose locale is not
+// UTF-8: each character as the nearest ASCII of its code page 437 byte.
+std::string AsciiOfUtf8(std::string_view utf8);
+// The VT100 line-drawing character for a frame character of code page 437
+// ('l' for a top-left corner, 'q' for a horizontal line ...); 0 for others.
+char LineDrawingOfCp437(uint8_t c);
+
 // The escape sequence that sets a PC text attribute on an ANSI.SYS screen,
 // as a board's ANSI bulletins use it: "\x1b[0;1;33;44m" for yellow on blue
 // (a bright colour as bold, blink as 5).

@@ -10,6 +10,7 @@
 
 #include "platform/command_line.h"
 #include "platform/platform.h"
+#include "platform/terminal.h"
 #include "view/qzview.h"
 #include "view/read_only_files.h"
 
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
   std::optional<qz::RunEnd> ended;
   try {
     if (browse) {
-      qz::RealPlatform real(false);
+      qz::RealPlatform real(false, /*wholeScreen=*/true);
       qz::Platform& rp = real.Get();
       qz::ReadOnlyFiles readOnly(rp.files);
       qz::Platform p{readOnly, rp.clock, rp.random, rp.screen, rp.keys};
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
       status = qz::kViewStatusBadUse;
     }
   }
+  if (!browse && !qz::OutputTakesUtf8()) out = qz::AsciiOfUtf8(out);
   if (ended && ended->Kind == qz::EndKind::Signalled) {
     // Stopped: what the output takes at once, never a wait (a terminal held
     // with Ctrl-S).

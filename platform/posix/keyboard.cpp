@@ -25,14 +25,21 @@ constexpr int kEscapeWaitMs = 50;
 
 class FdKeyboard : public Keyboard {
  public:
-  FdKeyboard(int fd, std::function<void()> onResize) : fd_(fd), onResize_(std::move(onResize)) {}
+  FdKeyboard(int fd, std::function<void()> onResize, std::function<bool()> holdKeys)
+      : fd_(fd), onResize_(std::move(onResize)), holdKeys_(std::move(holdKeys)) {}
 
   uint8_t ReadKey() override {
     for (;;) {
-      if (auto k = decoder_.Next()) return *k;
+      const bool hold = holdKeys_ && !ended_ && holdKeys_();
+      if (!hold) {
+        if (auto k = decoder_.Next()) return *k;
+      }
       if (ended_) RaiseInputEnded("keyboard input ended");
       CheckForStopSignal();
-      if (TakeResizeNote() && onResize_) onResize_();
+      if (TakeResizeNote() && onResize_) {
+        onResize_();
+        continue;  // the window may show the screen now: held keys go first
+      }
       bool escapeWait = decoder_.WantsMore();
       pollfd pfd{fd_, POLLIN, 0};
       int ready = poll(&pfd, 1, escapeWait ? kEscapeWaitMs : -1);
@@ -67,14 +74,16 @@ class FdKeyboard : public Keyboard {
 
   int fd_;
   std::function<void()> onResize_;
+  std::function<bool()> holdKeys_;
   KeyDecoder decoder_;
   bool ended_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<Keyboard> MakeTerminalKeyboard(int fd, std::function<void()> onResize) {
-  return std::make_unique<FdKeyboard>(fd, std::move(onResize));
+std::unique_ptr<Keyboard> MakeTerminalKeyboard(int fd, std::function<void()> onResize,
+                                               std::function<bool()> holdKeys) {
+  return std::make_unique<FdKeyboard>(fd, std::move(onResize), std::move(holdKeys));
 }
 
 }  // namespace qz

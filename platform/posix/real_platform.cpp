@@ -7,6 +7,7 @@
 
 #include "platform/command_line.h"
 #include "platform/platform.h"
+#include "platform/posix/terminal_caps.h"
 #include "platform/posix/terminal_io.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
@@ -24,7 +25,14 @@ struct RealPlatform::Parts {
   std::unique_ptr<Keyboard> keys;
 };
 
-bool OutputIsTerminal() { return isatty(1) == 1; }
+bool OutputIsTerminal() { return isatty(1) == 1 && DescribeTerminal().ScreenMissing().empty(); }
+
+bool OutputTakesUtf8() { return isatty(1) != 1 || DescribeTerminal().Utf8; }
+
+std::string ScreenMissingOnOutput() {
+  if (isatty(1) != 1) return {};
+  return DescribeTerminal().ScreenMissing();
+}
 
 bool InputIsTerminal() { return isatty(0) == 1; }
 
@@ -35,10 +43,14 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }
 
-RealPlatform::RealPlatform(bool ignoreInterruptKeys) : parts_(std::make_unique<Parts>()) {
+RealPlatform::RealPlatform(bool ignoreInterruptKeys, bool wholeScreen)
+    : parts_(std::make_unique<Parts>()) {
+  const bool tty = isatty(1) == 1;
+  const TerminalDescription term = tty ? DescribeTerminal() : TerminalDescription{};
+  const bool screenShown = tty && term.ScreenMissing().empty();
   SignalPolicy policy;
   policy.IgnoreInterruptKeys = ignoreInterruptKeys;
-  policy.NoteResizes = isatty(1) == 1;
+  policy.NoteResizes = screenShown;
   policy.OnFatalSignal = &RestoreTerminalNow;
   InstallSignalHandling(policy);
 
@@ -52,11 +64,18 @@ RealPlatform::RealPlatform(bool ignoreInterruptKeys) : parts_(std::make_unique<P
   p.clock = MakeSystemClock();
   p.random = MakeSystemRandom();
   p.out = MakeFdOutput(1);
-  p.sink = MakeTerminalSink(*p.out, isatty(1) == 1);
+  TerminalOptions options;
+  options.Utf8 = !tty || term.Utf8;
+  options.LineDrawing = {term.EnterLineDrawing, term.ExitLineDrawing, term.EnableLineDrawing,
+                         term.LineDrawingPairs};
+  options.WholeScreen = wholeScreen;
+  p.sink = MakeTerminalSink(*p.out, screenShown, options);
   p.screen.AttachSink(p.sink.get());
-  if (isatty(0) == 1) p.modes.emplace(0, 1);
+  if (isatty(0) == 1) p.modes.emplace(0, 1, screenShown);
   Screen* screen = &p.screen;
-  p.keys = MakeTerminalKeyboard(0, [screen] { screen->Redraw(); });
+  ScreenSink* sink = p.sink.get();
+  p.keys = MakeTerminalKeyboard(
+      0, [screen] { screen->Redraw(); }, [sink] { return !sink->Showing(); });
   platform_ =
       std::make_unique<Platform>(Platform{*p.files, *p.clock, *p.random, p.screen, *p.keys});
 }

@@ -101,9 +101,9 @@ void WriteStandardStream(int stream, std::string_view text) {
   WriteQuietly(stream == 2 ? 2 : 1, text);
 }
 
-TerminalModes::TerminalModes(int inFd, int outFd) {
+TerminalModes::TerminalModes(int inFd, int outFd, bool drawsScreen) {
   gOutFd = outFd;
-  gOutIsTerminal = isatty(outFd) ? 1 : 0;
+  gOutIsTerminal = drawsScreen && isatty(outFd) ? 1 : 0;
   termios modes{};
   if (isatty(inFd) && tcgetattr(inFd, &modes) == 0) {
     gSavedModes = modes;

@@ -109,7 +109,8 @@ struct SpawnOptions {
   // with standard output.
   fs::path errLog{};
   // Variables ("NAME=value") set in the child's environment beside this
-  // process's own.
+  // process's own. On POSIX with Input::Pty, TERM=xterm and LC_ALL=C.UTF-8
+  // unless given here.
   std::vector<std::string> env{};
 #ifndef _WIN32
   // The program's clocks run this many times as fast (libfaketime's rate,
@@ -117,6 +118,8 @@ struct SpawnOptions {
   // a run whose pauses the test does not measure. 1 for the real pace.
   unsigned clockSpeed = 1;
 #endif
+  // The size of the terminal of Input::Pty (POSIX) when the program starts.
+  int terminalColumns = 80, terminalRows = 25;
 };
 
 // How a child ended.

@@ -244,7 +244,21 @@ class Child {
 
 // Starts argv[0] with the arguments. Only async-signal-safe calls run in the
 // child between fork and exec.
-inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const SpawnOptions& opt) {
+inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv,
+                                    const SpawnOptions& given) {
+  // On a terminal the programs go by TERM and the locale: an xterm in UTF-8
+  // unless the test says otherwise, whatever this process's own are.
+  SpawnOptions terminal = given;
+  if (given.input == Input::Pty) {
+    auto set = [&](const char* name) {
+      for (const std::string& v : given.env)
+        if (v.starts_with(std::string(name) + "=")) return true;
+      return false;
+    };
+    if (!set("TERM")) terminal.env.push_back("TERM=xterm");
+    if (!set("LC_ALL")) terminal.env.push_back("LC_ALL=C.UTF-8");
+  }
+  const SpawnOptions& opt = terminal;
   auto c = std::make_unique<Child>();
   c->log_ = opt.log;
   std::vector<std::string> args = argv;
@@ -317,8 +331,8 @@ inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const 
     t.c_lflag |= ICANON | ECHO | ISIG;
     ::tcsetattr(c->slaveFd_, TCSANOW, &t);
     winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
+    ws.ws_row = static_cast<unsigned short>(opt.terminalRows);
+    ws.ws_col = static_cast<unsigned short>(opt.terminalColumns);
     ::ioctl(master, TIOCSWINSZ, &ws);
   }
 

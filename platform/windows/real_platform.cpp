@@ -58,7 +58,14 @@ struct RealPlatform::Parts {
   std::unique_ptr<Keyboard> keys;
 };
 
-RealPlatform::RealPlatform(bool ignoreInterruptKeys) : parts_(std::make_unique<Parts>()) {
+std::string ScreenMissingOnOutput() { return {}; }
+bool OutputTakesUtf8() {
+  return true;
+}  // the console is set to UTF-8  // a console always places the cursor
+
+RealPlatform::RealPlatform(bool ignoreInterruptKeys, bool wholeScreen)
+    : parts_(std::make_unique<Parts>()) {
+  (void)wholeScreen;  // a console window has its screen buffer of 80 x 25
   const bool console = win::IsConsole(STD_OUTPUT_HANDLE);
   SignalPolicy policy;
   policy.IgnoreInterruptKeys = ignoreInterruptKeys;
