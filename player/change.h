@@ -28,7 +28,7 @@ struct GameChange {
 
   void SetPlayer(uint32_t slot, const PlayerRecord& r);
   void SetCell(uint32_t cell, const PrisonCell& c);
-  bool Empty() const { return Writes.empty(); }
+  [[nodiscard]] bool Empty() const { return Writes.empty(); }
 };
 
 // The command's hold on the game, from before it reads the records it

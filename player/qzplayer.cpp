@@ -91,7 +91,8 @@ PlayerCommand ParsePlayerCommand(std::span<const std::string> args) {
       absentGiven = true;
       ++i;
     } else {
-      c.Error = "the option \"" + a + "\" is not one of " + word + "'s";
+      c.Error = "the option \"" + a + "\" is not one of ";
+      c.Error += word + "'s";
       return c;
     }
   }
@@ -190,7 +191,7 @@ bool IsPasswordCharacter(char c) { return c >= 32 && c <= 126; }
 
 std::string AskAtTerminal(Platform& p, const PlayerSlot& who) {
   p.screen.Write("New password for " + who.Record.Name.Text() + ": ");
-  const std::string first = ReadLineHidden(p, kPasswordLineMax);
+  std::string first = ReadLineHidden(p, kPasswordLineMax);
   p.screen.WriteLn();
   p.screen.Write("Type it again: ");
   const std::string second = ReadLineHidden(p, kPasswordLineMax);

@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::string_view kManifestTitle = "Krathmor snapshot";
 constexpr std::string_view kDefaultMaps = "ZAVERUS";
-constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kChunk = size_t{64} * 1024;
 
 // The data files, in the order of their name table.
 constexpr std::array<std::string_view, 14> kDataFiles = {
