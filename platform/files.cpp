@@ -114,6 +114,11 @@ FileReplacement::FileReplacement(Files& files, std::string_view target, uint32_t
       target_(target),
       temp_(tempName.empty() ? TempNameFor(target) : std::string(tempName)),
       perms_(perms) {
+  // Through a symbolic link: prepared beside the file it leads to.
+  if (std::string through = files_.WrittenThrough(target_); through != target_) {
+    target_ = std::move(through);
+    temp_ = TempNameFor(target_);
+  }
   // Only a file the program could have overwritten in place is replaced.
   files_.RequireWritable(target_);
   // A temporary file left by a run that crashed is simply overwritten.

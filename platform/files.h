@@ -118,6 +118,12 @@ class Files {
   // memory has no permissions and need not override it.
   virtual void RequireWritable(std::string_view name) { (void)name; }
 
+  // Where a whole new content of `name` is put: `name` itself, or, when it is
+  // a symbolic link, the file the link leads to (its path), so that a
+  // replacement is prepared beside that file and renamed over it, and the
+  // link stays and leads to the new content.
+  virtual std::string WrittenThrough(std::string_view name) { return std::string(name); }
+
   // Whether the user this program runs as may open an existing `name` for
   // reading, and with `write` for writing too, by its rights alone: nothing
   // is opened, nothing created. Empty when it may; otherwise the system's

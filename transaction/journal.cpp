@@ -55,17 +55,26 @@ std::span<const uint8_t> AsBytes(std::string_view s) {
 // file's owner and mode and renames it over the name. A failure removes the
 // temporary file (the journal still holds the content).
 void Replace(Files& files, const JournalChange& c) {
-  const std::string temp = ReplacementTempName(c.Name);
-  files.RequireWritable(c.Name);
+  // Through a symbolic link: prepared beside the file it leads to, renamed
+  // over that file, and its directory flushed; the link stays.
+  const std::string at = files.WrittenThrough(c.Name);
+  std::string temp = ReplacementTempName(c.Name);
+  if (at != c.Name) {
+    const size_t slash = at.rfind('/') + 1;
+    const size_t dot = at.find('.', slash);
+    temp = at.substr(0, dot == std::string::npos ? at.size() : dot) + ".$$$";
+  }
+  files.RequireWritable(at);
   bool renamed = false;
   try {
     RecordFile file(files, temp, 1, OpenMode::CreateTruncate, c.Perms);
     if (!c.Data.empty()) files.Write(file.Handle(), 0, AsBytes(c.Data));
     file.Sync();
-    if (files.Exists(c.Name)) files.CarryOwnerAndMode(c.Name, temp, c.Perms);
+    if (files.Exists(at)) files.CarryOwnerAndMode(at, temp, c.Perms);
     file.Close();
-    files.Rename(temp, c.Name);
+    files.Rename(temp, at);
     renamed = true;
+    if (at != c.Name) files.SyncDirectory(at);
   } catch (const RunEnd&) {
     if (!renamed) {
       try {

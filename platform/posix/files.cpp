@@ -376,6 +376,17 @@ class PosixFiles final : public Files {
     ::close(fd);
   }
 
+  std::string WrittenThrough(std::string_view name) override {
+    const std::string path = Resolve(name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::string(name);
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return std::string(name);  // a link to nothing: replaced as a name
+    std::string target = real;
+    std::free(real);
+    return target;
+  }
+
   std::string AccessRefused(std::string_view name, bool write) override {
     CheckForStopSignal();
     const std::string path = Resolve(name);

@@ -40,6 +40,7 @@ class ForwardingFiles : public Files {
     return inner_.AccessRefused(name, write);
   }
   std::string CreateRefused(std::string_view name) override { return inner_.CreateRefused(name); }
+  std::string WrittenThrough(std::string_view name) override { return inner_.WrittenThrough(name); }
   std::optional<std::string> GroupCannotWrite(std::string_view name) override {
     return inner_.GroupCannotWrite(name);
   }

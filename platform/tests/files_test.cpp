@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -181,11 +183,39 @@ TEST_F(FilesTest, WhatIsNotARegularFileIsRefusedAtOnce) {
       const auto end = EndOf(operations[i]);
       ASSERT_TRUE(end);
       EXPECT_EQ(end->Code, kErrAccessDenied);
-      EXPECT_EQ(end->Detail, name);
+      // A replacement names the file a link leads to: the device itself.
+      EXPECT_TRUE(end->Detail == name || end->Detail == "/dev/null") << end->Detail;
       EXPECT_EQ(end->Reason, kNotRegularReason);
     }
   }
   EXPECT_FALSE(tp.Has("FRONTIER.$$$"));
+}
+
+// A game file that is a symbolic link to a file elsewhere: a whole new
+// content is prepared beside that file and renamed over it; the link stays,
+// leads to the new content, and the file keeps its mode.
+TEST_F(FilesTest, AReplacementGoesThroughASymbolicLink) {
+  TemporaryDirectory elsewhere("qz-link-target");
+  const std::string target = (elsewhere.Path() / "news.dat").string();
+  { std::ofstream(target) << "old"; }
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  ASSERT_EQ(::symlink(target.c_str(), tp.PathOf("FRONTIER.QZ").c_str()), 0);
+  FileReplacement r(files, "FRONTIER.QZ");
+  r.Write(0, Bytes("new content"));
+  r.Commit();
+  struct stat st {};
+  ASSERT_EQ(::lstat(tp.PathOf("FRONTIER.QZ").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+  EXPECT_EQ(tp.ReadFile("FRONTIER.QZ"), "new content");
+  EXPECT_EQ(ModeOf(target), 0640u);
+  std::vector<std::string> here;
+  for (const auto& e : std::filesystem::directory_iterator(tp.Dir()))
+    here.push_back(e.path().filename().string());
+  EXPECT_EQ(here, std::vector<std::string>{"FRONTIER.QZ"});
+  std::vector<std::string> there;
+  for (const auto& e : std::filesystem::directory_iterator(elsewhere.Path()))
+    there.push_back(e.path().filename().string());
+  EXPECT_EQ(there, std::vector<std::string>{"news.dat"});
 }
 
 TEST_F(FilesTest, LastWrittenTextGivesTheLocalTimeOfTheLastChange) {
