@@ -67,8 +67,11 @@ TEST_F(StaleLockTest, ARunAfterAKilledOneClearsTheLockAndSaysSo) {
   EXPECT_FALSE(fs::exists(game / "QZHOLDER.DAT"));
 }
 
-// Many nodes start at once on a lock a killed run left: one takes it over,
-// every other stops with halt 26 (the lock is the winner's by then).
+// Many nodes start at once on a lock a killed run left: exactly one takes it
+// over (the lock of the operating system decides). A node that starts after
+// the winner has ended (a loaded machine starts forty processes slowly) may
+// take the free lock afresh; every other stops with halt 26. That two
+// holders never run at once is the many-nodes test's watch.
 TEST_F(StaleLockTest, NodesRacingForAStaleLockNeverBothHoldIt) {
   ASSERT_NE(KillARunHoldingTheLock(), 0);
   constexpr int kNodes = 40;
@@ -76,22 +79,21 @@ TEST_F(StaleLockTest, NodesRacingForAStaleLockNeverBothHoldIt) {
   for (int i = 0; i < kNodes; ++i)
     nodes.push_back(
         Spawn({Program("MAINTQZ")}, {game, root.Path() / ("node" + std::to_string(i) + ".log")}));
-  int complete = 0, refused = 0;
+  int cleared = 0, refused = 0;
+  size_t complete = 0;
   for (auto& n : nodes) {
     const Outcome o = n->Finish(milliseconds(90000));
     ASSERT_TRUE(o.finished);
     if (o.status == 0) {
       ++complete;
-      EXPECT_TRUE(Contains(o.output, "Cleared the lock left by MAINTQZ")) << o.output;
+      if (Contains(o.output, "Cleared the lock left by MAINTQZ")) ++cleared;
     } else {
       EXPECT_EQ(o.status, 26) << o.output;
       ++refused;
     }
   }
-  // The nodes all start while the winner's run (seconds of typed headings)
-  // holds the game: exactly one completes.
-  EXPECT_EQ(complete, 1);
-  EXPECT_EQ(refused, kNodes - 1);
+  EXPECT_EQ(cleared, 1);
+  EXPECT_EQ(complete + static_cast<size_t>(refused), static_cast<size_t>(kNodes));
   EXPECT_FALSE(fs::exists(game / "QZNODE.DAT"));
   EXPECT_FALSE(fs::exists(game / "QZHOLDER.DAT"));
 }
