@@ -130,6 +130,9 @@ class FlushOrderTest : public ::testing::Test {
     full.insert(full.end(), argv.begin(), argv.end());
     SpawnOptions opt{game_, root_.Path() / "run.log", keys.empty() ? Input::DevNull : Input::Pipe};
     opt.clockSpeed = 100;  // its pauses are not what this test measures
+    // LeakSanitizer cannot run under ptrace: in a sanitized build the traced
+    // program would end with its fatal error instead of its own status.
+    opt.env.push_back("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0");
     auto child = Spawn(full, opt);
     child->Send(keys);
     child->CloseInput();
