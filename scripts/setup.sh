@@ -25,6 +25,9 @@ have_cmd groff || need+=(groff-base)
 # whose screenshots the test decodes with zlib.
 [ -x /usr/bin/chromium ] || need+=(chromium)
 have_pkg zlib1g-dev || need+=(zlib1g-dev)
+# The real file layer's flushes are checked from outside, under strace
+# (tests/flush_order_test.cpp).
+have_cmd strace || need+=(strace)
 # The logrotate example is checked with logrotate itself.
 have_cmd logrotate || need+=(logrotate)
 if [ "${QZ_WITH_PACKAGE:-0}" = 1 ]; then
