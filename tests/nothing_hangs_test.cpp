@@ -173,9 +173,18 @@ TEST_F(NothingHangsTest, AProgramWaitingOnAStoppedTerminalEndsAtAStopSignal) {
     auto child = Spawn(argv, opt);
     ASSERT_TRUE(child->Started());
     child->Send("\x13");  // Ctrl-S, before the program has written much
-    // The sign: the program sits in a write the terminal does not take.
-    ASSERT_TRUE(WaitFor([&] { return BlockedIn(child->Pid()) == SYS_write || child->Poll(); },
-                        milliseconds(10000)));
+    // The sign: the program sits in a write the terminal does not take. A
+    // program that drew its whole screen before the Ctrl-S took hold waits
+    // for a key instead; a resize makes it draw the screen again, into the
+    // stopped terminal.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          const long call = BlockedIn(child->Pid());
+          if (call == SYS_write || child->Poll()) return true;
+          if (call == SYS_poll || call == SYS_read) ::kill(child->Pid(), SIGWINCH);
+          return false;
+        },
+        milliseconds(10000)));
     ASSERT_FALSE(child->Poll()) << "ended before it was held";
     child->Signal(c.signal);
     const Outcome o = child->Finish(milliseconds(10000));
