@@ -21,6 +21,7 @@
 #include "gamedata/game_records.h"
 #include "gamedata/player_record.h"
 #include "gamedata/world_records.h"
+#include "snapshot/snapshot.h"
 
 namespace {
 
@@ -141,8 +142,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QZ_FUZZ_CHECK(after.count("NUKEM.QZ") &&
                     after.at("NUKEM.QZ").size() == size_t{qz::kNukemRecords} * qz::kNukemSlotSize,
                 "NUKEM.QZ is not a whole new file, " + what);
-  QZ_FUZZ_CHECK(after.size() == 4,
-                "a file was left behind (" + std::to_string(after.size()) + " files), " + what);
+  // Beside the four files of the game, only the snapshot of the game as the
+  // run found it.
+  size_t gameFiles = 0;
+  for (const auto& [name, bytes] : after)
+    if (!name.starts_with(std::string(qz::kSnapshotFolder) + "/")) ++gameFiles;
+  QZ_FUZZ_CHECK(gameFiles == 4,
+                "a file was left behind (" + std::to_string(gameFiles) + " files), " + what);
 
   // Run again: nothing to convert, a success that changes nothing.
   const bool again = Convert(env, end);

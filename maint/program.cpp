@@ -9,6 +9,9 @@ RunEnd RunMaintenanceToEnd(MaintRun& run) {
   // A day that did not end writes nothing; the player file is closed before
   // the report (quietly, when unwinding).
   if (run.Tx) run.Tx->Discard();
+  // A daily snapshot begun and not finished lets its copies go; its .part is
+  // removed by the next snapshot.
+  run.Snapshot.Abandon();
   run.Players.reset();
   // The game is written: another run may have it (the node lock, when held,
   // goes in the exit report).
