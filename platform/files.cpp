@@ -10,23 +10,6 @@ namespace qz {
 
 namespace {
 
-// A cleanup step of a destructor: never throws. A pending stop signal must
-// neither keep the cleanup from being done nor be lost: when the step is
-// refused because of one, it is done again (the note is now cleared) and the
-// note is put back, so the run still ends at its next safe point.
-template <typename F>
-void Quietly(F&& f) noexcept {
-  try {
-    f();
-  } catch (const RunEnd& end) {
-    if (end.Kind != EndKind::Signalled) return;
-    try {
-      f();
-    } catch (...) {}
-    NoteStopSignal(end.Code);
-  } catch (...) {}
-}
-
 std::string TempNameFor(std::string_view target) {
   size_t start = target.rfind('/');
   start = start == std::string_view::npos ? 0 : start + 1;

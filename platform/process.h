@@ -2,6 +2,8 @@
 // raise are portable (process.cpp); each backend installs its own handlers.
 #pragma once
 
+#include "platform/run_end.h"
+
 namespace qz {
 
 // The numbers of the stop signals, as the exit status reports them (128 +
@@ -38,6 +40,24 @@ void CheckForStopSignal();
 // Notes a stop signal as the handler does: for putting back a note that a
 // cleanup swallowed, and for tests.
 void NoteStopSignal(int signo) noexcept;
+
+// A cleanup step (of a destructor, or after a failure): never throws. A
+// pending stop signal must neither keep the cleanup from being done nor be
+// lost: when the step is refused because of one, it is done again (the note
+// is now cleared) and the note is put back, so the run still ends at its
+// next safe point.
+template <typename F>
+void Quietly(F&& f) noexcept {
+  try {
+    f();
+  } catch (const RunEnd& end) {
+    if (end.Kind != EndKind::Signalled) return;
+    try {
+      f();
+    } catch (...) {}
+    NoteStopSignal(end.Code);
+  } catch (...) {}
+}
 
 // True from the first stop signal on, also once its RunEnd has been raised:
 // the output to the terminal then never waits for a reader that does not

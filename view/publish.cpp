@@ -8,22 +8,6 @@ namespace qz {
 
 namespace {
 
-// A clean-up that must neither throw nor lose a stop signal: refused for a
-// pending one, it is done again (the note is cleared by then) and the note
-// is put back, so the run still ends at its next safe point.
-template <typename F>
-void Quietly(F&& f) noexcept {
-  try {
-    f();
-  } catch (const RunEnd& end) {
-    if (end.Kind != EndKind::Signalled) return;
-    try {
-      f();
-    } catch (...) {}
-    NoteStopSignal(end.Code);
-  } catch (...) {}
-}
-
 std::string Join(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }

@@ -298,9 +298,9 @@ inline std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv,
     }
     if (faked) {
       env.push_back("LD_PRELOAD=" + LibFaketime());
-      std::string spec = opt.fakeTime.empty() ? "+0" : "@" + opt.fakeTime;
-      if (opt.clockSpeed > 1) spec += " x" + std::to_string(opt.clockSpeed);
-      env.push_back("FAKETIME=" + spec);
+      std::string clock = opt.fakeTime.empty() ? "+0" : "@" + opt.fakeTime;
+      if (opt.clockSpeed > 1) clock += " x" + std::to_string(opt.clockSpeed);
+      env.push_back("FAKETIME=" + clock);
     }
     for (const std::string& v : opt.env) env.push_back(v);
     for (auto& v : env) cenv.push_back(v.data());
