@@ -45,8 +45,12 @@ if [ "$(id -u)" -eq 0 ]; then
            --inh-caps=+dac_read_search --ambient-caps=+dac_read_search)
 fi
 # No Mono and no Gecko (wine would offer to fetch them), no debug output.
+# Fontconfig's cache goes outside the build: fontconfig asks access() whether
+# a folder is writable, which does not use that right, so inside a 0700 clone
+# it finds none and says so on every program's standard error.
+cache_dir=${TMPDIR:-/tmp}/qz-wine-cache-$(id -u)
 wine_env=(/usr/bin/env "WINEPREFIX=$wine_dir/prefix" "HOME=$wine_dir" WINEDEBUG=-all
-          "WINEDLLOVERRIDES=mscoree,mshtml=")
+          "XDG_CACHE_HOME=$cache_dir" "WINEDLLOVERRIDES=mscoree,mshtml=")
 as_wine=("${as_user[@]}" "${wine_env[@]}")
 
 if [ "${1:-}" = --command ]; then
@@ -63,7 +67,8 @@ if [ $# -eq 0 ]; then
 fi
 
 mkdir -p "$wine_dir"
-[ ${#as_user[@]} -gt 0 ] && chown 65534:65534 "$wine_dir"
+mkdir -p "$cache_dir"
+[ ${#as_user[@]} -gt 0 ] && chown 65534:65534 "$wine_dir" "$cache_dir"
 
 now() { date +%s.%N; }
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
