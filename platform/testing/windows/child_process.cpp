@@ -248,10 +248,20 @@ std::unique_ptr<Child> Spawn(const std::vector<std::string>& argv, const SpawnOp
   // (under wine the input pipe of a child with one still took bytes after
   // the child had ended, and each start took longer).
   const DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS;
-  if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags,
-                        environment.empty() ? nullptr : environment.data(),
-                        dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, &pi))
-    return fail(::GetLastError(), "cannot start the program");
+  // A start can fail with ERROR_INTERNAL_ERROR when the new process dies
+  // while it is being set up, before any of the program runs (wine reports
+  // so when dozens start at once on a loaded machine); such a start is made
+  // again, a few times.
+  constexpr int kStarts = 5;
+  for (int start = 1;; ++start) {
+    if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags,
+                         environment.empty() ? nullptr : environment.data(),
+                         dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, &pi))
+      break;
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_INTERNAL_ERROR || start == kStarts)
+      return fail(error, "cannot start the program");
+  }
   ::CloseHandle(pi.hThread);
   c->process_ = pi.hProcess;
   c->pid_ = pi.dwProcessId;
