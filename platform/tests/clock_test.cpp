@@ -105,10 +105,18 @@ TEST(SystemClockTest, ReadsLocalTimeOfTheTimeZone) {
   auto clock = MakeSystemClock();
   ClockReading r;
   tm utc{};
+  // The seconds are read from the clock the system clock reads: time() may
+  // come from a coarser one that lags by a tick, and just after a second
+  // begins it still gives the last.
+  auto seconds = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec;
+  };
   for (int tries = 0; tries < 5; ++tries) {
-    const time_t before = time(nullptr);
+    const time_t before = seconds();
     r = clock->Now();
-    if (time(nullptr) == before) {
+    if (seconds() == before) {
       gmtime_r(&before, &utc);
       break;
     }
