@@ -10,11 +10,17 @@
 #include "convert/convert_game.h"
 #include "convert/testing/game996.h"
 #include "platform/testing/fault_injection.h"
+#include "platform/testing/temp_dir.h"
 
 namespace qz {
 namespace {
 
 using namespace testing996;
+
+// Hundreds of whole conversions, each replacement flushing its file and the
+// directory to disk: the game directories go to memory when the machine has a
+// tmpfs (on a busy disk the flushes took 17 to 50 s; in memory 1 s).
+const bool kDirectoriesInMemory = PutTemporaryDirectoriesInMemory();
 
 const char* const kTemporaryFiles[] = {"NEWBASE.QZ", "NEWUSER.QZ", "NEWFAME.QZ", "NUKEM.NEW"};
 
