@@ -5,17 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/program.h"
 #include "platform/testing/crash_files.h"
 #include "platform/testing/forwarding_files.h"
 #include "platform/testing/memory_files.h"
 #include "platform/testing/param_name.h"
+#include "platform/testing/temp_dir.h"
 #include "platform/testing/test_platform.h"
 #include "platform/text.h"
 #include "transaction/journal.h"
@@ -249,6 +255,53 @@ TEST(Transaction, AStopSignalAfterTheCommitPointWaitsForTheChangeToBeWritten) {
     EXPECT_EQ(end.Kind, EndKind::Signalled);
     EXPECT_EQ(end.Code, kSignalTerminate);
   }
+}
+
+// A game file that is a symbolic link to a file in another directory, given
+// a whole new content in a transaction: at the commit the new content is
+// prepared beside the file the link leads to and renamed over it, so the link
+// stays and leads to the new content, the file keeps its mode, and neither
+// directory keeps a temporary file (nor the game's the journal).
+TEST(Transaction, AReplacementAtTheCommitGoesThroughASymbolicLink) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links to game files are a POSIX board's";
+#else
+  namespace fs = std::filesystem;
+  const auto names = [](const fs::path& dir) {
+    std::vector<std::string> here;
+    for (const auto& e : fs::directory_iterator(dir)) here.push_back(e.path().filename().string());
+    std::sort(here.begin(), here.end());
+    return here;
+  };
+  for (const bool relative : {false, true}) {
+    SCOPED_TRACE(relative ? "a relative link" : "an absolute link");
+    TemporaryDirectory root("qz-link");
+    const fs::path game = root.Path() / "game", elsewhere = root.Path() / "elsewhere";
+    fs::create_directory(game);
+    fs::create_directory(elsewhere);
+    const fs::path target = elsewhere / "news.dat";
+    { std::ofstream(target) << "old news\r\n"; }
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(relative ? fs::path("../elsewhere/news.dat") : target, game / "FRONTIER.QZ");
+
+    const std::unique_ptr<Files> files = MakeSystemFiles(game.string());
+    TransactionFiles tx(*files);
+    tx.Begin("a test");
+    WriteAt(tx, "FRONTIER.$$$", 0, "new log\r\n", OpenMode::CreateTruncate);
+    tx.Rename("FRONTIER.$$$", "FRONTIER.QZ");
+    tx.Commit();
+
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(game / "FRONTIER.QZ")))
+        << "the link was replaced by a file";
+    EXPECT_EQ(fs::read_symlink(game / "FRONTIER.QZ"),
+              relative ? fs::path("../elsewhere/news.dat") : target);
+    EXPECT_EQ(ReadAll(*files, "FRONTIER.QZ"), "new log\r\n");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(names(game), std::vector<std::string>{"FRONTIER.QZ"});
+    EXPECT_EQ(names(elsewhere), std::vector<std::string>{"news.dat"});
+  }
+#endif
 }
 
 // ------------------------------------------------------------- the journal
