@@ -108,7 +108,8 @@ for p in $programs; do
   [ -z "$(ls -A "$empty")" ] || fail "$p --version left files in the current directory: $(ls -A "$empty")"
 done
 
-# 4. man finds every page by its name and section, and renders it without a warning.
+# 4. man finds every page by its name and section, and renders it without a
+# warning, and at 80 columns within 80 columns.
 man_root="$prefix/share/man"
 for f in "$man_root"/man*/*; do
   page=${f##*/}
@@ -124,6 +125,11 @@ for f in "$man_root"/man*/*; do
     # a command so broken cannot be copied.
     if grep -q $'\xe2\x80\x90$' "$work/page"; then
       fail "$page at width $width breaks words with a hyphen: $(grep $'\xe2\x80\x90$' "$work/page" | head -n 3 | tr -s ' ')"
+    fi
+    # At 80 columns no rendered line is wider: man cannot wrap a literal
+    # block or a table, and a terminal would fold or cut what is wider.
+    if [ "$width" = 80 ] && LC_ALL=C.UTF-8 grep -qE '^.{81,}' "$work/page"; then
+      fail "$page at width 80 has lines wider than 80 columns: $(LC_ALL=C.UTF-8 grep -E '^.{81,}' "$work/page" | head -n 3 | tr -s ' ')"
     fi
     if [ -s "$work/warnings" ]; then
       fail "man --warnings -l $page at width $width warns:"
