@@ -43,12 +43,13 @@ fi
 
 # The Windows build: the MinGW-w64 cross compiler (the -posix variant, which
 # has std::thread and std::mutex), wine to run its programs and tests, and
-# zip for the package scripts/build-windows.sh makes.
+# zip and unzip for the package scripts/build-windows.sh makes and checks.
 if [ "${QZ_WITH_WINDOWS:-0}" = 1 ]; then
   have_cmd x86_64-w64-mingw32-g++-posix || need+=(g++-mingw-w64-x86-64-posix)
   have_pkg wine || need+=(wine)
   have_pkg wine64 || need+=(wine64)
   have_cmd zip || need+=(zip)
+  have_cmd unzip || need+=(unzip)
   [ -d /usr/src/googletest ] || need+=(googletest)
 fi
 

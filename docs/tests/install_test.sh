@@ -211,34 +211,7 @@ done
 # relative link to its file or folder, an anchor to a heading of the document
 # it names; and every place under /usr/share/doc/krathmor2-sysop/ that a
 # document or a page names is there.
-slug() {  # the anchor of a heading, as GitHub makes it
-  tr '[:upper:]' '[:lower:]' | sed -e 's/[^a-z0-9 _-]//g' -e 's/ /-/g'
-}
-for text in $(cd "$doc" && find . -name '*.md' | sed 's#^\./##' | sort); do
-  links=$(grep -oE '\]\([^) ]+\)' "$doc/$text" | sed -e 's/^](//' -e 's/)$//')
-  for link in $links; do
-    case "$link" in http://* | https://* | mailto:*) continue ;; esac
-    target=${link%%#*}
-    anchor=""
-    [[ "$link" == *"#"* ]] && anchor=${link#*#}
-    if [ -n "$target" ]; then
-      resolved="$(dirname "$doc/$text")/$target"
-    else
-      resolved="$doc/$text"
-    fi
-    if [ ! -e "$resolved" ]; then
-      fail "$text: the link ($link) resolves to nothing in the installed tree"
-      continue
-    fi
-    if [ -n "$anchor" ]; then
-      if [ -f "$resolved" ] && grep -E '^#+ ' "$resolved" | sed -E 's/^#+ //' | slug | grep -qxF -- "$anchor"; then
-        :
-      else
-        fail "$text: the link ($link) names no heading of ${target:-itself}"
-      fi
-    fi
-  done
-done
+bash "$source/scripts/check-doc-links.sh" "$doc" "the installed tree" || fail "a link of an installed document does not resolve (above)"
 for f in "$doc"/README.md "$doc"/docs/*.md "$man_root"/man*/*; do
   case "$f" in *.md) cat "$f" ;; *) MANWIDTH=200 man -l "$f" 2>/dev/null ;; esac |
     grep -oE '/usr/share/doc/krathmor2-sysop/[A-Za-z0-9._/-]*' | sed 's/[.,]*$//' | sort -u >"$work/places"
