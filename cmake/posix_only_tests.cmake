@@ -2,7 +2,7 @@
 # each. A test file of which only some cases are POSIX by nature keeps those
 # cases behind `#ifndef _WIN32` instead (with a comment saying why), and runs
 # on both; the built programs run as child processes on both through
-# platform/testing/child_process.h.
+# testing/child_process.h.
 set(QZ_POSIX_ONLY_TESTS
   # Pseudo-terminals, signals, users and owners, mode bits, rlimits, old
   # modification times set by utimensat

@@ -33,7 +33,7 @@ function(qz_tests name)
   qz_drop_posix_only_tests(srcs)
   if(srcs)
     add_executable(${name} ${srcs})
-    target_link_libraries(${name} PRIVATE ${ARGN} qz_platform_testing GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARGN} qz_testing GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE QZ_BUILD_BIN="${CMAKE_BINARY_DIR}/bin"
                                                QZ_BUILD_TOOLS="${CMAKE_BINARY_DIR}/tools"
                                                QZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -7,6 +7,7 @@
 
 #include "fuzz/fuzz_env.h"
 #include "gamedata/config_file.h"
+#include "gamedata/dos_text.h"
 #include "maint/checked_reads.h"
 
 namespace {
@@ -16,7 +17,7 @@ using qz::fuzz::Hex;
 
 // Line n (from 1) of the file as a text reader sees it, cut to `keep`.
 std::string Line(const std::string& input, size_t n, size_t keep) {
-  const auto lines = qz::fuzz::TextLines(input);
+  const auto lines = qz::SplitDosText(input);
   return n <= lines.size() ? lines[n - 1].substr(0, keep) : std::string();
 }
 

@@ -46,27 +46,6 @@ std::string Hex(std::string_view bytes, size_t max) {
   return out;
 }
 
-std::vector<std::string> TextLines(std::string_view bytes) {
-  std::vector<std::string> lines;
-  std::string line;
-  bool open = false;  // a line has begun
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == 26) break;
-    if (c == '\n' || (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) {
-      if (c == '\r') ++i;
-      lines.push_back(line);
-      line.clear();
-      open = false;
-      continue;
-    }
-    line += c;
-    open = true;
-  }
-  if (open) lines.push_back(line);
-  return lines;
-}
-
 std::vector<int> TextTokens(std::string_view bytes) {
   std::vector<int> out;
   for (size_t i = 0; i < bytes.size(); ++i) {

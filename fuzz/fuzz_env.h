@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/testing/memory_files.h"
-#include "platform/testing/scripted.h"
-#include "platform/testing/temp_dir.h"
+#include "testing/memory_files.h"
+#include "testing/scripted.h"
+#include "testing/temp_dir.h"
 
 namespace qz::fuzz {
 
@@ -61,10 +61,6 @@ std::string Describe(const RunEnd& end);
 // Hex dump of a few bytes for messages.
 std::string Hex(std::string_view bytes, size_t max = 64);
 
-// The text model of a DOS text file: the lines a reader sees (up to a
-// Ctrl-Z; CR LF or a bare LF ends a line; a last line without a line end
-// counts).
-std::vector<std::string> TextLines(std::string_view bytes);
 // The same text as characters (0 to 255) and line ends (kLineEnd), up to a Ctrl-Z.
 inline constexpr int kLineEnd = 256;
 std::vector<int> TextTokens(std::string_view bytes);

@@ -16,7 +16,7 @@
 #include "gamedata/config_file.h"
 #include "gamedata/frontier_log.h"
 #include "gamedata/names.h"
-#include "platform/testing/fault_injection.h"
+#include "testing/fault_injection.h"
 
 namespace {
 

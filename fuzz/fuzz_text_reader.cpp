@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_env.h"
+#include "gamedata/dos_text.h"
 #include "gamedata/frontier_log.h"
 #include "gamedata/names.h"
 
@@ -109,7 +110,7 @@ void CheckReader(Env& env, const std::string& file, const uint8_t* script) {
 }
 
 void CheckFrontier(Env& env, const std::string& file) {
-  const std::vector<std::string> lines = qz::fuzz::TextLines(file);
+  const std::vector<std::string> lines = qz::SplitDosText(file);
   const auto n = static_cast<int64_t>(lines.size());
   env.Put(qz::kFrontierFile, file);
   const int16_t counted = qz::CountTextLines(env.P(), qz::kFrontierFile);
@@ -135,7 +136,7 @@ void CheckFrontier(Env& env, const std::string& file) {
       want += lines[static_cast<size_t>(i)].substr(0, 80) + "\r\n";
     QZ_FUZZ_CHECK(after == want,
                   "the cut log is " + Hex(after) + ", not " + Hex(want) + ", from " + Hex(file));
-    const auto cut = qz::fuzz::TextLines(after);
+    const auto cut = qz::SplitDosText(after);
     QZ_FUZZ_CHECK(cut.size() <= 100, "more than 100 lines after the cut");
     for (const auto& l : cut)
       QZ_FUZZ_CHECK(l.size() <= 80, "a line over 80 characters after the cut");

@@ -6,7 +6,8 @@
 #include <optional>
 #include <set>
 
-#include "maint/tests/maint_fixture.h"
+#include "gamedata/dos_text.h"
+#include "testing/maint_fixture.h"
 #include "tests/process_helpers.h"
 
 namespace qz::testing_maint {
@@ -97,27 +98,7 @@ void FirstNoticeInSlotOne(Game& g) {
   EXPECT_LE(next, 100);
 }
 
-// ---- the news log's trim, as a DOS reader sees the text.
-std::vector<std::string> DosLines(const std::string& bytes) {
-  const std::string text = bytes.substr(0, bytes.find('\x1a'));
-  std::vector<std::string> lines;
-  std::string line;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      lines.push_back(line);
-      line.clear();
-      ++i;
-    } else {
-      line += text[i];
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
+// ---- the news log's trim, as a DOS reader sees the text (SplitDosText).
 // The log the daily run must leave in front of the lines of its later steps.
 std::string ExpectedTrim(const std::string& oldLog) {
   std::string log = oldLog;
@@ -125,7 +106,7 @@ std::string ExpectedTrim(const std::string& oldLog) {
                         "  [\\/\\/\\/\\] For The Day Of Monday, March 5, 1990", " ",
                         "     Cutting Back The Frontier Log"})
     log += std::string(l) + "\r\n";
-  const auto lines = DosLines(log);
+  const auto lines = SplitDosText(log);
   if (lines.size() <= 100) return log;
   std::string kept;
   for (size_t i = lines.size() - 100; i < lines.size(); ++i)
@@ -147,8 +128,8 @@ std::function<void(Game&)> TrimmedRightly(const std::string& oldLog) {
     const std::string expected = ExpectedTrim(oldLog);
     EXPECT_EQ(log.substr(0, expected.size()), expected);
     EXPECT_TRUE(log.ends_with("  [/\\/\\/\\/] DAILY MAINTENANCE COMPLETE \r\n \r\n"));
-    if (DosLines(oldLog).size() + 5 > 100) {
-      for (const auto& line : DosLines(log)) EXPECT_LE(line.size(), 80u);
+    if (SplitDosText(oldLog).size() + 5 > 100) {
+      for (const auto& line : SplitDosText(log)) EXPECT_LE(line.size(), 80u);
       EXPECT_LT(log.size(), 20000u);
     }
   };

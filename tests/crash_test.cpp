@@ -31,7 +31,7 @@
 // memory on Windows.
 #include <gtest/gtest.h>
 
-#include "platform/testing/fault_injection.h"
+#include "testing/fault_injection.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -54,12 +54,12 @@
 #include "gamedata/world_records.h"
 #include "maint/driver.h"
 #include "maint/exit_report.h"
-#include "maint/tests/maint_fixture.h"
 #include "platform/keyboard.h"
-#include "platform/testing/crash_files.h"
-#include "platform/testing/temp_dir.h"
-#include "platform/testing/test_platform.h"
 #include "platform/text.h"
+#include "testing/crash_files.h"
+#include "testing/maint_fixture.h"
+#include "testing/temp_dir.h"
+#include "testing/test_platform.h"
 #include "tests/whole_run_support.h"
 #include "transaction/transaction.h"
 

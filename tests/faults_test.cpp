@@ -33,19 +33,20 @@
 #include "config/config_editor.h"
 #include "convert/convert_game.h"
 #include "convert/testing/game996.h"
+#include "gamedata/dos_text.h"
 #include "gamedata/game_records.h"
 #include "gamedata/names.h"
 #include "gamedata/player_record.h"
 #include "gamedata/world_records.h"
 #include "maint/driver.h"
 #include "maint/exit_report.h"
-#include "maint/tests/maint_fixture.h"
 #include "platform/keyboard.h"
-#include "platform/testing/fault_injection.h"
-#include "platform/testing/forwarding_files.h"
-#include "platform/testing/temp_dir.h"
-#include "platform/testing/test_platform.h"
 #include "platform/text.h"
+#include "testing/fault_injection.h"
+#include "testing/forwarding_files.h"
+#include "testing/maint_fixture.h"
+#include "testing/temp_dir.h"
+#include "testing/test_platform.h"
 #include "tests/whole_run_support.h"
 
 namespace qz {
@@ -244,18 +245,6 @@ std::string WholenessProblems(const DirState& now, const DirState& before) {
   if (log != now.end() && !log->second.empty() && !log->second.ends_with("\r\n"))
     out += " FRONTIER.QZ ends inside a line;";
   return out;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
 }
 
 uint8_t LastMaintDay(const DirState& s) {
@@ -480,7 +469,7 @@ void FaultRuns::Exercise(const Case& c) {
                                 }))
             << name << " was not written";
       }
-      ASSERT_LE(Lines(news).size(), 130u) << "the trim did not cut the log";
+      ASSERT_LE(SplitDosText(news).size(), 130u) << "the trim did not cut the log";
       ASSERT_EQ(o.DiceLeft, 0u) << "the scripted dice were not all drawn";
     }
   }
@@ -684,8 +673,8 @@ void FaultRuns::Exercise(const Case& c) {
     EXPECT_EQ(WholenessProblems(repaired, beforeRerun), "") << where;
     if (sc.Prog == Program::Maint) {
       EXPECT_EQ(LastMaintDay(repaired), kToday) << where;
-      const auto oldLines = Lines(beforeRerun.at(std::string(kFrontierFile)));
-      const auto newLines = Lines(repaired.at(std::string(kFrontierFile)));
+      const auto oldLines = SplitDosText(beforeRerun.at(std::string(kFrontierFile)));
+      const auto newLines = SplitDosText(repaired.at(std::string(kFrontierFile)));
       const auto banners = [](const std::vector<std::string>& l) {
         return std::count(l.begin(), l.end(), kBannerLine);
       };

@@ -8,7 +8,7 @@
 #include <optional>
 #include <random>
 
-#include "platform/testing/file_times.h"
+#include "testing/file_times.h"
 #include "tests/process_helpers.h"
 
 namespace qz::proc {

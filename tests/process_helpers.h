@@ -1,5 +1,5 @@
 // Running the built programs from tests: the child process runner of the
-// testing library (platform/testing/child_process.h) with where the programs
+// testing library (testing/child_process.h) with where the programs
 // are built and what their runs share.
 #pragma once
 
@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/testing/child_process.h"
-#include "platform/testing/temp_dir.h"
+#include "gamedata/dos_text.h"
+#include "testing/child_process.h"
+#include "testing/temp_dir.h"
 
 namespace qz::proc {
 
@@ -39,14 +40,7 @@ inline bool MakeSampleGame(const fs::path& dir, int players = 8) {
 
 // QZCONFIG.DAT's text with line 9 (MultiNode) set.
 inline std::string ConfigWithMultiNode(const std::string& config, bool on) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < config.size()) {
-    size_t end = config.find("\r\n", at);
-    if (end == std::string::npos) end = config.size();
-    lines.push_back(config.substr(at, end - at));
-    at = end + 2;
-  }
+  std::vector<std::string> lines = SplitDosText(config);
   if (lines.size() >= 9) lines[8] = on ? "Y" : "N";
   std::string out;
   for (const auto& l : lines) out += l + "\r\n";

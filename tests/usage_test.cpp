@@ -14,8 +14,8 @@
 #include "convert/convert_game.h"
 #include "maint/driver.h"
 #include "platform/command_line.h"
-#include "platform/testing/file_times.h"
 #include "player/qzplayer.h"
+#include "testing/file_times.h"
 #include "tests/process_helpers.h"
 #include "view/qzview.h"
 
@@ -99,12 +99,9 @@ TEST_F(UsageTest, UsageArgumentsPrintTheirTextAndTouchNothing) {
     const char* name;
     std::string_view usage;
   };
-  const Usage programs[] = {{"MAINTQZ", MaintqzUsage()},
-                            {"QZCONFIG", QzconfigUsage()},
-                            {"QZCONV", QzconvUsage()},
-                            {"QZPLAYER", QzplayerUsage()},
-                            {"QZVIEW", QzviewUsage()},
-                            {"QZBACKUP", QzbackupUsage()}};
+  const Usage programs[] = {{"MAINTQZ", MaintqzUsage()}, {"QZCONFIG", QzconfigUsage()},
+                            {"QZCONV", QzconvUsage()},   {"QZPLAYER", QzplayerUsage()},
+                            {"QZVIEW", QzviewUsage()},   {"QZBACKUP", QzbackupUsage()}};
   const FullSnapshot before = SnapWithTimes(game_);
   for (const Usage& prog : programs) {
     for (const char* arg : {"--help", "-h", "-?", "/?", "--version"}) {
@@ -123,12 +120,9 @@ TEST_F(UsageTest, UsageArgumentsPrintTheirTextAndTouchNothing) {
 }
 
 TEST_F(UsageTest, EachUsageTextNamesItsProgramAndItsExitStatuses) {
-  const std::pair<std::string_view, std::string_view> texts[] = {{"MAINTQZ", MaintqzUsage()},
-                                                                 {"QZCONFIG", QzconfigUsage()},
-                                                                 {"QZCONV", QzconvUsage()},
-                                                                 {"QZPLAYER", QzplayerUsage()},
-                                                                 {"QZVIEW", QzviewUsage()},
-                                                                 {"QZBACKUP", QzbackupUsage()}};
+  const std::pair<std::string_view, std::string_view> texts[] = {
+      {"MAINTQZ", MaintqzUsage()},   {"QZCONFIG", QzconfigUsage()}, {"QZCONV", QzconvUsage()},
+      {"QZPLAYER", QzplayerUsage()}, {"QZVIEW", QzviewUsage()},     {"QZBACKUP", QzbackupUsage()}};
   for (const auto& [name, text] : texts) {
     SCOPED_TRACE(std::string(name));
     EXPECT_TRUE(text.starts_with("Usage: " + std::string(name)));

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "gamedata/config_file.h"
+#include "gamedata/dos_text.h"
 #include "gamedata/game_records.h"
 #include "gamedata/names.h"
 #include "halts/halts.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr uint64_t kConfigLimit = uint64_t{64} * 1024;
 constexpr uint64_t kFrontierLimit = uint64_t{8} * 1024 * 1024;
 constexpr size_t kLineKeep = 255;  // characters of a text line kept for showing
-constexpr uint8_t kCtrlZ = 26;
 
 // Closes the handle however the read ends.
 class OpenedForReading {
@@ -85,32 +85,6 @@ FileRead ReadFileOnce(Platform& p, std::string_view name, uint64_t limit) {
   return f;
 }
 
-std::vector<std::string> SplitDosText(const std::vector<uint8_t>& bytes,
-                                      std::optional<size_t>* ctrlZAt) {
-  std::vector<std::string> lines;
-  std::string line;
-  bool open = false;  // characters since the last line end
-  size_t i = 0;
-  for (; i < bytes.size(); ++i) {
-    const uint8_t c = bytes[i];
-    if (c == kCtrlZ) {
-      if (ctrlZAt) *ctrlZAt = i;
-      break;
-    }
-    if (c == '\n' || (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) {
-      if (c == '\r') ++i;
-      lines.push_back(std::move(line));
-      line.clear();
-      open = false;
-      continue;
-    }
-    if (line.size() < kLineKeep) line.push_back(static_cast<char>(c));
-    open = true;
-  }
-  if (open) lines.push_back(std::move(line));
-  return lines;
-}
-
 std::vector<const PlayerSlot*> GameState::Players() const {
   std::vector<const PlayerSlot*> out;
   for (const PlayerSlot& s : Slots)
@@ -136,7 +110,7 @@ GameState LoadGame(Platform& p) {
 
   // The configuration: its lines, and how the maintenance program would take it.
   g.ConfigFile = ReadFileOnce(p, kConfigFileName, kConfigLimit);
-  if (g.ConfigFile.Readable()) g.ConfigLines = SplitDosText(g.ConfigFile.Bytes);
+  if (g.ConfigFile.Readable()) g.ConfigLines = SplitDosText(g.ConfigFile.Bytes, kLineKeep);
   try {
     const MaintConfigReading reading = ReadMaintConfig(p);
     if (const uint16_t halt = HaltOfConfigReading(reading); halt != kHaltComplete)
@@ -194,7 +168,8 @@ GameState LoadGame(Platform& p) {
     g.GameOnlyFiles.push_back(ReadFileOnce(p, name, 0));
 
   g.FrontierFile = ReadFileOnce(p, kFrontierFile, kFrontierLimit);
-  if (g.FrontierFile.Readable()) g.NewsLines = SplitDosText(g.FrontierFile.Bytes, &g.NewsCtrlZAt);
+  if (g.FrontierFile.Readable())
+    g.NewsLines = SplitDosText(g.FrontierFile.Bytes, kLineKeep, &g.NewsCtrlZAt);
 
   for (int i = 1; i <= kPrisonMapIndex; ++i) {
     MapState& m = g.Maps[static_cast<size_t>(i - 1)];

@@ -44,11 +44,6 @@ struct FileRead {
 // error is kept in the result, never raised; a stop signal is raised.
 FileRead ReadFileOnce(Platform& p, std::string_view name, uint64_t limit);
 
-// A DOS text: CR LF or a bare LF ends a line, a last line without one counts,
-// a Ctrl-Z ends the text. Sets *ctrlZAt to its offset when one was met.
-std::vector<std::string> SplitDosText(const std::vector<uint8_t>& bytes,
-                                      std::optional<size_t>* ctrlZAt = nullptr);
-
 template <typename R>
 struct Numbered {
   uint32_t Number = 0;  // the record's number in its file

@@ -9,9 +9,9 @@
 
 #include "backup/qzbackup.h"
 #include "config/config_editor.h"
-#include "maint/tests/maint_fixture.h"
 #include "nodelock/node_lock.h"
-#include "platform/testing/crash_files.h"
+#include "testing/crash_files.h"
+#include "testing/maint_fixture.h"
 #include "transaction/journal.h"
 #include "transaction/transaction.h"
 

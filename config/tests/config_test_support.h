@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/config_editor.h"
-#include "platform/testing/test_platform.h"
+#include "testing/test_platform.h"
 
 namespace qz::testsupport {
 

@@ -5,8 +5,8 @@
 
 #include "config/tests/config_test_support.h"
 #include "console/toolkit.h"
-#include "platform/testing/fault_injection.h"
-#include "platform/testing/file_modes.h"
+#include "testing/fault_injection.h"
+#include "testing/file_modes.h"
 
 namespace qz {
 namespace {

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/testing/child_process.h"
-#include "platform/testing/temp_dir.h"
-#include "platform/testing/terminal_emulator.h"
+#include "testing/child_process.h"
+#include "testing/temp_dir.h"
+#include "testing/terminal_emulator.h"
 
 namespace {
 

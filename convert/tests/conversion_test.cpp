@@ -8,7 +8,7 @@
 #include "console/toolkit.h"
 #include "convert/convert_game.h"
 #include "convert/testing/game996.h"
-#include "platform/testing/file_modes.h"
+#include "testing/file_modes.h"
 
 namespace qz {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "convert/convert_game.h"
 #include "convert/testing/game996.h"
-#include "platform/testing/fault_injection.h"
-#include "platform/testing/temp_dir.h"
+#include "testing/fault_injection.h"
+#include "testing/temp_dir.h"
 
 namespace qz {
 namespace {

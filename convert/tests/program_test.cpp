@@ -5,7 +5,7 @@
 
 #include "convert/convert_game.h"
 #include "convert/testing/game996.h"
-#include "platform/testing/temp_dir.h"
+#include "testing/temp_dir.h"
 #include "tests/process_helpers.h"
 
 namespace qz {

@@ -21,7 +21,7 @@
 #include "halts/halts.h"
 #include "maint/exit_report.h"
 #include "platform/errors.h"
-#include "platform/testing/test_platform.h"
+#include "testing/test_platform.h"
 #include "transaction/transaction.h"
 
 namespace qz::docs {

@@ -15,7 +15,7 @@
 #include "gamedata/game_records.h"
 #include "gamedata/player_record.h"
 #include "platform/errors.h"
-#include "platform/testing/test_platform.h"
+#include "testing/test_platform.h"
 
 namespace qz {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "gamedata/tests/test_support.h"
-#include "platform/testing/file_modes.h"
-#include "platform/testing/test_platform.h"
+#include "testing/file_modes.h"
+#include "testing/test_platform.h"
 
 namespace qz {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gamedata/tests/test_support.h"
-#include "platform/testing/test_platform.h"
+#include "testing/test_platform.h"
 
 namespace qz {
 namespace {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/testing/file_modes.h"
-#include "platform/testing/forwarding_files.h"
-#include "platform/testing/test_platform.h"
+#include "testing/file_modes.h"
+#include "testing/forwarding_files.h"
+#include "testing/test_platform.h"
 
 namespace qz {
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/run_end.h"
-#include "platform/testing/forwarding_files.h"
+#include "testing/forwarding_files.h"
 
 namespace qz::testing_support {
 

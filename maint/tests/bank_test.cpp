@@ -11,7 +11,7 @@
 #include "maint/inform.h"
 #include "maint/tests/player_file_run.h"
 #include "maint/world_steps.h"
-#include "platform/testing/param_name.h"
+#include "testing/param_name.h"
 
 namespace qz {
 namespace {

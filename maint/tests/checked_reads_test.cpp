@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/test_platform.h"
+#include "testing/test_platform.h"
 
 namespace qz {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "gamedata/names.h"
 #include "maint/driver.h"
-#include "maint/tests/maint_fixture.h"
+#include "testing/maint_fixture.h"
 
 namespace qz::testing_maint {
 namespace {

@@ -7,7 +7,7 @@
 #include "gamedata/player_record.h"
 #include "maint/tests/player_file_run.h"
 #include "maint/world_steps.h"
-#include "platform/testing/param_name.h"
+#include "testing/param_name.h"
 
 namespace qz {
 namespace {

@@ -24,7 +24,7 @@
 
 #include "maint/nukem.h"
 #include "platform/random.h"
-#include "platform/testing/test_platform.h"
+#include "testing/test_platform.h"
 
 namespace qz {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "platform/testing/forwarding_files.h"
-#include "platform/testing/test_platform.h"
+#include "testing/forwarding_files.h"
+#include "testing/test_platform.h"
 
 namespace qz {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "maint/inform.h"
-#include "maint/tests/maint_fixture.h"
-#include "platform/testing/param_name.h"
+#include "testing/maint_fixture.h"
+#include "testing/param_name.h"
 
 namespace qz {
 namespace {

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "maint/tests/maint_fixture.h"
 #include "maint/world_steps.h"
-#include "platform/testing/param_name.h"
+#include "testing/maint_fixture.h"
+#include "testing/param_name.h"
 
 namespace qz {
 namespace {

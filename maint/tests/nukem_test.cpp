@@ -8,8 +8,8 @@
 
 #include "maint/driver.h"
 #include "maint/nukem.h"
-#include "maint/tests/maint_fixture.h"
-#include "platform/testing/param_name.h"
+#include "testing/maint_fixture.h"
+#include "testing/param_name.h"
 
 namespace qz::testing_maint {
 namespace {

@@ -12,7 +12,7 @@
 #include "gamedata/player_record.h"
 #include "gamedata/world_records.h"
 #include "maint/run_state.h"
-#include "platform/testing/test_platform.h"
+#include "testing/test_platform.h"
 
 namespace qz::testing_maint {
 

@@ -10,9 +10,9 @@
 #include "gamedata/names.h"
 #include "gamedata/player_record.h"
 #include "maint/driver.h"
-#include "maint/tests/maint_fixture.h"
 #include "platform/program.h"
-#include "platform/testing/forwarding_files.h"
+#include "testing/forwarding_files.h"
+#include "testing/maint_fixture.h"
 #include "transaction/journal.h"
 
 namespace qz::testing_maint {

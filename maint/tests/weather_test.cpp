@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "maint/tests/maint_fixture.h"
 #include "maint/world_steps.h"
-#include "platform/testing/param_name.h"
+#include "testing/maint_fixture.h"
+#include "testing/param_name.h"
 
 namespace qz {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/process_identity.h"
-#include "platform/testing/param_name.h"
-#include "platform/testing/test_platform.h"
+#include "testing/param_name.h"
+#include "testing/test_platform.h"
 
 namespace qz {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/process.h"
-#include "platform/testing/test_platform.h"
+#include "testing/test_platform.h"
 
 namespace qz {
 namespace {

@@ -25,9 +25,9 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/testing/fault_injection.h"
-#include "platform/testing/param_name.h"
-#include "platform/testing/test_platform.h"
+#include "testing/fault_injection.h"
+#include "testing/param_name.h"
+#include "testing/test_platform.h"
 
 namespace qz {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/run_end.h"
-#include "platform/testing/test_platform.h"
+#include "testing/test_platform.h"
 
 namespace qz {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
-#include "platform/testing/test_platform.h"
+#include "testing/test_platform.h"
 
 // The hook a preloaded measuring library would define: here the test binary
 // defines it, so the real clock's calls can be seen.

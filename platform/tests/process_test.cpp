@@ -10,7 +10,7 @@
 
 #include "platform/process.h"
 #include "platform/run_end.h"
-#include "platform/testing/test_platform.h"
+#include "testing/test_platform.h"
 
 namespace qz {
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/random.h"
-#include "platform/testing/test_platform.h"
+#include "testing/test_platform.h"
 
 namespace qz {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/screen.h"
-#include "platform/testing/terminal_emulator.h"
+#include "testing/terminal_emulator.h"
 
 namespace qz {
 namespace {

@@ -5,10 +5,10 @@
 // else has changed.
 #include <gtest/gtest.h>
 
-#include "platform/testing/crash_files.h"
-#include "platform/testing/fault_injection.h"
-#include "platform/testing/temp_dir.h"
 #include "player/tests/player_fixture.h"
+#include "testing/crash_files.h"
+#include "testing/fault_injection.h"
+#include "testing/temp_dir.h"
 #include "transaction/transaction.h"
 
 namespace qz::testing_player {

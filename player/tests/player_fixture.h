@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "maint/tests/maint_fixture.h"
-#include "platform/testing/fault_injection.h"
 #include "player/qzplayer.h"
+#include "testing/fault_injection.h"
+#include "testing/maint_fixture.h"
 
 namespace qz::testing_player {
 

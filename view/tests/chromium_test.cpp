@@ -19,8 +19,8 @@
 #include <fstream>
 
 #include "console/toolkit.h"
-#include "platform/testing/child_process.h"
-#include "platform/testing/temp_dir.h"
+#include "testing/child_process.h"
+#include "testing/temp_dir.h"
 #include "view/html_site.h"
 #include "view/pages.h"
 #include "view/public_view.h"

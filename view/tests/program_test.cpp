@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/command_line.h"
-#include "platform/testing/child_process.h"
-#include "platform/testing/temp_dir.h"
+#include "testing/child_process.h"
+#include "testing/temp_dir.h"
 #include "view/tests/view_fixture.h"
 
 namespace qz::testing_view {

@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "platform/testing/file_modes.h"
-#include "platform/testing/forwarding_files.h"
+#include "testing/file_modes.h"
+#include "testing/forwarding_files.h"
 #include "view/tests/view_fixture.h"
 
 namespace qz::testing_view {

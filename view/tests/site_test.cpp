@@ -8,9 +8,9 @@
 #include <fstream>
 #include <regex>
 
-#include "platform/testing/child_process.h"
-#include "platform/testing/fault_injection.h"
-#include "platform/testing/temp_dir.h"
+#include "testing/child_process.h"
+#include "testing/fault_injection.h"
+#include "testing/temp_dir.h"
 #include "view/bulletin.h"
 #include "view/html_site.h"
 #include "view/public_view.h"

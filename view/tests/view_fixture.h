@@ -25,7 +25,7 @@
 #include "gamedata/names.h"
 #include "gamedata/player_record.h"
 #include "gamedata/world_records.h"
-#include "platform/testing/test_platform.h"
+#include "testing/test_platform.h"
 #include "view/check.h"
 #include "view/game_state.h"
 #include "view/qzview.h"

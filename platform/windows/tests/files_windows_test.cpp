@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
-#include "platform/testing/test_platform.h"
 #include "platform/windows/error_codes.h"
 #include "platform/windows/system_error.h"
+#include "testing/test_platform.h"
 
 namespace qz {
 namespace {

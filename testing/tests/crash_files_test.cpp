@@ -1,6 +1,6 @@
 // The crash simulator: what it keeps as durable, which disk images a power
 // cut leaves, and where the power goes.
-#include "platform/testing/crash_files.h"
+#include "testing/crash_files.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/test_platform.h"
+#include "testing/test_platform.h"
 
 namespace qz {
 namespace {

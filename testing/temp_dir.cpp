@@ -1,4 +1,4 @@
-#include "platform/testing/temp_dir.h"
+#include "testing/temp_dir.h"
 
 #ifndef _WIN32
 #include <unistd.h>

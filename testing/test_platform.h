@@ -2,7 +2,7 @@
 // virtual clock, scripted dice, the screen model and scripted keys; and a
 // child process for what a test may not do to itself. Test support: the
 // tests, the fuzz targets and the developer tools link it (the
-// qz_platform_testing library), the programs do not.
+// qz_testing library), the programs do not.
 #pragma once
 
 #include <functional>
@@ -13,9 +13,9 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/testing/memory_files.h"
-#include "platform/testing/scripted.h"
-#include "platform/testing/temp_dir.h"
+#include "testing/memory_files.h"
+#include "testing/scripted.h"
+#include "testing/temp_dir.h"
 
 namespace qz {
 

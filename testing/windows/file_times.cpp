@@ -2,7 +2,7 @@
 // handle opened.
 #include <windows.h>
 
-#include "platform/testing/file_times.h"
+#include "testing/file_times.h"
 
 namespace qz {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/testing/test_platform.h"
+#include "testing/test_platform.h"
 
 namespace qz {
 namespace {

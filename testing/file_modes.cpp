@@ -1,4 +1,4 @@
-#include "platform/testing/file_modes.h"
+#include "testing/file_modes.h"
 
 #include <sys/stat.h>
 

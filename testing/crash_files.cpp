@@ -1,4 +1,4 @@
-#include "platform/testing/crash_files.h"
+#include "testing/crash_files.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/testing/scripted.h"
+#include "testing/scripted.h"
 
 #include <chrono>
 #include <stdexcept>

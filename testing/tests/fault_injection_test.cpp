@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testing/fault_injection.h"
-#include "platform/testing/test_platform.h"
+#include "testing/fault_injection.h"
+#include "testing/test_platform.h"
 
 namespace qz {
 namespace {

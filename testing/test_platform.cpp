@@ -1,4 +1,4 @@
-#include "platform/testing/test_platform.h"
+#include "testing/test_platform.h"
 
 #ifndef _WIN32
 #include <fcntl.h>

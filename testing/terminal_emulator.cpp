@@ -1,4 +1,4 @@
-#include "platform/testing/terminal_emulator.h"
+#include "testing/terminal_emulator.h"
 
 #include <algorithm>
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testing/child_process.h"
-#include "platform/testing/temp_dir.h"
+#include "testing/child_process.h"
+#include "testing/temp_dir.h"
 
 namespace qz::proc {
 namespace {

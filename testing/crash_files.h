@@ -28,7 +28,7 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "platform/testing/forwarding_files.h"
+#include "testing/forwarding_files.h"
 
 namespace qz {
 

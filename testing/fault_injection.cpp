@@ -1,4 +1,4 @@
-#include "platform/testing/fault_injection.h"
+#include "testing/fault_injection.h"
 
 #include "platform/text.h"
 

@@ -15,6 +15,7 @@
 
 #include "gamedata/calendar.h"
 #include "gamedata/config_file.h"
+#include "gamedata/dos_text.h"
 #include "gamedata/game_records.h"
 #include "gamedata/map_level.h"
 #include "gamedata/names.h"
@@ -24,7 +25,7 @@
 #include "maint/driver.h"
 #include "maint/exit_report.h"
 #include "maint/run_state.h"
-#include "platform/testing/test_platform.h"
+#include "testing/test_platform.h"
 
 namespace qz::testing_maint {
 
@@ -200,16 +201,7 @@ class MaintFixture : public ::testing::Test {
 
   // ---- FRONTIER.QZ, as lines without their CR LF.
   std::vector<std::string> FrontierLines() const {
-    std::vector<std::string> lines;
-    const std::string text = tp.ReadFile(std::string(kFrontierFile));
-    size_t at = 0;
-    while (at < text.size()) {
-      size_t end = text.find("\r\n", at);
-      if (end == std::string::npos) end = text.size();
-      lines.push_back(text.substr(at, end - at));
-      at = end + 2;
-    }
-    return lines;
+    return SplitDosText(tp.ReadFile(std::string(kFrontierFile)));
   }
 
   // ---- runs

@@ -1,4 +1,4 @@
-#include "platform/testing/file_times.h"
+#include "testing/file_times.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

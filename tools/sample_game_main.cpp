@@ -41,9 +41,9 @@
 #include "gamedata/world_records.h"
 #include "maint/driver.h"
 #include "platform/platform.h"
-#include "platform/testing/scripted.h"
-#include "platform/testing/temp_dir.h"
 #include "snapshot/snapshot.h"
+#include "testing/scripted.h"
+#include "testing/temp_dir.h"
 
 namespace qz {
 namespace {

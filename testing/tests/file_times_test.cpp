@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testing/file_times.h"
-#include "platform/testing/temp_dir.h"
+#include "testing/file_times.h"
+#include "testing/temp_dir.h"
 
 namespace qz {
 namespace {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "platform/testing/child_process.h"
 #include "platform/windows/system_error.h"
+#include "testing/child_process.h"
 
 namespace qz::proc {
 

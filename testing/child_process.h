@@ -143,9 +143,9 @@ struct Outcome {
 // Output, Poll, Finish, StartTime, EndTime) and Spawn(argv, options), which
 // starts argv[0], a path to the program, with the arguments argv[1...].
 #ifdef _WIN32
-#include "platform/testing/child_process_windows.h"
+#include "testing/child_process_windows.h"
 #else
-#include "platform/testing/child_process_posix.h"
+#include "testing/child_process_posix.h"
 #endif
 
 namespace qz::proc {
