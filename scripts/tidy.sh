@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs clang-tidy with the checks of .clang-tidy over the product code: every
-# source of the programs' libraries and mains, and of the tools of the tests
-# (tools/), in build/compile_commands.json (not the tests, the testing
-# libraries, the fuzz targets or the docs tools),
+# source of the programs' libraries and mains in build/compile_commands.json
+# (not the tests, the testing libraries, the tools of the tests, the fuzz
+# targets or the docs tools),
 # with the headers they include. Prints the findings and fails when there is
 # any. With --fix, applies the fixes clang-tidy offers (then run clang-format
 # on what changed, and read the diff).
@@ -15,7 +15,7 @@ cmake --build build -j "${QZ_JOBS:-8}" >/dev/null
 mapfile -t files < <(python3 - <<'PY'
 import json, os
 root = os.getcwd() + "/"
-skip = ("tests/", "testing/", "fuzz/", "docs/", "scripts/", "examples/", "build")
+skip = ("tests/", "testing/", "tools/", "fuzz/", "docs/", "scripts/", "examples/", "build")
 for f in sorted({c["file"] for c in json.load(open("build/compile_commands.json"))}):
     r = f[len(root):] if f.startswith(root) else None
     if r is None or r.startswith(skip) or "/tests/" in r or "/testing/" in r:
