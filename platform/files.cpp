@@ -21,6 +21,31 @@ std::string TempNameFor(std::string_view target) {
 
 }  // namespace
 
+FileOp OpenOp(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::ReadOnly:
+    case OpenMode::ReadWrite: return FileOp::Open;
+    case OpenMode::CreateTruncate: return FileOp::Create;
+    case OpenMode::CreateExclusive: return FileOp::CreateExclusive;
+  }
+  return FileOp::Open;
+}
+
+std::string_view OpenAction(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::ReadOnly: return "cannot open for reading";
+    case OpenMode::ReadWrite: return "cannot open for reading and writing";
+    case OpenMode::CreateTruncate:
+    case OpenMode::CreateExclusive: return "cannot create";
+  }
+  return "cannot open";
+}
+
+void RaiseNotRegular(ErrorPlace place, std::string_view name, std::string action) {
+  RaiseRunTimeError(kErrAccessDenied, place, std::string(name), std::move(action),
+                    std::string(kNotRegularReason));
+}
+
 void Files::MakeFolder(std::string_view name) {
   RaiseRunTimeError(RunTimeCodeFor(FailureKind::AccessDenied), FilePlace(name, FileOp::Create),
                     std::string(name), "cannot make the folder", "this directory holds no folders");

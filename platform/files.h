@@ -28,6 +28,13 @@ enum class OpenMode : uint8_t {
   CreateExclusive,  // create only if no file of that name (in any case) exists; else error 5
 };
 
+// The operation an open in a mode is, for its error place: Open, Create or
+// CreateExclusive.
+[[nodiscard]] FileOp OpenOp(OpenMode mode);
+// What a failed open in a mode could not do: "cannot open for reading",
+// "cannot open for reading and writing", "cannot create".
+[[nodiscard]] std::string_view OpenAction(OpenMode mode);
+
 enum class Permissions : uint8_t {
   Shared,  // rw-rw-r-- less the umask: the usual data file
   // Files holding secrets (the players' passwords): never any permission for
@@ -58,6 +65,10 @@ struct FileLook {
 // The reason a run-time error gives for a name under which stands something
 // other than a regular file.
 inline constexpr std::string_view kNotRegularReason = "not a regular file";
+
+// Raises that error: run-time error 5 at the place, naming the file and what
+// could not be done.
+[[noreturn]] void RaiseNotRegular(ErrorPlace place, std::string_view name, std::string action);
 
 // The words for a name that FileExists is false for: "NAME: not found",
 // "NAME: cannot be read: REASON" or "NAME: not a regular file".

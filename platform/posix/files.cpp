@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/handle_table.h"
 #include "platform/posix/errno_kind.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -22,30 +23,10 @@ namespace qz {
 
 namespace {
 
-ErrorPlace PlaceFor(std::string_view name, FileOp op, uint64_t offset = 0,
-                    uint32_t recordSize = 1) {
-  return FilePlace(name, op, offset / (recordSize == 0 ? 1 : recordSize));
-}
-
 // The action defaults to the one of the place's operation.
 [[noreturn]] void RaiseErrno(int err, ErrorPlace place, std::string_view name,
                              std::string action = {}) {
   RaiseSystemError(err, place, name, std::move(action));
-}
-
-[[noreturn]] void RaiseNotRegular(ErrorPlace place, std::string_view name, std::string action) {
-  RaiseRunTimeError(kErrAccessDenied, place, std::string(name), std::move(action),
-                    std::string(kNotRegularReason));
-}
-
-std::string OpenAction(OpenMode mode) {
-  switch (mode) {
-    case OpenMode::ReadOnly: return "cannot open for reading";
-    case OpenMode::ReadWrite: return "cannot open for reading and writing";
-    case OpenMode::CreateTruncate:
-    case OpenMode::CreateExclusive: return "cannot create";
-  }
-  return {};
 }
 
 class PosixFiles final : public Files {
@@ -56,9 +37,7 @@ class PosixFiles final : public Files {
   }
 
   ~PosixFiles() override {
-    for (Entry& e : handles_) {
-      if (e.Fd >= 0) ::close(e.Fd);
-    }
+    handles_.CloseAll([](int fd) { ::close(fd); });
     UnlockRun();
   }
 
@@ -68,7 +47,7 @@ class PosixFiles final : public Files {
   bool TryLockRun() override {
     CheckForStopSignal();
     if (runLockFd_ >= 0) return true;
-    const ErrorPlace place = PlaceFor({}, FileOp::Open);
+    const ErrorPlace place = FilePlace({}, FileOp::Open);
     int fd;
     do {
       fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -97,7 +76,7 @@ class PosixFiles final : public Files {
   bool Exists(std::string_view name) override {
     const FileLook look = Look(name);
     if (look.Kind == FileLookKind::NotRegular)
-      RaiseNotRegular(PlaceFor(name, FileOp::Open), name, "cannot open");
+      RaiseNotRegular(FilePlace(name, FileOp::Open), name, "cannot open");
     return look.Kind == FileLookKind::Readable;
   }
 
@@ -130,25 +109,18 @@ class PosixFiles final : public Files {
   FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize,
                   Permissions perms) override {
     CheckForStopSignal();
-    FileOp op = FileOp::Open;
     int flags = O_CLOEXEC | O_NOCTTY;
     switch (mode) {
       case OpenMode::ReadOnly: flags |= O_RDONLY; break;
       case OpenMode::ReadWrite: flags |= O_RDWR; break;
-      case OpenMode::CreateTruncate:
-        op = FileOp::Create;
-        flags |= O_RDWR | O_CREAT | O_TRUNC;
-        break;
-      case OpenMode::CreateExclusive:
-        op = FileOp::CreateExclusive;
-        flags |= O_RDWR | O_CREAT | O_EXCL;
-        break;
+      case OpenMode::CreateTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+      case OpenMode::CreateExclusive: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     }
-    const ErrorPlace place = PlaceFor(name, op);
+    const ErrorPlace place = FilePlace(name, OpenOp(mode));
+    const std::string action(OpenAction(mode));
     bool existing = false;
     const std::string path = Resolve(name, &existing);
-    if (mode == OpenMode::CreateExclusive && existing)
-      RaiseErrno(EEXIST, place, name, OpenAction(mode));
+    if (mode == OpenMode::CreateExclusive && existing) RaiseErrno(EEXIST, place, name, action);
     const mode_t createMode = perms == Permissions::NoOthers ? 0660 : 0664;
 
     // A FIFO, socket, device or directory under the name is refused before
@@ -157,7 +129,7 @@ class PosixFiles final : public Files {
     // was put there in between.
     struct stat st {};
     if (existing && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-      RaiseNotRegular(place, name, OpenAction(mode));
+      RaiseNotRegular(place, name, action);
     int fd;
     do {
       CheckForStopSignal();
@@ -167,17 +139,17 @@ class PosixFiles final : public Files {
       const int err = errno;
       if (mode == OpenMode::CreateTruncate || mode == OpenMode::CreateExclusive)
         RaiseIfDirectoryRefuses(err, place, name);
-      RaiseErrno(err, place, name, OpenAction(mode));
+      RaiseErrno(err, place, name, action);
     }
 
     if (::fstat(fd, &st) != 0) {
       const int err = errno;
       ::close(fd);
-      RaiseErrno(err, place, name, OpenAction(mode));
+      RaiseErrno(err, place, name, action);
     }
     if (!S_ISREG(st.st_mode)) {
       ::close(fd);
-      RaiseNotRegular(place, name, OpenAction(mode));
+      RaiseNotRegular(place, name, action);
     }
     // A regular file never waits; the flag goes all the same, so that the
     // descriptor is an ordinary one.
@@ -186,17 +158,17 @@ class PosixFiles final : public Files {
         (st.st_mode & 0007) != 0 && ::fchmod(fd, st.st_mode & 07770) != 0) {
       const int err = errno;
       ::close(fd);
-      RaiseErrno(err, place, name, OpenAction(mode));
+      RaiseErrno(err, place, name, action);
     }
     if (!existing && mode != OpenMode::ReadOnly && mode != OpenMode::ReadWrite) {
       // Made by this call: as root, the directory's owner and group.
       if (const int err = GiveDirectoryOwner(fd, path, st); err != 0) {
         ::close(fd);
         ::unlink(path.c_str());
-        RaiseErrno(err, place, name, OpenAction(mode));
+        RaiseErrno(err, place, name, action);
       }
     }
-    return Add(fd, name, recordSize);
+    return handles_.Add(fd, name, recordSize);
   }
 
   size_t ReadSome(FileHandle h, uint64_t offset, std::span<uint8_t> out) override {
@@ -204,8 +176,8 @@ class PosixFiles final : public Files {
     const Entry& e = Get(h, FileOp::Read, offset);
     size_t done = 0;
     while (done < out.size()) {
-      const ssize_t n =
-          ::pread(e.Fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+      const ssize_t n = ::pread(e.Handle, out.data() + done, out.size() - done,
+                                static_cast<off_t>(offset + done));
       if (n < 0) {
         if (errno == EINTR) {
           CheckForStopSignal();
@@ -227,11 +199,11 @@ class PosixFiles final : public Files {
     // of the file is cut off again, so that a line or record is never left
     // half-appended.
     struct stat before {};
-    const bool sized = ::fstat(e.Fd, &before) == 0;
+    const bool sized = ::fstat(e.Handle, &before) == 0;
     size_t done = 0;
     while (done < data.size()) {
-      const ssize_t n =
-          ::pwrite(e.Fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+      const ssize_t n = ::pwrite(e.Handle, data.data() + done, data.size() - done,
+                                 static_cast<off_t>(offset + done));
       if (n > 0) {
         done += static_cast<size_t>(n);
         continue;
@@ -241,7 +213,7 @@ class PosixFiles final : public Files {
       if (done > 0 && sized && offset + done > static_cast<uint64_t>(before.st_size)) {
         int rc;
         do {
-          rc = ::ftruncate(e.Fd, before.st_size);
+          rc = ::ftruncate(e.Handle, before.st_size);
         } while (rc != 0 && errno == EINTR);
       }
       RaiseErrno(err, PlaceOf(h, FileOp::Write, offset), e.Name);
@@ -252,7 +224,7 @@ class PosixFiles final : public Files {
     CheckForStopSignal();
     const Entry& e = Get(h, FileOp::Length, 0);
     struct stat st {};
-    if (::fstat(e.Fd, &st) != 0) RaiseErrno(errno, PlaceOf(h, FileOp::Length, 0), e.Name);
+    if (::fstat(e.Handle, &st) != 0) RaiseErrno(errno, PlaceOf(h, FileOp::Length, 0), e.Name);
     return static_cast<uint64_t>(st.st_size);
   }
 
@@ -262,7 +234,7 @@ class PosixFiles final : public Files {
     int rc;
     do {
       CheckForStopSignal();
-      rc = ::ftruncate(e.Fd, static_cast<off_t>(length));
+      rc = ::ftruncate(e.Handle, static_cast<off_t>(length));
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) RaiseErrno(errno, PlaceOf(h, FileOp::Truncate, length), e.Name);
   }
@@ -270,37 +242,34 @@ class PosixFiles final : public Files {
   void Sync(FileHandle h) override {
     CheckForStopSignal();
     const Entry& e = Get(h, FileOp::Sync, 0);
-    if (::fdatasync(e.Fd) == 0) return;
+    if (::fdatasync(e.Handle) == 0) return;
     int err = errno;
-    if (err == EINVAL && ::fsync(e.Fd) == 0) return;
+    if (err == EINVAL && ::fsync(e.Handle) == 0) return;
     if (err == EINVAL) return;  // a file system that cannot sync has nothing to flush
     RaiseErrno(err, PlaceOf(h, FileOp::Sync, 0), e.Name);
   }
 
   void StartWriteBack(FileHandle h) noexcept override {
-    if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return;
-    const int fd = handles_[static_cast<size_t>(h.Id)].Fd;
 #ifdef __linux__
-    if (fd >= 0) (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (const Entry* e = handles_.Find(h))
+      (void)::sync_file_range(e->Handle, 0, 0, SYNC_FILE_RANGE_WRITE);
 #else
-    (void)fd;
+    (void)h;
 #endif
   }
 
   void Close(FileHandle h) override {
     CheckForStopSignal();
-    Entry& e = Get(h, FileOp::Close, 0);
+    (void)Get(h, FileOp::Close, 0);
     const ErrorPlace place = PlaceOf(h, FileOp::Close, 0);
-    const std::string name = std::move(e.Name);
-    const int fd = e.Fd;
-    Release(h);
+    const Entry e = *handles_.Release(h);
     // On Linux the descriptor is gone even when close reports EINTR.
-    if (::close(fd) != 0 && errno != EINTR) RaiseErrno(errno, place, name);
+    if (::close(e.Handle) != 0 && errno != EINTR) RaiseErrno(errno, place, e.Name);
   }
 
   void Rename(std::string_view from, std::string_view to) override {
     CheckForStopSignal();
-    const ErrorPlace place = PlaceFor(from, FileOp::Rename);
+    const ErrorPlace place = FilePlace(from, FileOp::Rename);
     const std::string src = Resolve(from);
     const std::string dst = Resolve(to);
     if (::rename(src.c_str(), dst.c_str()) != 0) {
@@ -312,7 +281,7 @@ class PosixFiles final : public Files {
 
   void SyncDirectory(std::string_view name) override {
     CheckForStopSignal();
-    const ErrorPlace place = PlaceFor(name, FileOp::Sync);
+    const ErrorPlace place = FilePlace(name, FileOp::Sync);
     const std::string dir = DirectoryOf(name);
     int fd;
     do {
@@ -329,7 +298,7 @@ class PosixFiles final : public Files {
 
   void Remove(std::string_view name) override {
     CheckForStopSignal();
-    const ErrorPlace place = PlaceFor(name, FileOp::Delete);
+    const ErrorPlace place = FilePlace(name, FileOp::Delete);
     const std::string path = Resolve(name);
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, place, name);
@@ -342,12 +311,12 @@ class PosixFiles final : public Files {
 
   void CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) override {
     CheckForStopSignal();
-    const ErrorPlace place = PlaceFor(to, FileOp::Permissions);
+    const ErrorPlace place = FilePlace(to, FileOp::Permissions);
     const std::string src = Resolve(from);
     const std::string dst = Resolve(to);
     struct stat old {};
     if (::stat(src.c_str(), &old) != 0)
-      RaiseErrno(errno, PlaceFor(from, FileOp::Permissions), from);
+      RaiseErrno(errno, FilePlace(from, FileOp::Permissions), from);
     struct stat now {};
     if (::stat(dst.c_str(), &now) != 0) RaiseErrno(errno, place, to);
     if (const int err = SetOwner(dst, now, old.st_uid, old.st_gid); err != 0)
@@ -360,7 +329,7 @@ class PosixFiles final : public Files {
 
   void RequireWritable(std::string_view name) override {
     CheckForStopSignal();
-    const ErrorPlace place = PlaceFor(name, FileOp::Open);
+    const ErrorPlace place = FilePlace(name, FileOp::Open);
     bool existing = false;
     const std::string path = Resolve(name, &existing);
     if (!existing) return;  // nothing to overwrite
@@ -415,24 +384,14 @@ class PosixFiles final : public Files {
   }
 
   void CloseQuietly(FileHandle h) noexcept override {
-    if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return;
-    Entry& e = handles_[static_cast<size_t>(h.Id)];
-    if (e.Fd < 0) return;
-    const int fd = e.Fd;
-    Release(h);
-    ::close(fd);
+    if (const std::optional<Entry> e = handles_.Release(h)) ::close(e->Handle);
   }
 
   [[nodiscard]] ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override {
-    if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return PlaceFor({}, op);
-    const Entry& e = handles_[static_cast<size_t>(h.Id)];
-    return PlaceFor(e.Name, op, offset, e.RecordSize);
+    return handles_.PlaceOf(h, op, offset);
   }
 
-  [[nodiscard]] std::string NameOf(FileHandle h) const override {
-    if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return {};
-    return handles_[static_cast<size_t>(h.Id)].Name;
-  }
+  [[nodiscard]] std::string NameOf(FileHandle h) const override { return handles_.NameOf(h); }
 
   std::string LastWrittenText(std::string_view name) override {
     struct stat st {};
@@ -459,7 +418,7 @@ class PosixFiles final : public Files {
     struct flock lk = LockRange(F_WRLCK);
     int rc;
     do {
-      rc = ::fcntl(e.Fd, F_OFD_SETLK, &lk);
+      rc = ::fcntl(e.Handle, F_OFD_SETLK, &lk);
     } while (rc != 0 && errno == EINTR);
     if (rc == 0) return true;
     if (errno == EAGAIN || errno == EACCES) return false;
@@ -470,14 +429,14 @@ class PosixFiles final : public Files {
     CheckForStopSignal();
     const Entry& e = Get(h, FileOp::Open, 0);
     struct flock lk = LockRange(F_WRLCK);
-    if (::fcntl(e.Fd, F_OFD_GETLK, &lk) != 0)
+    if (::fcntl(e.Handle, F_OFD_GETLK, &lk) != 0)
       RaiseErrno(errno, PlaceOf(h, FileOp::Open, 0), e.Name, "cannot test the lock of");
     return lk.l_type != F_UNLCK;
   }
 
   void MakeFolder(std::string_view name) override {
     CheckForStopSignal();
-    const ErrorPlace place = PlaceFor(name, FileOp::Create);
+    const ErrorPlace place = FilePlace(name, FileOp::Create);
     const std::string path = Resolve(name);
     if (::mkdir(path.c_str(), 0775) != 0) RaiseErrno(errno, place, name, "cannot make the folder");
     // As root: the owner and group of the folder that holds it.
@@ -513,15 +472,11 @@ class PosixFiles final : public Files {
     CheckForStopSignal();
     const std::string path = Resolve(name);
     if (::rmdir(path.c_str()) != 0)
-      RaiseErrno(errno, PlaceFor(name, FileOp::Delete), name, "cannot remove the folder");
+      RaiseErrno(errno, FilePlace(name, FileOp::Delete), name, "cannot remove the folder");
   }
 
  private:
-  struct Entry {
-    int Fd = -1;
-    uint32_t RecordSize = 1;
-    std::string Name;
-  };
+  using Entry = HandleTable<int>::Entry;
 
   // One byte far past any end a game file reaches.
   static struct flock LockRange(short type) {
@@ -535,26 +490,10 @@ class PosixFiles final : public Files {
   }
   static constexpr off_t kLockOffset = off_t{1} << 40;
 
-  FileHandle Add(int fd, std::string_view name, uint32_t recordSize) {
-    size_t slot = 0;
-    while (slot < handles_.size() && handles_[slot].Fd >= 0) ++slot;
-    if (slot == handles_.size()) handles_.emplace_back();
-    handles_[slot] = Entry{fd, recordSize == 0 ? 1 : recordSize, std::string(name)};
-    return FileHandle{static_cast<int>(slot)};
-  }
-
-  void Release(FileHandle h) noexcept {
-    Entry& e = handles_[static_cast<size_t>(h.Id)];
-    e.Fd = -1;
-    e.Name.clear();
-  }
-
+  // The entry of an open handle; EBADF for any other.
   Entry& Get(FileHandle h, FileOp op, uint64_t offset) {
-    if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size() ||
-        handles_[static_cast<size_t>(h.Id)].Fd < 0) {
-      RaiseErrno(EBADF, PlaceFor({}, op, offset), "a file that is not open");
-    }
-    return handles_[static_cast<size_t>(h.Id)];
+    if (Entry* e = handles_.Find(h)) return *e;
+    RaiseErrno(EBADF, FilePlace({}, op, offset), "a file that is not open");
   }
 
   // A create, rename or removal refused for want of permission, where the
@@ -652,7 +591,7 @@ class PosixFiles final : public Files {
   }
 
   std::string root_;
-  std::vector<Entry> handles_;
+  HandleTable<int> handles_;
   int runLockFd_ = -1;
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/handle_table.h"
 #include "platform/process.h"
 #include "platform/windows/error_codes.h"
 #include "platform/windows/system_error.h"
@@ -25,26 +26,6 @@ namespace qz {
 namespace {
 
 using win::RaiseWindowsError;
-
-ErrorPlace PlaceFor(std::string_view name, FileOp op, uint64_t offset = 0,
-                    uint32_t recordSize = 1) {
-  return FilePlace(name, op, offset / (recordSize == 0 ? 1 : recordSize));
-}
-
-[[noreturn]] void RaiseNotRegular(ErrorPlace place, std::string_view name, std::string action) {
-  RaiseRunTimeError(kErrAccessDenied, place, std::string(name), std::move(action),
-                    std::string(kNotRegularReason));
-}
-
-std::string OpenAction(OpenMode mode) {
-  switch (mode) {
-    case OpenMode::ReadOnly: return "cannot open for reading";
-    case OpenMode::ReadWrite: return "cannot open for reading and writing";
-    case OpenMode::CreateTruncate: return "cannot create";
-    case OpenMode::CreateExclusive: return "cannot create";
-  }
-  return {};
-}
 
 bool IsAbsolute(std::string_view name) {
   if (name.empty()) return false;
@@ -73,9 +54,7 @@ class WindowsFiles final : public Files {
   }
 
   ~WindowsFiles() override {
-    for (Entry& e : handles_) {
-      if (e.Handle != INVALID_HANDLE_VALUE) CloseHandle(e.Handle);
-    }
+    handles_.CloseAll([](HANDLE h) { CloseHandle(h); });
     UnlockRun();
   }
 
@@ -86,7 +65,7 @@ class WindowsFiles final : public Files {
   bool TryLockRun() override {
     CheckForStopSignal();
     if (runMutex_ != nullptr) return true;
-    const ErrorPlace place = PlaceFor({}, FileOp::Open);
+    const ErrorPlace place = FilePlace({}, FileOp::Open);
     const std::wstring dir = win::Widen(root_);
     std::wstring full(MAX_PATH, L'\0');
     DWORD n = GetFullPathNameW(dir.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
@@ -141,7 +120,7 @@ class WindowsFiles final : public Files {
   bool Exists(std::string_view name) override {
     const FileLook look = Look(name);
     if (look.Kind == FileLookKind::NotRegular)
-      RaiseNotRegular(PlaceFor(name, FileOp::Open), name, "cannot open");
+      RaiseNotRegular(FilePlace(name, FileOp::Open), name, "cannot open");
     return look.Kind == FileLookKind::Readable;
   }
 
@@ -166,40 +145,34 @@ class WindowsFiles final : public Files {
                   Permissions perms) override {
     (void)perms;  // no mode bits: the directory's inherited permissions
     CheckForStopSignal();
-    FileOp op = FileOp::Open;
     DWORD access = GENERIC_READ | GENERIC_WRITE;
     DWORD disposition = OPEN_EXISTING;
     switch (mode) {
       case OpenMode::ReadOnly: access = GENERIC_READ; break;
       case OpenMode::ReadWrite: break;
-      case OpenMode::CreateTruncate:
-        op = FileOp::Create;
-        disposition = OPEN_ALWAYS;
-        break;
-      case OpenMode::CreateExclusive:
-        op = FileOp::CreateExclusive;
-        disposition = CREATE_NEW;
-        break;
+      case OpenMode::CreateTruncate: disposition = OPEN_ALWAYS; break;
+      case OpenMode::CreateExclusive: disposition = CREATE_NEW; break;
     }
-    const ErrorPlace place = PlaceFor(name, op);
+    const ErrorPlace place = FilePlace(name, OpenOp(mode));
+    const std::string action(OpenAction(mode));
     const std::wstring path = Resolve(name);
     // A directory under the name is refused as such, not as a denial.
     if (const DWORD a = GetFileAttributesW(path.c_str());
         a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0)
-      RaiseNotRegular(place, name, OpenAction(mode));
+      RaiseNotRegular(place, name, action);
     HANDLE h = CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) RaiseWindowsError(GetLastError(), place, name, OpenAction(mode));
+    if (h == INVALID_HANDLE_VALUE) RaiseWindowsError(GetLastError(), place, name, action);
     if (!IsRegular(h)) {
       CloseHandle(h);
-      RaiseNotRegular(place, name, OpenAction(mode));
+      RaiseNotRegular(place, name, action);
     }
     if (mode == OpenMode::CreateTruncate && !SetLength(h, 0)) {
       const DWORD err = GetLastError();
       CloseHandle(h);
-      RaiseWindowsError(err, place, name, OpenAction(mode));
+      RaiseWindowsError(err, place, name, action);
     }
-    return Add(h, name, recordSize);
+    return handles_.Add(h, name, recordSize);
   }
 
   size_t ReadSome(FileHandle h, uint64_t offset, std::span<uint8_t> out) override {
@@ -270,17 +243,15 @@ class WindowsFiles final : public Files {
 
   void Close(FileHandle h) override {
     CheckForStopSignal();
-    Entry& e = Get(h, FileOp::Close, 0);
+    (void)Get(h, FileOp::Close, 0);
     const ErrorPlace place = PlaceOf(h, FileOp::Close, 0);
-    const std::string name = std::move(e.Name);
-    HANDLE handle = e.Handle;
-    Release(h);
-    if (!CloseHandle(handle)) RaiseWindowsError(GetLastError(), place, name);
+    const Entry e = *handles_.Release(h);
+    if (!CloseHandle(e.Handle)) RaiseWindowsError(GetLastError(), place, e.Name);
   }
 
   void Rename(std::string_view from, std::string_view to) override {
     CheckForStopSignal();
-    const ErrorPlace place = PlaceFor(from, FileOp::Rename);
+    const ErrorPlace place = FilePlace(from, FileOp::Rename);
     const std::wstring src = Resolve(from);
     const std::wstring dst = Resolve(to);
     // Write-through: the rename is on the disk when the call returns. A
@@ -301,12 +272,12 @@ class WindowsFiles final : public Files {
     const std::wstring dir = DirectoryOf(name);
     const DWORD attrs = GetFileAttributesW(dir.c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES)
-      RaiseWindowsError(GetLastError(), PlaceFor(name, FileOp::Sync), name);
+      RaiseWindowsError(GetLastError(), FilePlace(name, FileOp::Sync), name);
   }
 
   void Remove(std::string_view name) override {
     CheckForStopSignal();
-    const ErrorPlace place = PlaceFor(name, FileOp::Delete);
+    const ErrorPlace place = FilePlace(name, FileOp::Delete);
     const std::wstring path = Resolve(name);
     if (!DeleteFileW(path.c_str())) RaiseWindowsError(GetLastError(), place, name);
   }
@@ -318,14 +289,14 @@ class WindowsFiles final : public Files {
     (void)perms;
     CheckForStopSignal();
     if (GetFileAttributesW(Resolve(from).c_str()) == INVALID_FILE_ATTRIBUTES)
-      RaiseWindowsError(GetLastError(), PlaceFor(from, FileOp::Permissions), from);
+      RaiseWindowsError(GetLastError(), FilePlace(from, FileOp::Permissions), from);
     if (GetFileAttributesW(Resolve(to).c_str()) == INVALID_FILE_ATTRIBUTES)
-      RaiseWindowsError(GetLastError(), PlaceFor(to, FileOp::Permissions), to);
+      RaiseWindowsError(GetLastError(), FilePlace(to, FileOp::Permissions), to);
   }
 
   void RequireWritable(std::string_view name) override {
     CheckForStopSignal();
-    const ErrorPlace place = PlaceFor(name, FileOp::Open);
+    const ErrorPlace place = FilePlace(name, FileOp::Open);
     const std::wstring path = Resolve(name);
     const DWORD attrs = GetFileAttributesW(path.c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES) return;  // nothing to overwrite
@@ -353,24 +324,14 @@ class WindowsFiles final : public Files {
   }
 
   void CloseQuietly(FileHandle h) noexcept override {
-    if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return;
-    Entry& e = handles_[static_cast<size_t>(h.Id)];
-    if (e.Handle == INVALID_HANDLE_VALUE) return;
-    HANDLE handle = e.Handle;
-    Release(h);
-    CloseHandle(handle);
+    if (const std::optional<Entry> e = handles_.Release(h)) CloseHandle(e->Handle);
   }
 
-  ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override {
-    if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return PlaceFor({}, op);
-    const Entry& e = handles_[static_cast<size_t>(h.Id)];
-    return PlaceFor(e.Name, op, offset, e.RecordSize);
+  [[nodiscard]] ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const override {
+    return handles_.PlaceOf(h, op, offset);
   }
 
-  std::string NameOf(FileHandle h) const override {
-    if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return {};
-    return handles_[static_cast<size_t>(h.Id)].Name;
-  }
+  [[nodiscard]] std::string NameOf(FileHandle h) const override { return handles_.NameOf(h); }
 
   std::string LastWrittenText(std::string_view name) override {
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -427,7 +388,7 @@ class WindowsFiles final : public Files {
   void MakeFolder(std::string_view name) override {
     CheckForStopSignal();
     if (!CreateDirectoryW(Resolve(name).c_str(), nullptr))
-      RaiseWindowsError(GetLastError(), PlaceFor(name, FileOp::Create), name,
+      RaiseWindowsError(GetLastError(), FilePlace(name, FileOp::Create), name,
                         "cannot make the folder");
   }
 
@@ -452,16 +413,12 @@ class WindowsFiles final : public Files {
   void RemoveFolder(std::string_view name) override {
     CheckForStopSignal();
     if (!RemoveDirectoryW(Resolve(name).c_str()))
-      RaiseWindowsError(GetLastError(), PlaceFor(name, FileOp::Delete), name,
+      RaiseWindowsError(GetLastError(), FilePlace(name, FileOp::Delete), name,
                         "cannot remove the folder");
   }
 
  private:
-  struct Entry {
-    HANDLE Handle = INVALID_HANDLE_VALUE;
-    uint32_t RecordSize = 1;
-    std::string Name;
-  };
+  using Entry = HandleTable<HANDLE>::Entry;
 
   static bool IsRegular(HANDLE h) {
     if (GetFileType(h) != FILE_TYPE_DISK) return false;
@@ -483,27 +440,11 @@ class WindowsFiles final : public Files {
     return left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
   }
 
-  FileHandle Add(HANDLE handle, std::string_view name, uint32_t recordSize) {
-    size_t slot = 0;
-    while (slot < handles_.size() && handles_[slot].Handle != INVALID_HANDLE_VALUE) ++slot;
-    if (slot == handles_.size()) handles_.emplace_back();
-    handles_[slot] = Entry{handle, recordSize == 0 ? 1 : recordSize, std::string(name)};
-    return FileHandle{static_cast<int>(slot)};
-  }
-
-  void Release(FileHandle h) noexcept {
-    Entry& e = handles_[static_cast<size_t>(h.Id)];
-    e.Handle = INVALID_HANDLE_VALUE;
-    e.Name.clear();
-  }
-
+  // The entry of an open handle; ERROR_INVALID_HANDLE for any other.
   Entry& Get(FileHandle h, FileOp op, uint64_t offset) {
-    if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size() ||
-        handles_[static_cast<size_t>(h.Id)].Handle == INVALID_HANDLE_VALUE) {
-      RaiseWindowsError(win::kErrorInvalidHandle, PlaceFor({}, op, offset),
-                        "a file that is not open");
-    }
-    return handles_[static_cast<size_t>(h.Id)];
+    if (Entry* e = handles_.Find(h)) return *e;
+    RaiseWindowsError(win::kErrorInvalidHandle, FilePlace({}, op, offset),
+                      "a file that is not open");
   }
 
   // The path of a name: relative to the game directory unless absolute;
@@ -532,7 +473,7 @@ class WindowsFiles final : public Files {
   }
 
   std::string root_;
-  std::vector<Entry> handles_;
+  HandleTable<HANDLE> handles_;
   HANDLE runMutex_ = nullptr;
   std::wstring runMutexName_;
   // The run locks this process holds, by their mutex's name.
