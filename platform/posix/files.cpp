@@ -17,6 +17,7 @@
 #include "platform/handle_table.h"
 #include "platform/posix/errno_kind.h"
 #include "platform/process.h"
+#include "platform/scoped_handle.h"
 #include "platform/text.h"
 
 namespace qz {
@@ -28,6 +29,18 @@ namespace {
                              std::string action = {}) {
   RaiseSystemError(err, place, name, std::move(action));
 }
+
+// A descriptor closed when its guard goes, unless released.
+struct DescriptorTraits {
+  using Native = int;
+  static int None() { return -1; }
+  static void Close(int fd) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+  }
+};
+using Descriptor = ScopedHandle<DescriptorTraits>;
 
 class PosixFiles final : public Files {
  public:
@@ -53,17 +66,14 @@ class PosixFiles final : public Files {
       fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) RaiseErrno(errno, place, root_, "cannot open the game's directory to lock it");
+    Descriptor directory(fd);
     int rc;
     do {
       rc = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-      const int err = errno;
-      ::close(fd);
-      if (err == EWOULDBLOCK) return false;
-      RaiseErrno(err, place, root_, "cannot lock the game's directory");
-    }
-    runLockFd_ = fd;
+    if (rc != 0 && errno == EWOULDBLOCK) return false;
+    if (rc != 0) RaiseErrno(errno, place, root_, "cannot lock the game's directory");
+    runLockFd_ = directory.Release();
     return true;
   }
 
@@ -142,33 +152,26 @@ class PosixFiles final : public Files {
       RaiseErrno(err, place, name, action);
     }
 
-    if (::fstat(fd, &st) != 0) {
-      const int err = errno;
-      ::close(fd);
-      RaiseErrno(err, place, name, action);
-    }
-    if (!S_ISREG(st.st_mode)) {
-      ::close(fd);
-      RaiseNotRegular(place, name, action);
-    }
+    Descriptor file(fd);
+    if (::fstat(fd, &st) != 0) RaiseErrno(errno, place, name, action);
+    if (!S_ISREG(st.st_mode)) RaiseNotRegular(place, name, action);
     // A regular file never waits; the flag goes all the same, so that the
     // descriptor is an ordinary one.
     if (const int fl = ::fcntl(fd, F_GETFL); fl >= 0) (void)::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     if (mode == OpenMode::CreateTruncate && perms == Permissions::NoOthers &&
-        (st.st_mode & 0007) != 0 && ::fchmod(fd, st.st_mode & 07770) != 0) {
-      const int err = errno;
-      ::close(fd);
-      RaiseErrno(err, place, name, action);
-    }
+        (st.st_mode & 0007) != 0 && ::fchmod(fd, st.st_mode & 07770) != 0)
+      RaiseErrno(errno, place, name, action);
     if (!existing && mode != OpenMode::ReadOnly && mode != OpenMode::ReadWrite) {
       // Made by this call: as root, the directory's owner and group.
       if (const int err = GiveDirectoryOwner(fd, path, st); err != 0) {
-        ::close(fd);
+        file.Close();
         ::unlink(path.c_str());
         RaiseErrno(err, place, name, action);
       }
     }
-    return handles_.Add(fd, name, recordSize);
+    const FileHandle h = handles_.Add(fd, name, recordSize);
+    file.Release();  // the table holds it now
+    return h;
   }
 
   size_t ReadSome(FileHandle h, uint64_t offset, std::span<uint8_t> out) override {
@@ -289,11 +292,9 @@ class PosixFiles final : public Files {
       fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) RaiseErrno(errno, place, name);
-    const int rc = ::fsync(fd);
-    const int err = errno;
-    ::close(fd);
+    const Descriptor directory(fd);
     // A file system that cannot sync a directory has nothing to flush.
-    if (rc != 0 && err != EINVAL) RaiseErrno(err, place, name);
+    if (::fsync(fd) != 0 && errno != EINVAL) RaiseErrno(errno, place, name);
   }
 
   void Remove(std::string_view name) override {

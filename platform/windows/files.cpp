@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/handle_table.h"
 #include "platform/process.h"
+#include "platform/scoped_handle.h"
 #include "platform/windows/error_codes.h"
 #include "platform/windows/system_error.h"
 
@@ -26,6 +27,18 @@ namespace qz {
 namespace {
 
 using win::RaiseWindowsError;
+
+// A file's HANDLE closed when its guard goes, unless released.
+struct FileHandleTraits {
+  using Native = HANDLE;
+  static HANDLE None() { return INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE h) {
+    const DWORD err = GetLastError();
+    CloseHandle(h);
+    SetLastError(err);
+  }
+};
+using ScopedFile = ScopedHandle<FileHandleTraits>;
 
 bool IsAbsolute(std::string_view name) {
   if (name.empty()) return false;
@@ -163,16 +176,13 @@ class WindowsFiles final : public Files {
     HANDLE h = CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) RaiseWindowsError(GetLastError(), place, name, action);
-    if (!IsRegular(h)) {
-      CloseHandle(h);
-      RaiseNotRegular(place, name, action);
-    }
-    if (mode == OpenMode::CreateTruncate && !SetLength(h, 0)) {
-      const DWORD err = GetLastError();
-      CloseHandle(h);
-      RaiseWindowsError(err, place, name, action);
-    }
-    return handles_.Add(h, name, recordSize);
+    ScopedFile file(h);
+    if (!IsRegular(h)) RaiseNotRegular(place, name, action);
+    if (mode == OpenMode::CreateTruncate && !SetLength(h, 0))
+      RaiseWindowsError(GetLastError(), place, name, action);
+    const FileHandle added = handles_.Add(h, name, recordSize);
+    file.Release();  // the table holds it now
+    return added;
   }
 
   size_t ReadSome(FileHandle h, uint64_t offset, std::span<uint8_t> out) override {
