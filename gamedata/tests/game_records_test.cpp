@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "gamedata/tests/test_support.h"
+#include "testing/param_name.h"
 
+#include <algorithm>
+#include <functional>
+#include <iomanip>
+#include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace qz {
@@ -113,120 +120,176 @@ TEST(GameRecordCodec, FameEntriesAtTheirOffsetsWithTheirWidths) {
   EXPECT_EQ(DecodeFameRecord(expected), r);
 }
 
-TEST(GameRecordCodec, OtherRecordsFieldsAtTheirOffsets) {
-  {
-    BaseRecord r;
-    r.Attr0.Set("B");
-    r.Attr21 = 21;
-    r.Attr22 = 22;
-    r.Attr23 = 23;
-    r.Attr24 = 0x1824;
-    r.Attr26 = 26;
-    r.Attr27 = 0x1B27;
-    r.Attr29.Set("XYZ");  // cut to 2
-    r.Attr32.Set("C");
-    r.Attr53 = 53;
-    r.Attr54 = 54;
-    auto expected = ZeroImageWith<kBaseRecordSize>({{0, 1},
-                                                    {1, 'B'},
-                                                    {21, 21},
-                                                    {22, 22},
-                                                    {23, 23},
-                                                    {24, 0x24},
-                                                    {25, 0x18},
-                                                    {26, 26},
-                                                    {27, 0x27},
-                                                    {28, 0x1B},
-                                                    {29, 2},
-                                                    {30, 'X'},
-                                                    {31, 'Y'},
-                                                    {32, 1},
-                                                    {33, 'C'},
-                                                    {53, 53},
-                                                    {54, 54}});
-    EXPECT_EQ(EncodeBaseRecord(r), expected);
-    EXPECT_EQ(DecodeBaseRecord(expected), r);
-  }
-  {
-    TeamRecord r;
-    r.Attr0.Set("A");
-    r.Attr21.Set("B");
-    r.Attr42.Set("C");
-    auto expected =
-        ZeroImageWith<kTeamRecordSize>({{0, 1}, {1, 'A'}, {21, 1}, {22, 'B'}, {42, 1}, {43, 'C'}});
-    EXPECT_EQ(EncodeTeamRecord(r), expected);
-    EXPECT_EQ(DecodeTeamRecord(expected), r);
-  }
-  {
-    ItemRecord r;
-    r.Attr0 = 0xA0;
-    r.Attr1 = -2;
-    r.Attr5 = 5;
-    r.Attr6 = 6;
-    r.Attr7 = 7;
-    r.Attr8 = 8;
-    r.Attr9 = 0x0109;
-    r.Attr11 = -1;
-    auto expected = ZeroImageWith<kItemRecordSize>({{0, 0xA0},
-                                                    {1, 0xFE},
-                                                    {2, 0xFF},
-                                                    {3, 0xFF},
-                                                    {4, 0xFF},
-                                                    {5, 5},
-                                                    {6, 6},
-                                                    {7, 7},
-                                                    {8, 8},
-                                                    {9, 0x09},
-                                                    {10, 0x01},
-                                                    {11, 0xFF},
-                                                    {12, 0xFF}});
-    EXPECT_EQ(EncodeItemRecord(r), expected);
-    EXPECT_EQ(DecodeItemRecord(expected), r);
-  }
-  {
-    KrathmorRecord r;
-    r.Attr0 = 9;
-    r.Attr1.Set("K");
-    r.Attr22.Set("Q");
-    auto expected =
-        ZeroImageWith<kKrathmorRecordSize>({{0, 9}, {1, 1}, {2, 'K'}, {22, 1}, {23, 'Q'}});
-    EXPECT_EQ(EncodeKrathmorRecord(r), expected);
-    EXPECT_EQ(DecodeKrathmorRecord(expected), r);
-  }
-  {
-    MailIndexRecord r;
-    r.Attr0.Set("a");
-    r.Attr21.Set("b");
-    r.Attr42.Set("c");
-    r.Attr63.Set("d");
-    r.Attr104 = 4;
-    r.Attr105 = 5;
-    r.Attr106 = 0x0A06;
-    auto expected = ZeroImageWith<kMailIndexRecordSize>({{0, 1},
-                                                         {1, 'a'},
-                                                         {21, 1},
-                                                         {22, 'b'},
-                                                         {42, 1},
-                                                         {43, 'c'},
-                                                         {63, 1},
-                                                         {64, 'd'},
-                                                         {104, 4},
-                                                         {105, 5},
-                                                         {106, 0x06},
-                                                         {107, 0x0A}});
-    EXPECT_EQ(EncodeMailIndexRecord(r), expected);
-    EXPECT_EQ(DecodeMailIndexRecord(expected), r);
-  }
-  {
-    MailTextRecord r;
-    r.Lines[0].Set("x");
-    r.Lines[19].Set("y");
-    auto expected =
-        ZeroImageWith<kMailTextRecordSize>({{0, 1}, {1, 'x'}, {19 * 81, 1}, {19 * 81 + 1, 'y'}});
-    EXPECT_EQ(EncodeMailTextRecord(r), expected);
-    EXPECT_EQ(DecodeMailTextRecord(expected), r);
-  }
+// The records but the hall of fame, field by field: a record with one field
+// set encodes to its value at the field's offset, little-endian over the
+// field's width, and nothing else; that image decodes to a record that
+// encodes to it again.
+// Numbers have a different byte in each place of their width; texts are one
+// character longer than the field holds, so they fill it and show the cut.
+using FieldValue = std::variant<int64_t, std::string>;
+
+struct FieldCase {
+  std::string Record;
+  std::string Field;
+  size_t Offset;
+  size_t Width;
+  FieldValue Value;
+  // The image of a zero record with the field set to Value.
+  std::function<std::vector<uint8_t>(const FieldValue&)> EncodeWith;
+  // The image of the record an image decodes to.
+  std::function<std::vector<uint8_t>(std::span<const uint8_t>)> DecodeAndEncode;
+};
+
+void PrintTo(const FieldCase& c, std::ostream* os) {
+  *os << c.Record << " " << c.Field << " at " << c.Offset << " width " << c.Width;
 }
+
+template <class R, size_t N>
+struct RecordCodec {
+  const char* Name;
+  std::array<uint8_t, N> (*Encode)(const R&);
+  R (*Decode)(std::span<const uint8_t>);
+};
+const RecordCodec<BaseRecord, kBaseRecordSize> kBase{"BaseRecord", EncodeBaseRecord,
+                                                     DecodeBaseRecord};
+const RecordCodec<TeamRecord, kTeamRecordSize> kTeam{"TeamRecord", EncodeTeamRecord,
+                                                     DecodeTeamRecord};
+const RecordCodec<ItemRecord, kItemRecordSize> kItem{"ItemRecord", EncodeItemRecord,
+                                                     DecodeItemRecord};
+const RecordCodec<KrathmorRecord, kKrathmorRecordSize> kKrathmor{
+    "KrathmorRecord", EncodeKrathmorRecord, DecodeKrathmorRecord};
+const RecordCodec<MailIndexRecord, kMailIndexRecordSize> kMailIndex{
+    "MailIndexRecord", EncodeMailIndexRecord, DecodeMailIndexRecord};
+const RecordCodec<MailTextRecord, kMailTextRecordSize> kMailText{
+    "MailTextRecord", EncodeMailTextRecord, DecodeMailTextRecord};
+
+template <class T>
+void Assign(T& field, const FieldValue& v) {
+  field = static_cast<T>(std::get<int64_t>(v));
+}
+template <size_t K>
+void Assign(PString<K>& field, const FieldValue& v) {
+  field.Set(std::get<std::string>(v));
+}
+
+template <class R, size_t N, class T>
+FieldCase Case(const RecordCodec<R, N>& codec, std::function<T&(R&)> get, std::string field,
+               size_t offset, size_t width, FieldValue value) {
+  auto image = [](const std::array<uint8_t, N>& a) {
+    return std::vector<uint8_t>(a.begin(), a.end());
+  };
+  return {
+      codec.Name,
+      std::move(field),
+      offset,
+      width,
+      std::move(value),
+      [codec, get, image](const FieldValue& v) {
+        R r{};
+        Assign(get(r), v);
+        return image(codec.Encode(r));
+      },
+      [codec, image](std::span<const uint8_t> b) { return image(codec.Encode(codec.Decode(b))); }};
+}
+template <class R, size_t N, class T>
+FieldCase At(const RecordCodec<R, N>& codec, T R::*member, std::string field, size_t offset,
+             size_t width, FieldValue value) {
+  return Case<R, N, T>(
+      codec, [member](R& r) -> T& { return r.*member; }, std::move(field), offset, width,
+      std::move(value));
+}
+FieldCase MailLine(size_t line, size_t offset, FieldValue value) {
+  return Case<MailTextRecord, kMailTextRecordSize, PString<80>>(
+      kMailText, [line](MailTextRecord& r) -> PString<80>& { return r.Lines[line]; },
+      "Lines[" + std::to_string(line) + "]", offset, 81, std::move(value));
+}
+
+// n letters: a text as long as a field's width is one character too long.
+std::string Letters(size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += static_cast<char>('a' + i % 26);
+  return s;
+}
+
+const FieldCase kFieldCases[] = {
+    At(kBase, &BaseRecord::Attr0, "Attr0", 0, 21, Letters(21)),
+    At(kBase, &BaseRecord::Attr21, "Attr21", 21, 1, 0xA1),
+    At(kBase, &BaseRecord::Attr22, "Attr22", 22, 1, 0xA2),
+    At(kBase, &BaseRecord::Attr23, "Attr23", 23, 1, 0xA3),
+    At(kBase, &BaseRecord::Attr24, "Attr24", 24, 2, 0x1824),
+    At(kBase, &BaseRecord::Attr26, "Attr26", 26, 1, 0xA6),
+    At(kBase, &BaseRecord::Attr27, "Attr27", 27, 2, -0x1B27),
+    At(kBase, &BaseRecord::Attr29, "Attr29", 29, 3, Letters(3)),
+    At(kBase, &BaseRecord::Attr32, "Attr32", 32, 21, Letters(21)),
+    At(kBase, &BaseRecord::Attr53, "Attr53", 53, 1, 0xB5),
+    At(kBase, &BaseRecord::Attr54, "Attr54", 54, 1, 0xB6),
+    At(kTeam, &TeamRecord::Attr0, "Attr0", 0, 21, Letters(21)),
+    At(kTeam, &TeamRecord::Attr21, "Attr21", 21, 21, Letters(21)),
+    At(kTeam, &TeamRecord::Attr42, "Attr42", 42, 11, Letters(11)),
+    At(kItem, &ItemRecord::Attr0, "Attr0", 0, 1, 0xA0),
+    At(kItem, &ItemRecord::Attr1, "Attr1", 1, 4, -0x12345678),
+    At(kItem, &ItemRecord::Attr5, "Attr5", 5, 1, 0xA5),
+    At(kItem, &ItemRecord::Attr6, "Attr6", 6, 1, 0xA6),
+    At(kItem, &ItemRecord::Attr7, "Attr7", 7, 1, 0xA7),
+    At(kItem, &ItemRecord::Attr8, "Attr8", 8, 1, 0xA8),
+    At(kItem, &ItemRecord::Attr9, "Attr9", 9, 2, 0x0109),
+    At(kItem, &ItemRecord::Attr11, "Attr11", 11, 2, -0x1234),
+    At(kKrathmor, &KrathmorRecord::Attr0, "Attr0", 0, 1, 0x99),
+    At(kKrathmor, &KrathmorRecord::Attr1, "Attr1", 1, 21, Letters(21)),
+    At(kKrathmor, &KrathmorRecord::Attr22, "Attr22", 22, 41, Letters(41)),
+    At(kMailIndex, &MailIndexRecord::Attr0, "Attr0", 0, 21, Letters(21)),
+    At(kMailIndex, &MailIndexRecord::Attr21, "Attr21", 21, 21, Letters(21)),
+    At(kMailIndex, &MailIndexRecord::Attr42, "Attr42", 42, 21, Letters(21)),
+    At(kMailIndex, &MailIndexRecord::Attr63, "Attr63", 63, 41, Letters(41)),
+    At(kMailIndex, &MailIndexRecord::Attr104, "Attr104", 104, 1, 0xC4),
+    At(kMailIndex, &MailIndexRecord::Attr105, "Attr105", 105, 1, 0xC5),
+    At(kMailIndex, &MailIndexRecord::Attr106, "Attr106", 106, 2, 0x0A06),
+    MailLine(0, 0, Letters(81)),
+    MailLine(1, 81, Letters(81)),
+    MailLine(19, 19 * 81, Letters(81)),
+};
+
+// The field as the image holds it: a number little-endian over the width, a
+// text as its length (at most the width less one) and its characters.
+std::vector<uint8_t> FieldBytes(const FieldCase& c) {
+  std::vector<uint8_t> b(c.Width, 0);
+  if (const auto* n = std::get_if<int64_t>(&c.Value)) {
+    for (size_t i = 0; i < c.Width; ++i)
+      b[i] = static_cast<uint8_t>(static_cast<uint64_t>(*n) >> (8 * i));
+  } else {
+    const std::string& text = std::get<std::string>(c.Value);
+    const size_t length = std::min(text.size(), c.Width - 1);
+    b[0] = static_cast<uint8_t>(length);
+    std::copy_n(text.begin(), length, b.begin() + 1);
+  }
+  return b;
+}
+
+// The bytes of an image that are not zero, as "offset:hex" (a failure shows
+// which bytes moved).
+std::string NonZeroBytes(std::span<const uint8_t> image) {
+  std::ostringstream out;
+  out << std::uppercase << std::hex << std::setfill('0');
+  for (size_t i = 0; i < image.size(); ++i)
+    if (image[i] != 0)
+      out << " " << std::dec << i << ":" << std::hex << std::setw(2) << unsigned{image[i]};
+  return out.str();
+}
+
+class OtherRecordsField : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(OtherRecordsField, SitsAtItsOffsetInItsWidth) {
+  const FieldCase& c = GetParam();
+  const std::vector<uint8_t> image = c.EncodeWith(c.Value);
+  ASSERT_LE(c.Offset + c.Width, image.size());
+  std::vector<uint8_t> expected(image.size(), 0);
+  std::ranges::copy(FieldBytes(c), expected.begin() + static_cast<std::ptrdiff_t>(c.Offset));
+  EXPECT_EQ(NonZeroBytes(image), NonZeroBytes(expected));
+  EXPECT_EQ(NonZeroBytes(c.DecodeAndEncode(expected)), NonZeroBytes(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(GameRecordCodec, OtherRecordsField, ::testing::ValuesIn(kFieldCases),
+                         PrintedName());
 
 TEST(GameRecordNewGame, ImagesOfAFreshGame) {
   EXPECT_EQ(EncodeBaseRecord(NewGameBaseRecord()), (std::array<uint8_t, kBaseRecordSize>{}));
