@@ -12,18 +12,27 @@
 // (Wilson-Hilferty, which for 15 to 643 degrees of freedom lies 1.5 % to
 // 0.01 % above the exact value). Consecutive draws must also have a
 // correlation within 5 / sqrt(n) of 0.
+//
+// The Hydrites' chances are the rules' own (a table below): the result of
+// the die that just gives each and the one that just misses are run through
+// the step itself on scripted dice, so the cut the table states is the cut
+// the step makes; the real generator is then measured at that cut.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "maint/nukem.h"
+#include "maint/world_steps.h"
 #include "platform/random.h"
+#include "testing/maint_fixture.h"
+#include "testing/param_name.h"
 #include "testing/test_platform.h"
 
 namespace qz {
@@ -139,6 +148,106 @@ class Bench {
   std::minstd_rand work_{20240611};
 };
 
+// ---- The Hydrites' chances as the rules give them: the step draws the die,
+// and the results 1 to Highest give the event.
+enum class Event : uint8_t { RadioMessage, KidnapAttempt, Escape };
+
+struct Chance {
+  Event What;
+  uint8_t EscapeSkill;  // the victim's (Escape)
+  uint16_t Die;
+  uint16_t Highest;
+};
+
+constexpr Chance kRadioMessage{Event::RadioMessage, 0, 100, 30};    // 30 in 100
+constexpr Chance kKidnapAttempt{Event::KidnapAttempt, 0, 100, 64};  // 64 in 100
+constexpr Chance kEscapes[] = {
+    {Event::Escape, 0, 100, 29},   // 29 in 100
+    {Event::Escape, 100, 50, 29},  // 29 in 50
+    {Event::Escape, 141, 30, 29},  // 29 in 30
+};
+
+void PrintTo(const Chance& c, std::ostream* os) {
+  switch (c.What) {
+    case Event::RadioMessage: *os << "radio message"; break;
+    case Event::KidnapAttempt: *os << "kidnapping attempt"; break;
+    case Event::Escape: *os << "escape at EscapeSkill " << int{c.EscapeSkill}; break;
+  }
+  *os << ", " << c.Highest << " in " << c.Die;
+}
+
+double Share(const Chance& c) { return double(c.Highest) / c.Die; }
+
+// One result of the die for a chance: the highest that gives the event, or
+// the one above it.
+struct CutCase {
+  Chance Of;
+  uint16_t Result;
+  bool Happens() const { return Result <= Of.Highest; }
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) {
+  PrintTo(c.Of, os);
+  *os << ": result " << c.Result << (c.Happens() ? " gives it" : " misses");
+}
+
+std::vector<CutCase> CutCases() {
+  std::vector<CutCase> cases;
+  std::vector<Chance> chances = {kRadioMessage, kKidnapAttempt};
+  chances.insert(chances.end(), std::begin(kEscapes), std::end(kEscapes));
+  for (const Chance& c : chances) {
+    cases.push_back({c, c.Highest});
+    if (c.Highest < c.Die) cases.push_back({c, static_cast<uint16_t>(c.Highest + 1)});
+  }
+  return cases;
+}
+
+class HydriteCut : public testing_maint::MaintFixture,
+                   public ::testing::WithParamInterface<CutCase> {
+ protected:
+  void SetUp() override { WriteGame(); }
+};
+
+// The step with the result scripted, on a game with one victim in slot 2 of
+// two: the die it asked for, and whether the event came.
+TEST_P(HydriteCut, TheStepTurnsWhereTheRulesSay) {
+  const CutCase& c = GetParam();
+  PlayerRecord victim = NamedPlayer("Prey");
+  victim.Level = 6;
+  victim.EscapeSkill = c.Of.EscapeSkill;
+  SetPlayer(2, victim);
+  const std::string messages = tp.ReadFile("MESSAGES.QZ");
+  PrepareRun();
+  ASSERT_EQ(run->HighestPlayerSlot, 2);
+
+  bool happened = false;
+  size_t draw = 0;  // the chance's draw among the step's
+  switch (c.Of.What) {
+    case Event::RadioMessage:
+      tp.random.Push({c.Result, 1});
+      HydriteChatter(*run);
+      happened = tp.ReadFile("MESSAGES.QZ") != messages;
+      break;
+    case Event::KidnapAttempt:
+      tp.random.Push({c.Result, 1, 100});  // slot 2; no escape
+      HydriteKidnap(*run);
+      happened = Player(2).InPrison == 1;
+      break;
+    case Event::Escape:
+      tp.random.Push({1, 1, c.Result});  // an attempt, slot 2
+      HydriteKidnap(*run);
+      happened = Player(2).MapLevel == 3;
+      EXPECT_EQ(Player(2).InPrison, happened ? 0 : 1);
+      draw = 2;
+      break;
+  }
+  ASSERT_GT(tp.random.Requests().size(), draw);
+  EXPECT_EQ(tp.random.Requests()[draw], c.Of.Die);
+  EXPECT_EQ(happened, c.Happens());
+}
+
+INSTANTIATE_TEST_SUITE_P(Hydrites, HydriteCut, ::testing::ValuesIn(CutCases()), PrintedName());
+
 // The chances of the daily run's steps, with one victim in slot 2 of two
 // slots (slot 1 is never drawn for a kidnapping, so every attempt finds him)
 // who also has the money a theft needs. The victim's EscapeSkill goes round
@@ -146,7 +255,6 @@ class Bench {
 TEST(DiceChancesTest, StatedChancesHoldOverADayOfRuns) {
   constexpr uint32_t kRuns = 300'000;
   constexpr uint16_t kSlots = 2;
-  constexpr uint8_t kSkills[3] = {0, 100, 141};
   Bench b;
   uint64_t bored = 0, chatter = 0, thefts = 0, attempts = 0;
   uint64_t escapeTries[3] = {}, escapes[3] = {};
@@ -161,7 +269,7 @@ TEST(DiceChancesTest, StatedChancesHoldOverADayOfRuns) {
       if (k == 0) ++rolloverCells[(x - 1) * 28 + (y - 1)];
     }
     if (b.Roll(100) <= kNukemBoredChance) ++bored;
-    if (b.Roll(100) <= 30) {
+    if (b.Roll(kRadioMessage.Die) <= kRadioMessage.Highest) {
       ++chatter;
       ++texts[b.Reseeded(20) - 1];
     }
@@ -169,12 +277,12 @@ TEST(DiceChancesTest, StatedChancesHoldOverADayOfRuns) {
       ++thefts;
       ++amounts[amountBin(b.Roll(32766))];
     }
-    if (b.Roll(100) < 65) {
+    if (b.Roll(kKidnapAttempt.Die) <= kKidnapAttempt.Highest) {
       ++attempts;
       b.Roll(kSlots - 1);  // the slot: always slot 2, the victim
-      const int s = static_cast<int>(i % 3);
-      ++escapeTries[s];
-      if (b.Roll(static_cast<uint16_t>(100 - kSkills[s] / 2)) < 30) ++escapes[s];
+      const Chance& escape = kEscapes[i % 3];
+      ++escapeTries[i % 3];
+      if (b.Roll(escape.Die) <= escape.Highest) ++escapes[i % 3];
     }
     // The weather: the level's draw, then a place on open ground.
     b.Unseeded(49);
@@ -183,20 +291,17 @@ TEST(DiceChancesTest, StatedChancesHoldOverADayOfRuns) {
   }
 
   ExpectChance("Nukem bored, 40 in 100", bored, kRuns, 0.40);
-  ExpectChance("radio message, 30 in 100", chatter, kRuns, 0.30);
+  ExpectChance(::testing::PrintToString(kRadioMessage), chatter, kRuns, Share(kRadioMessage));
   ExpectShares("radio text 1 to 20", texts, std::vector<double>(20, 1.0 / 20));
   ExpectChance("theft's slot is slot 2 of 2", thefts, kRuns, 0.5);
   std::vector<double> amountShares(16, 0.0);
   for (uint32_t v = 1; v <= 32766; ++v)
     amountShares[amountBin(static_cast<uint16_t>(v))] += 1.0 / 32766;
   ExpectShares("theft's amount given a theft, 16 bins of 1 to 32766", amounts, amountShares);
-  ExpectChance("kidnapping attempt, 64 in 100", attempts, kRuns, 0.64);
-  ExpectChance("escape given an attempt, EscapeSkill 0: 29 in 100", escapes[0], escapeTries[0],
-               29.0 / 100);
-  ExpectChance("escape given an attempt, EscapeSkill 100: 29 in 50", escapes[1], escapeTries[1],
-               29.0 / 50);
-  ExpectChance("escape given an attempt, EscapeSkill 141: 29 in 30", escapes[2], escapeTries[2],
-               29.0 / 30);
+  ExpectChance(::testing::PrintToString(kKidnapAttempt), attempts, kRuns, Share(kKidnapAttempt));
+  for (size_t s = 0; s < 3; ++s)
+    ExpectChance(::testing::PrintToString(kEscapes[s]) + ", given an attempt", escapes[s],
+                 escapeTries[s], Share(kEscapes[s]));
   const std::vector<double> cellShares(23 * 28, 1.0 / (23 * 28));
   ExpectShares("day rollover's first position, 23 x 28 cells", rolloverCells, cellShares);
   ExpectShares("cyclone's position, 23 x 28 cells", weatherCells, cellShares);
