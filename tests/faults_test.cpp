@@ -389,11 +389,268 @@ std::string Neighbourhood(const std::string& logText, uint64_t n) {
 
 // ------------------------------------------------------------ the test
 
+bool Has(const DirState& s, std::string_view name) { return s.count(std::string(name)) > 0; }
+
+bool IsOp(const FaultyFiles::Operation& op, FileOp kind, std::string_view upperName) {
+  return op.Kind == kind && Upper(op.Name) == upperName;
+}
+
+// The first operation after `after` of the kind on the file (0: none).
+uint64_t FirstOp(const std::vector<FaultyFiles::Operation>& log, FileOp kind,
+                 std::string_view upperName, uint64_t after = 0) {
+  for (uint64_t i = after + 1; i <= log.size(); ++i)
+    if (IsOp(log[i - 1], kind, upperName)) return i;
+  return 0;
+}
+
+// The last operation of the kind on the file (0: none).
+uint64_t LastOp(const std::vector<FaultyFiles::Operation>& log, FileOp kind,
+                std::string_view upperName) {
+  for (uint64_t i = log.size(); i >= 1; --i)
+    if (IsOp(log[i - 1], kind, upperName)) return i;
+  return 0;
+}
+
+// What the fault-free run did: its operations, every version of every file,
+// and the files it left.
+struct Reference {
+  std::vector<FaultyFiles::Operation> Log;
+  std::string LogText;
+  History Versions;
+  DirState Final;
+};
+
+// The operations at which what a failure must leave changes (0: none).
+struct Landmarks {
+  // The last write of SHIP.QZ stamps the day: a failure after it comes when
+  // the whole daily work is done and recorded.
+  uint64_t StampWrite = 0;
+  // The commit point of the day's transaction: the flush of the directory
+  // that holds its whole journal. A failure after it leaves the journal,
+  // which the next run finishes, until the journal's removal.
+  uint64_t CommitPoint = 0;
+  uint64_t JournalRemoved = 0;
+  uint64_t LockTaken = 0;  // the node lock's exclusive create
+  // The news log as the daily trim's rename left it.
+  std::optional<std::string> TrimmedLog;
+  OperationRange SnapshotOps;
+};
+
+Landmarks FindLandmarks(const Scenario& sc, const Reference& ref) {
+  const auto& log = ref.Log;
+  Landmarks m;
+  m.StampWrite = LastOp(log, FileOp::Write, kShipFile);
+  if (const uint64_t closed = FirstOp(log, FileOp::Close, kJournal); closed != 0)
+    m.CommitPoint = FirstOp(log, FileOp::Sync, kJournal, closed);
+  if (m.CommitPoint != 0) m.JournalRemoved = FirstOp(log, FileOp::Delete, kJournal, m.CommitPoint);
+  m.LockTaken = FirstOp(log, FileOp::CreateExclusive, kNodeLock);
+  const uint64_t trim = FirstOp(log, FileOp::Rename, "FRONTIER.$$$");
+  if (sc.Prog == Program::Maint && trim != 0) {
+    const auto it = ref.Versions.find(std::string(kFrontierFile));
+    if (it != ref.Versions.end())
+      for (const Version& v : it->second)
+        if (v.AfterOp == trim) m.TrimmedLog = v.Content;
+  }
+  m.SnapshotOps = SnapshotOperations(log);
+  return m;
+}
+
+// The fault-free run's files just before each operation, in turn.
+class FilesBefore {
+ public:
+  FilesBefore(DirState start, const History& versions)
+      : files_(std::move(start)), versions_(versions) {}
+  // Moves on to just before operation n (n ascending).
+  const DirState& At(uint64_t n) {
+    for (; done_ + 1 < n; ++done_) {
+      for (const auto& [name, versions] : versions_) {
+        size_t& next = applied_[name];
+        while (next < versions.size() && versions[next].AfterOp == done_ + 1) {
+          if (versions[next].Content)
+            files_[name] = *versions[next].Content;
+          else
+            files_.erase(name);
+          ++next;
+        }
+      }
+    }
+    return files_;
+  }
+
+ private:
+  DirState files_;
+  const History& versions_;
+  std::map<std::string, size_t> applied_;
+  uint64_t done_ = 0;  // operations applied
+};
+
 constexpr uint8_t kOldDay = 4;                 // the day SHIP.QZ was stamped with
 constexpr uint8_t kToday = 5;                  // the clock's day of the month
 constexpr int16_t kTodayNumber = 31 + 28 + 5;  // 5 March 1990
 
 const std::string kBannerLine = "  [/\\/\\/\\/] BEGINNING DAILY MAINTENANCE FOR KRATHMOR";
+
+// One run with operation N failing: what it must have left, and the rerun.
+struct FailedRun {
+  const Scenario& Sc;
+  const DirState& Start;
+  const Reference& Ref;
+  const Landmarks& Marks;
+  uint64_t N;
+  const FaultyFiles::Operation& Op;
+  uint16_t Code;
+  std::string Where;
+  Outcome O;
+  DirState After;
+
+  bool Committed() const { return Marks.CommitPoint != 0 && N > Marks.CommitPoint; }
+  bool DayStamped() const { return Sc.Prog == Program::Maint && N > Marks.StampWrite; }
+  // The lock's own removal is the one failure that leaves it: the disk
+  // refused to delete it, and the sysop must.
+  bool LockRemovalFailed() const {
+    return Op.Kind == FileOp::Delete && Upper(Op.Name) == kNodeLock;
+  }
+
+  // 0. a failure while the run keeps the game as a snapshot: a warning,
+  // and the run goes on as the fault-free one did
+  void ExpectTheRunWentOn(const WatchedFiles& watch) const {
+    EXPECT_EQ(O.Status, 0) << Where;
+    EXPECT_NE(O.StandardError.find("snapshot"), std::string::npos)
+        << Where << ": " << O.StandardError;
+    EXPECT_EQ(Differences(Lasting(After), Lasting(Ref.Final)), "") << Where;
+    EXPECT_EQ(watch.OpenHandles(), 0u) << Where << ": handles left open:" << watch.OpenNames();
+  }
+
+  // 1. the run-time error report, with the code and the failing place
+  void ExpectTheReport(const Screen& screen) const {
+    const uint16_t segment =
+        static_cast<uint16_t>(FileCodeOf(Op.Name) * 256 + static_cast<uint16_t>(Op.Kind));
+    EXPECT_EQ(O.Status, Code) << Where;
+    if (Sc.Prog == Program::Maint) {
+      const auto rows = ScreenRows(screen);
+      EXPECT_EQ(RowsHolding(rows, "Run Time Error Occured"), 1) << Where;
+      EXPECT_EQ(NumberAfter(rows, "Exitcode = "), Code) << Where;
+      EXPECT_EQ(NumberAfter(rows, "Segment : "), segment) << Where;
+      EXPECT_EQ(RowsHolding(rows, std::string(RunTimeErrorMessage(Code))), 1) << Where;
+      // Once the lock is taken, the report releases it.
+      if (Marks.LockTaken != 0 && Marks.LockTaken < N) {
+        EXPECT_GE(RowsHolding(rows, "Unlocking other node."), 1) << Where;
+      }
+    } else {
+      ASSERT_TRUE(O.End.has_value()) << Where << ": the run completed";
+      EXPECT_EQ(O.End->Kind, EndKind::RunTimeError) << Where;
+      EXPECT_EQ(O.End->Code, Code) << Where;
+      EXPECT_EQ(O.End->Place.Segment, segment) << Where;
+      EXPECT_EQ(O.ReportLine, "Runtime error " + std::to_string(Code) + " at " + Hex4(segment) +
+                                  ":" + Hex4(O.End->Place.Offset) + ".")
+          << Where;
+    }
+  }
+
+  // 2. whole data files: as the fault-free run had them just before the
+  // failing operation, every one old or whole, the replaced ones old or final
+  void ExpectWholeFiles(const DirState& filesBefore) const {
+    EXPECT_EQ(Differences(Lasting(After), filesBefore), "") << Where;
+    EXPECT_EQ(WholenessProblems(After, Start), "") << Where;
+    for (const std::string& name : Sc.ReplacedWhole) {
+      const auto now = After.find(name);
+      const auto old = Start.find(name);
+      const auto last = Ref.Final.find(name);
+      const bool isOld = (now == After.end()) == (old == Start.end()) &&
+                         (now == After.end() || now->second == old->second);
+      const bool isFinal = (now == After.end()) == (last == Ref.Final.end()) &&
+                           (now == After.end() || now->second == last->second);
+      EXPECT_TRUE(isOld || isFinal)
+          << Where << ": " << name << " is neither its old nor its final content";
+    }
+    if (Marks.TrimmedLog) {
+      const std::string& news = After.at(std::string(kFrontierFile));
+      EXPECT_TRUE(news.starts_with(Start.at(std::string(kFrontierFile))) ||
+                  news.starts_with(*Marks.TrimmedLog))
+          << Where
+          << ": the news log is neither the old log nor the cut one, with lines after them";
+    }
+  }
+
+  // 3. nothing left behind, but for the daily run's probe of the
+  // directory when the disk refused to delete it (the rerun, which probes
+  // again, must take it away), and the journal past the commit point
+  void ExpectNothingLeft(const WatchedFiles& watch) const {
+    const bool probeRemovalFailed = IsOp(Op, FileOp::Delete, "MAINTQZ.$$$");
+    for (const auto& [name, bytes] : After)
+      EXPECT_FALSE(IsTemporary(name) && !(probeRemovalFailed && name == "MAINTQZ.$$$") &&
+                   !(Committed() && name == kJournal))
+          << Where << ": " << name << " left";
+    // Past the commit point the journal stays until it is removed.
+    EXPECT_EQ(Has(After, kJournal), Committed() && N <= Marks.JournalRemoved) << Where;
+    EXPECT_EQ(watch.OpenHandles(), 0u) << Where << ": handles left open:" << watch.OpenNames();
+    EXPECT_EQ(Has(After, kNodeLock), LockRemovalFailed()) << Where;
+    // Never a lock without its record; a record without the lock is removed
+    // by the next run that takes the lock.
+    if (Has(After, kNodeLock)) {
+      EXPECT_TRUE(Has(After, kNodeHolder)) << Where << ": the lock without its record";
+    }
+  }
+
+  // 4. a run without faults completes, and repeats what was not recorded as
+  // done
+  void ExpectTheRerunRepairs(TestPlatform& tp2) const {
+    if (Sc.Prog == Program::Maint) {
+      EXPECT_EQ(LastMaintDay(After), DayStamped() ? kToday : kOldDay) << Where;
+    }
+    // Only the last flush of the directory failed, after the converter's last
+    // rename: the conversion is complete, and a rerun has nothing to convert.
+    if (Sc.Prog == Program::Convert && Lasting(After) == Lasting(Ref.Final)) {
+      EXPECT_EQ(N, Ref.Log.size()) << Where;
+      return;
+    }
+    const DirState beforeRerun = ReadDir(tp2);
+    WatchedFiles rewatch(*tp2.files, tp2);
+    Screen rerunScreen;
+    const Outcome again = RunProgram(Sc, tp2, rewatch, rerunScreen, {});
+    EXPECT_EQ(again.Status, 0) << Where << ": the rerun failed: " << again.ReportLine;
+    EXPECT_EQ(rewatch.OpenHandles(), 0u)
+        << Where << ": the rerun left handles open:" << rewatch.OpenNames();
+    const DirState repaired = ReadDir(tp2);
+    for (const auto& [name, bytes] : repaired)
+      EXPECT_FALSE(IsTemporary(name)) << Where << ": rerun left " << name;
+    EXPECT_FALSE(Has(repaired, kNodeLock)) << Where;
+    EXPECT_EQ(Has(repaired, kNodeHolder), !Sc.MultiNode && Has(After, kNodeHolder)) << Where;
+    EXPECT_EQ(WholenessProblems(repaired, beforeRerun), "") << Where;
+    if (Sc.Prog != Program::Maint) {
+      // The same files as a run that was never interrupted.
+      EXPECT_EQ(Differences(Lasting(repaired), Lasting(Ref.Final)), "") << Where;
+      return;
+    }
+    EXPECT_EQ(LastMaintDay(repaired), kToday) << Where;
+    const auto oldLines = SplitDosText(beforeRerun.at(std::string(kFrontierFile)));
+    const auto newLines = SplitDosText(repaired.at(std::string(kFrontierFile)));
+    if (Committed()) {
+      // The journal finished the day; the rerun itself was a per-play run.
+      DirState got = Lasting(repaired), want = Lasting(Ref.Final);
+      got.erase(std::string(kNukemFile));
+      want.erase(std::string(kNukemFile));
+      EXPECT_EQ(Differences(got, want), "") << Where << ": the day was not finished once";
+    } else if (DayStamped()) {
+      EXPECT_EQ(newLines, oldLines) << Where << ": the day was stamped, yet the rerun wrote news";
+    } else {
+      // The daily maintenance ran again from its first step, to its end.
+      const auto banners = [](const std::vector<std::string>& l) {
+        return std::count(l.begin(), l.end(), kBannerLine);
+      };
+      EXPECT_EQ(banners(newLines), banners(oldLines) + 1) << Where;
+      const auto last = std::find(newLines.rbegin(), newLines.rend(), kBannerLine).base();
+      const std::vector<std::string> block(last, newLines.end());
+      for (const char* line :
+           {"  [\\/\\/\\/\\] For The Day Of Monday, March 5, 1990",
+            "     Cutting Back The Frontier Log", "     Sweeping Out The Dead",
+            "     Bank Is Taking Care Of Business", "  [/\\/\\/\\/] DAILY MAINTENANCE COMPLETE "})
+        EXPECT_NE(std::find(block.begin(), block.end(), line), block.end())
+            << Where << ": " << line;
+      EXPECT_EQ(newLines.back(), " ") << Where;
+    }
+  }
+};
 
 class FaultRuns : public MaintFixture {
  protected:
@@ -429,284 +686,117 @@ class FaultRuns : public MaintFixture {
     for (int i = 1; i <= 150; ++i) log += "old news " + std::to_string(i) + "\r\n";
     tp.WriteFile(std::string(kFrontierFile), log);
   }
+
+  // The fault-free run through the real directory, counted and watched.
+  void RunFaultFree(const Scenario& sc, const DirState& start, Reference& ref);
+  // The scenario's run with operation n failing as `err`, and its rerun.
+  void FailOnce(const Scenario& sc, const DirState& start, const Reference& ref,
+                const Landmarks& marks, const DirState& filesBefore, uint64_t n, FailureKind err,
+                std::string& where);
 };
+
+void FaultRuns::RunFaultFree(const Scenario& sc, const DirState& start, Reference& ref) {
+  TestPlatform clean;
+  WriteDir(clean, start);
+  WatchedFiles watch(*clean.files, clean, &ref.Versions);
+  FaultyFiles counting(watch);
+  const Outcome o = RunProgram(sc, clean, counting, clean.screen, sc.Dice);
+  ASSERT_EQ(o.Status, 0) << sc.Name << ": the fault-free run failed: " << o.ReportLine;
+  ASSERT_EQ(watch.OpenHandles(), 0u) << watch.OpenNames();
+  ref.Log = counting.Log();
+  ref.LogText = counting.LogText();
+  ref.Final = ReadDir(clean);
+  ASSERT_EQ(WholenessProblems(ref.Final, start), "");
+  if (sc.Prog != Program::Maint) return;
+  // Every daily step wrote.
+  const std::string news = ref.Final.at(std::string(kFrontierFile));
+  for (const char* line : {" -- Rest In Peace", "Hydrites Broke in and stole",
+                           " Kidnapped and Taken To The Hydrite Prison"})
+    ASSERT_NE(news.find(line), std::string::npos) << line;
+  for (std::string_view name : {kMessagesFile, kPrisonFile, kInformFile, kShipFile})
+    ASSERT_NE(ref.Final.at(std::string(name)), start.at(std::string(name))) << name;
+  for (std::string_view name : {kNukemFile, kUserFile})
+    ASSERT_NE(FirstOp(ref.Log, FileOp::Write, name), 0u) << name << " was not written";
+  ASSERT_LE(SplitDosText(news).size(), 130u) << "the trim did not cut the log";
+  ASSERT_EQ(o.DiceLeft, 0u) << "the scripted dice were not all drawn";
+}
+
+void FaultRuns::FailOnce(const Scenario& sc, const DirState& start, const Reference& ref,
+                         const Landmarks& marks, const DirState& filesBefore, uint64_t n,
+                         FailureKind err, std::string& where) {
+  TestPlatform tp2(kFilesOfRepeatedRuns);
+  WriteDir(tp2, start);
+  WatchedFiles watch(*tp2.files, tp2);
+  FaultyFiles faulty(watch);
+  faulty.FailAt(n, err);
+  FailedRun run{sc,
+                start,
+                ref,
+                marks,
+                n,
+                ref.Log[n - 1],
+                RunTimeCodeFor(err),
+                "",
+                RunProgram(sc, tp2, faulty, tp2.screen, sc.Dice),
+                {}};
+  where = run.Where = sc.Name + ", operation " + faulty.Describe(n) + ", failure kind " +
+                      std::to_string(static_cast<int>(err));
+  run.After = ReadDir(tp2);
+  ASSERT_TRUE(faulty.Failed()) << where << ": the operation was not reached";
+  if (marks.SnapshotOps.Holds(n)) {
+    run.ExpectTheRunWentOn(watch);
+    return;
+  }
+  run.ExpectTheReport(tp2.screen);
+  if (HasFatalFailure()) return;
+  run.ExpectWholeFiles(filesBefore);
+  run.ExpectNothingLeft(watch);
+  if (run.LockRemovalFailed()) tp2.RemoveFile(std::string(kNodeLock));
+  run.ExpectTheRerunRepairs(tp2);
+}
 
 void FaultRuns::Exercise(const Case& c) {
   const Scenario& sc = c.Sc;
-  const Plan plan = c.How;
   BuildStart(sc);
   const DirState start = ReadDir(tp);
 
   // ---- the fault-free run: K, the log of operations, every version of every file
-  History history;
-  std::vector<FaultyFiles::Operation> log;
-  std::string logText;
-  DirState final;
-  {
-    TestPlatform clean;
-    WriteDir(clean, start);
-    WatchedFiles watch(*clean.files, clean, &history);
-    FaultyFiles counting(watch);
-    const Outcome o = RunProgram(sc, clean, counting, clean.screen, sc.Dice);
-    ASSERT_EQ(o.Status, 0) << sc.Name << ": the fault-free run failed: " << o.ReportLine;
-    ASSERT_EQ(watch.OpenHandles(), 0u) << watch.OpenNames();
-    log = counting.Log();
-    logText = counting.LogText();
-    final = ReadDir(clean);
-    ASSERT_EQ(WholenessProblems(final, start), "");
-    if (sc.Prog == Program::Maint) {
-      // Every daily step wrote.
-      const std::string news = final.at(std::string(kFrontierFile));
-      for (const char* line : {" -- Rest In Peace", "Hydrites Broke in and stole",
-                               " Kidnapped and Taken To The Hydrite Prison"})
-        ASSERT_NE(news.find(line), std::string::npos) << line;
-      for (std::string_view name : {kMessagesFile, kPrisonFile, kInformFile, kShipFile})
-        ASSERT_NE(final.at(std::string(name)), start.at(std::string(name))) << name;
-      for (std::string_view name : {kNukemFile, kUserFile}) {
-        ASSERT_TRUE(std::any_of(log.begin(), log.end(),
-                                [&](const FaultyFiles::Operation& op) {
-                                  return op.Kind == FileOp::Write && Upper(op.Name) == name;
-                                }))
-            << name << " was not written";
-      }
-      ASSERT_LE(SplitDosText(news).size(), 130u) << "the trim did not cut the log";
-      ASSERT_EQ(o.DiceLeft, 0u) << "the scripted dice were not all drawn";
-    }
-  }
-  const uint64_t K = log.size();
-  if (std::getenv("QZ_FAULTS_LOG")) std::printf("%s", logText.c_str());  // to look a number up
+  Reference ref;
+  RunFaultFree(sc, start, ref);
+  if (HasFatalFailure()) return;
+  const uint64_t K = ref.Log.size();
+  if (std::getenv("QZ_FAULTS_LOG")) std::printf("%s", ref.LogText.c_str());  // to look a number up
   ASSERT_GT(K, 20u);
   std::printf("[ %s ] K = %llu file operations\n", CaseName({c, 0}).c_str(),
               static_cast<unsigned long long>(K));
 
-  // The last write of SHIP.QZ stamps the day: a failure after it comes when
-  // the whole daily work is done and recorded.
-  uint64_t stampWrite = 0;
-  for (uint64_t i = 1; i <= K; ++i)
-    if (log[i - 1].Kind == FileOp::Write && Upper(log[i - 1].Name) == kShipFile) stampWrite = i;
+  const Landmarks marks = FindLandmarks(sc, ref);
   if (sc.Prog == Program::Maint) {
-    ASSERT_NE(stampWrite, 0u);
+    ASSERT_NE(marks.StampWrite, 0u);
+    ASSERT_NE(marks.CommitPoint, 0u);
+    ASSERT_TRUE(marks.TrimmedLog.has_value()) << "no trim in the fault-free run";
   }
-
-  // The commit point of the day's transaction: the flush of the directory
-  // that holds its whole journal (0: none). A failure after it leaves the
-  // journal, which the next run finishes.
-  uint64_t commitPoint = 0;
-  for (uint64_t i = 1, closed = 0; i <= K && commitPoint == 0; ++i) {
-    if (Upper(log[i - 1].Name) != kJournal) continue;
-    if (log[i - 1].Kind == FileOp::Close) closed = i;
-    if (closed != 0 && log[i - 1].Kind == FileOp::Sync) commitPoint = i;
-  }
-  uint64_t journalRemoved = 0;
-  for (uint64_t i = commitPoint + 1; commitPoint != 0 && i <= K && journalRemoved == 0; ++i)
-    if (log[i - 1].Kind == FileOp::Delete && Upper(log[i - 1].Name) == kJournal) journalRemoved = i;
-  if (sc.Prog == Program::Maint) {
-    ASSERT_NE(commitPoint, 0u);
-  }
-
-  // The operation that takes the node lock (0: none).
-  uint64_t lockTaken = 0;
-  for (uint64_t i = 1; i <= K && lockTaken == 0; ++i)
-    if (log[i - 1].Kind == FileOp::CreateExclusive && Upper(log[i - 1].Name) == kNodeLock)
-      lockTaken = i;
-  EXPECT_EQ(lockTaken != 0, sc.MultiNode);
-
-  // The news log as the trim's rename left it in the fault-free run.
-  std::optional<std::string> trimmedLog;
-  if (sc.Prog == Program::Maint) {
-    for (uint64_t i = 1; i <= K && !trimmedLog; ++i) {
-      if (log[i - 1].Kind != FileOp::Rename || Upper(log[i - 1].Name) != "FRONTIER.$$$") continue;
-      for (const Version& v : history[std::string(kFrontierFile)])
-        if (v.AfterOp == i) trimmedLog = v.Content;
-    }
-    ASSERT_TRUE(trimmedLog.has_value()) << "no trim in the fault-free run";
-  }
-
-  const OperationRange snapshotOps = SnapshotOperations(log);
+  EXPECT_EQ(marks.LockTaken != 0, sc.MultiNode);
   if (sc.Prog != Program::Config || sc.Name.find("Reset") != std::string::npos) {
-    EXPECT_NE(snapshotOps.First, 0u) << "the run took no snapshot";
+    EXPECT_NE(marks.SnapshotOps.First, 0u) << "the run took no snapshot";
   }
 
   // ---- every operation fails once
-  DirState expected = Lasting(start);  // the fault-free run's files before operation N
-  std::map<std::string, size_t> applied;
+  FilesBefore filesBefore(Lasting(start), ref.Versions);
   int failedRuns = 0;
   std::set<FileOp> kindsFailed;
   for (uint64_t n = 1; n <= K; ++n) {
-    if (n > 1) {
-      for (auto& [name, versions] : history) {
-        size_t& next = applied[name];
-        while (next < versions.size() && versions[next].AfterOp == n - 1) {
-          if (versions[next].Content)
-            expected[name] = *versions[next].Content;
-          else
-            expected.erase(name);
-          ++next;
-        }
-      }
-    }
-    const FaultyFiles::Operation& op = log[n - 1];
-    const std::optional<FailureKind> err = FailureFor(plan, op.Kind);
+    const DirState& expected = filesBefore.At(n);
+    const FileOp kind = ref.Log[n - 1].Kind;
+    const std::optional<FailureKind> err = FailureFor(c.How, kind);
     if (!err) continue;
-    const uint16_t code = RunTimeCodeFor(*err);
-    kindsFailed.insert(op.Kind);
-
-    TestPlatform tp2(kFilesOfRepeatedRuns);
-    WriteDir(tp2, start);
-    WatchedFiles watch(*tp2.files, tp2);
-    FaultyFiles faulty(watch);
-    faulty.FailAt(n, *err);
-    const Outcome o = RunProgram(sc, tp2, faulty, tp2.screen, sc.Dice);
+    kindsFailed.insert(kind);
     ++failedRuns;
-    const std::string where = sc.Name + ", operation " + faulty.Describe(n) + ", failure kind " +
-                              std::to_string(static_cast<int>(*err));
-    const DirState after = ReadDir(tp2);
-    ASSERT_TRUE(faulty.Failed()) << where << ": the operation was not reached";
-
-    // 0. a failure while the run keeps the game as a snapshot: a warning,
-    // and the run goes on as the fault-free one did
-    if (snapshotOps.Holds(n)) {
-      EXPECT_EQ(o.Status, 0) << where;
-      EXPECT_NE(o.StandardError.find("snapshot"), std::string::npos)
-          << where << ": " << o.StandardError;
-      EXPECT_EQ(Differences(Lasting(after), Lasting(final)), "") << where;
-      EXPECT_EQ(watch.OpenHandles(), 0u) << where << ": handles left open:" << watch.OpenNames();
-      continue;
-    }
-
-    // 1. the run-time error report, with the code and the failing place
-    const uint16_t segment =
-        static_cast<uint16_t>(FileCodeOf(op.Name) * 256 + static_cast<uint16_t>(op.Kind));
-    EXPECT_EQ(o.Status, code) << where;
-    if (sc.Prog == Program::Maint) {
-      const auto rows = ScreenRows(tp2.screen);
-      EXPECT_EQ(RowsHolding(rows, "Run Time Error Occured"), 1) << where;
-      EXPECT_EQ(NumberAfter(rows, "Exitcode = "), code) << where;
-      EXPECT_EQ(NumberAfter(rows, "Segment : "), segment) << where;
-      EXPECT_EQ(RowsHolding(rows, std::string(RunTimeErrorMessage(code))), 1) << where;
-      // Once the lock is taken, the report releases it.
-      if (lockTaken != 0 && lockTaken < n) {
-        EXPECT_GE(RowsHolding(rows, "Unlocking other node."), 1) << where;
-      }
-    } else {
-      ASSERT_TRUE(o.End.has_value()) << where << ": the run completed";
-      EXPECT_EQ(o.End->Kind, EndKind::RunTimeError) << where;
-      EXPECT_EQ(o.End->Code, code) << where;
-      EXPECT_EQ(o.End->Place.Segment, segment) << where;
-      EXPECT_EQ(o.ReportLine, "Runtime error " + std::to_string(code) + " at " + Hex4(segment) +
-                                  ":" + Hex4(o.End->Place.Offset) + ".")
-          << where;
-    }
-
-    // 2. whole data files: as the fault-free run had them just before the
-    // failing operation, every one old or whole, the replaced ones old or final
-    EXPECT_EQ(Differences(Lasting(after), expected), "") << where;
-    EXPECT_EQ(WholenessProblems(after, start), "") << where;
-    for (const std::string& name : sc.ReplacedWhole) {
-      const auto now = after.find(name);
-      const auto old = start.find(name);
-      const auto last = final.find(name);
-      const bool isOld = (now == after.end()) == (old == start.end()) &&
-                         (now == after.end() || now->second == old->second);
-      const bool isFinal = (now == after.end()) == (last == final.end()) &&
-                           (now == after.end() || now->second == last->second);
-      EXPECT_TRUE(isOld || isFinal)
-          << where << ": " << name << " is neither its old nor its final content";
-    }
-    if (trimmedLog) {
-      const std::string& news = after.at(std::string(kFrontierFile));
-      EXPECT_TRUE(news.starts_with(start.at(std::string(kFrontierFile))) ||
-                  news.starts_with(*trimmedLog))
-          << where
-          << ": the news log is neither the old log nor the cut one, with lines after them";
-    }
-
-    // 3. nothing left behind, but for the daily run's probe of the
-    // directory when the disk refused to delete it (the rerun below, which
-    // probes again, must take it away)
-    const bool probeRemovalFailed = op.Kind == FileOp::Delete && Upper(op.Name) == "MAINTQZ.$$$";
-    const bool committed = commitPoint != 0 && n > commitPoint;
-    for (const auto& [name, bytes] : after)
-      EXPECT_FALSE(IsTemporary(name) && !(probeRemovalFailed && name == "MAINTQZ.$$$") &&
-                   !(committed && name == kJournal))
-          << where << ": " << name << " left";
-    // Past the commit point the journal stays until it is removed.
-    EXPECT_EQ(after.count(std::string(kJournal)) > 0, committed && n <= journalRemoved) << where;
-    EXPECT_EQ(watch.OpenHandles(), 0u) << where << ": handles left open:" << watch.OpenNames();
-    // The lock's own removal is the one failure that leaves it: the disk
-    // refused to delete it, and the sysop must.
-    const bool lockRemovalFailed = op.Kind == FileOp::Delete && Upper(op.Name) == kNodeLock;
-    EXPECT_EQ(after.count(std::string(kNodeLock)) > 0, lockRemovalFailed) << where;
-    // Never a lock without its record; a record without the lock is removed
-    // by the next run that takes the lock.
-    if (after.count(std::string(kNodeLock))) {
-      EXPECT_TRUE(after.count(std::string(kNodeHolder)))
-          << where << ": the lock without its record";
-    }
-    if (lockRemovalFailed) tp2.RemoveFile(std::string(kNodeLock));
-
-    // 4. a run without faults completes, and repeats what was not recorded as done
-    const bool dayStamped = sc.Prog == Program::Maint && n > stampWrite;
-    if (sc.Prog == Program::Maint) {
-      EXPECT_EQ(LastMaintDay(after), dayStamped ? kToday : kOldDay) << where;
-    }
-    // Only the last flush of the directory failed, after the converter's last
-    // rename: the conversion is complete, and a rerun has nothing to convert.
-    if (sc.Prog == Program::Convert && Lasting(after) == Lasting(final)) {
-      EXPECT_EQ(n, K) << where;
-      continue;
-    }
-    const DirState beforeRerun = ReadDir(tp2);
-    WatchedFiles rewatch(*tp2.files, tp2);
-    Screen rerunScreen;
-    const Outcome again = RunProgram(sc, tp2, rewatch, rerunScreen, {});
-    EXPECT_EQ(again.Status, 0) << where << ": the rerun failed: " << again.ReportLine;
-    EXPECT_EQ(rewatch.OpenHandles(), 0u)
-        << where << ": the rerun left handles open:" << rewatch.OpenNames();
-    const DirState repaired = ReadDir(tp2);
-    for (const auto& [name, bytes] : repaired)
-      EXPECT_FALSE(IsTemporary(name)) << where << ": rerun left " << name;
-    EXPECT_FALSE(repaired.count(std::string(kNodeLock))) << where;
-    EXPECT_EQ(repaired.count(std::string(kNodeHolder)) > 0,
-              !sc.MultiNode && after.count(std::string(kNodeHolder)) > 0)
-        << where;
-    EXPECT_EQ(WholenessProblems(repaired, beforeRerun), "") << where;
-    if (sc.Prog == Program::Maint) {
-      EXPECT_EQ(LastMaintDay(repaired), kToday) << where;
-      const auto oldLines = SplitDosText(beforeRerun.at(std::string(kFrontierFile)));
-      const auto newLines = SplitDosText(repaired.at(std::string(kFrontierFile)));
-      const auto banners = [](const std::vector<std::string>& l) {
-        return std::count(l.begin(), l.end(), kBannerLine);
-      };
-      if (committed) {
-        // The journal finished the day; the rerun itself was a per-play run.
-        DirState got = Lasting(repaired), want = Lasting(final);
-        got.erase(std::string(kNukemFile));
-        want.erase(std::string(kNukemFile));
-        EXPECT_EQ(Differences(got, want), "") << where << ": the day was not finished once";
-      } else if (dayStamped) {
-        EXPECT_EQ(newLines, oldLines) << where << ": the day was stamped, yet the rerun wrote news";
-      } else {
-        // The daily maintenance ran again from its first step, to its end.
-        EXPECT_EQ(banners(newLines), banners(oldLines) + 1) << where;
-        const auto last = std::find(newLines.rbegin(), newLines.rend(), kBannerLine).base();
-        const std::vector<std::string> block(last, newLines.end());
-        for (const char* line :
-             {"  [\\/\\/\\/\\] For The Day Of Monday, March 5, 1990",
-              "     Cutting Back The Frontier Log", "     Sweeping Out The Dead",
-              "     Bank Is Taking Care Of Business", "  [/\\/\\/\\/] DAILY MAINTENANCE COMPLETE "})
-          EXPECT_NE(std::find(block.begin(), block.end(), line), block.end())
-              << where << ": " << line;
-        EXPECT_EQ(newLines.back(), " ") << where;
-      }
-    } else {
-      // The same files as a run that was never interrupted.
-      EXPECT_EQ(Differences(Lasting(repaired), Lasting(final)), "") << where;
-    }
-
-    if (::testing::Test::HasFailure()) {
+    std::string where;
+    FailOnce(sc, start, ref, marks, expected, n, *err, where);
+    if (HasFailure()) {
       ADD_FAILURE() << "stopped after " << where << "; the fault-free run's operations around it:\n"
-                    << Neighbourhood(logText, n);
+                    << Neighbourhood(ref.LogText, n);
       return;  // one failure point at a time
     }
   }
