@@ -1,27 +1,31 @@
 #include "platform/errors.h"
 
+#include <cstddef>
+#include <iterator>
 #include <string>
 
 #include "platform/text.h"
 
 namespace qz {
 
+namespace {
+
+// The entry of an operation, by its code; nullptr for a number that is none.
+const FileOpNames* NamesOf(FileOp op) {
+  const auto code = static_cast<size_t>(op);
+  return code >= 1 && code <= std::size(kFileOpNames) ? &kFileOpNames[code - 1] : nullptr;
+}
+
+}  // namespace
+
+std::string_view FileOpWord(FileOp op) {
+  const FileOpNames* names = NamesOf(op);
+  return names != nullptr ? names->Word : "?";
+}
+
 std::string_view FileOpAction(FileOp op) {
-  switch (op) {
-    case FileOp::Open: return "cannot open";
-    case FileOp::Create: return "cannot create";
-    case FileOp::Read: return "cannot read";
-    case FileOp::Write: return "cannot write";
-    case FileOp::Length: return "cannot take the length";
-    case FileOp::Close: return "cannot close";
-    case FileOp::Rename: return "cannot rename";
-    case FileOp::Delete: return "cannot delete";
-    case FileOp::Sync: return "cannot flush to disk";
-    case FileOp::Truncate: return "cannot truncate";
-    case FileOp::CreateExclusive: return "cannot create";
-    case FileOp::Permissions: return "cannot take on the owner and mode of the file it replaces";
-  }
-  return "cannot use";
+  const FileOpNames* names = NamesOf(op);
+  return names != nullptr ? names->Action : "cannot use";
 }
 
 uint16_t RunTimeCodeFor(FailureKind kind) {

@@ -37,13 +37,12 @@
 // 35 NUKEM.NEW, 40 a temporary file of a one-step replace (name ending in
 // ".$$$"), 0 any other name.
 //
-// Operation codes: 1 open, 2 create, 3 read, 4 write, 5 length, 6 close,
-// 7 rename, 8 delete, 9 flush to disk (a file, or the directory that holds
-// it), 10 truncate, 11 exclusive create, 12 carrying the owner, group and
-// mode of a replaced file over to its replacement.
+// Operation codes: the values of FileOp below.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -60,11 +59,50 @@ enum class FileOp : uint8_t {
   Close = 6,
   Rename = 7,
   Delete = 8,
-  Sync = 9,
+  Sync = 9,  // flush to disk: a file, or the directory that holds it
   Truncate = 10,
   CreateExclusive = 11,
+  // Carrying the owner, group and mode of a replaced file over to its replacement.
   Permissions = 12,
 };
+
+// The names of each operation: its word in a log of operations (a test's
+// account of a run: "3 write FAME.$$$"), and what a failed one could not do,
+// for the sysop's error line ("FAME.QZ: cannot write: ..."). In the order of
+// the codes, one entry for each.
+struct FileOpNames {
+  FileOp Op;
+  std::string_view Word;
+  std::string_view Action;
+};
+inline constexpr FileOpNames kFileOpNames[] = {
+    {FileOp::Open, "open", "cannot open"},
+    {FileOp::Create, "create", "cannot create"},
+    {FileOp::Read, "read", "cannot read"},
+    {FileOp::Write, "write", "cannot write"},
+    {FileOp::Length, "length", "cannot take the length"},
+    {FileOp::Close, "close", "cannot close"},
+    {FileOp::Rename, "rename", "cannot rename"},
+    {FileOp::Delete, "delete", "cannot delete"},
+    {FileOp::Sync, "sync", "cannot flush to disk"},
+    {FileOp::Truncate, "truncate", "cannot truncate"},
+    {FileOp::CreateExclusive, "create-exclusive", "cannot create"},
+    {FileOp::Permissions, "carry-owner-and-mode",
+     "cannot take on the owner and mode of the file it replaces"},
+};
+static_assert(
+    [] {
+      for (size_t i = 0; i < std::size(kFileOpNames); ++i) {
+        if (static_cast<size_t>(kFileOpNames[i].Op) != i + 1) return false;
+      }
+      return true;
+    }(),
+    "kFileOpNames holds each operation once, in the order of the codes");
+
+// The operation of an error place (its segment's low byte).
+[[nodiscard]] inline FileOp FileOpOf(ErrorPlace place) {
+  return static_cast<FileOp>(place.Segment & 0xFF);
+}
 
 // Run-time error codes used by the programs.
 inline constexpr uint16_t kErrFileNotFound = 2;
@@ -103,10 +141,11 @@ uint16_t RunTimeCodeFor(FailureKind kind);
 // system's own words for their failures.
 std::string_view ReasonFor(FailureKind kind);
 
-// What a failed operation could not do, for the sysop's error line:
-// "cannot read", "cannot create", ... (an open says "cannot open"; the
-// platform names the open's mode where it knows it).
-std::string_view FileOpAction(FileOp op);
+// The names of kFileOpNames. The word of a number that is no operation is
+// "?", its action "cannot use". An open's action is "cannot open"; the
+// platform names the open's mode where it knows it (OpenAction, files.h).
+[[nodiscard]] std::string_view FileOpWord(FileOp op);
+[[nodiscard]] std::string_view FileOpAction(FileOp op);
 
 // File code of a name (upper-cased comparison), as in the table above.
 uint8_t FileCodeOf(std::string_view name);

@@ -22,23 +22,9 @@ uint64_t TimesSaturating(uint64_t a, uint64_t b) {
   return a > kMany / b ? kMany : a * b;
 }
 
-const char* KindText(FileOp op, bool ofDirectory) {
-  if (ofDirectory) return "sync-directory";
-  switch (op) {
-    case FileOp::Open: return "open";
-    case FileOp::Create: return "create";
-    case FileOp::Read: return "read";
-    case FileOp::Write: return "write";
-    case FileOp::Length: return "length";
-    case FileOp::Close: return "close";
-    case FileOp::Rename: return "rename";
-    case FileOp::Delete: return "delete";
-    case FileOp::Sync: return "sync";
-    case FileOp::Truncate: return "truncate";
-    case FileOp::CreateExclusive: return "create-exclusive";
-    case FileOp::Permissions: return "copy-permissions";
-  }
-  return "?";
+// A directory's flush is told apart from a file's.
+std::string_view KindText(FileOp op, bool ofDirectory) {
+  return ofDirectory ? "sync-directory" : FileOpWord(op);
 }
 
 [[noreturn]] void LostTrack(std::string_view what) {
@@ -98,7 +84,7 @@ const std::string& CrashFiles::TrackedName(FileHandle h) const {
 std::string CrashFiles::Describe(uint64_t n) const {
   if (n == 0 || n > log_.size()) return std::to_string(n) + " (no such operation)";
   const Operation& op = log_[n - 1];
-  return std::to_string(n) + " " + KindText(op.Kind, op.OfDirectory) + " " + op.Name;
+  return std::to_string(n) + " " + std::string(KindText(op.Kind, op.OfDirectory)) + " " + op.Name;
 }
 
 std::string CrashFiles::LogText() const {
@@ -269,9 +255,7 @@ bool CrashFiles::Exists(std::string_view name) {
 
 FileHandle CrashFiles::Open(std::string_view name, OpenMode mode, uint32_t recordSize,
                             Permissions perms) {
-  const FileOp kind = mode == OpenMode::CreateTruncate    ? FileOp::Create
-                      : mode == OpenMode::CreateExclusive ? FileOp::CreateExclusive
-                                                          : FileOp::Open;
+  const FileOp kind = OpenOp(mode);
   Step(kind, name);
   const FileHandle h = inner_.Open(name, mode, recordSize, perms);
   const std::string key = Key(name);

@@ -10,32 +10,6 @@ namespace qz {
 
 namespace {
 
-const char* KindText(FileOp op) {
-  switch (op) {
-    case FileOp::Open: return "open";
-    case FileOp::Create: return "create";
-    case FileOp::Read: return "read";
-    case FileOp::Write: return "write";
-    case FileOp::Length: return "length";
-    case FileOp::Close: return "close";
-    case FileOp::Rename: return "rename";
-    case FileOp::Delete: return "delete";
-    case FileOp::Sync: return "sync";
-    case FileOp::Truncate: return "truncate";
-    case FileOp::CreateExclusive: return "create-exclusive";
-    case FileOp::Permissions: return "carry-owner-and-mode";
-  }
-  return "?";
-}
-
-FileOp OpenKind(OpenMode mode) {
-  switch (mode) {
-    case OpenMode::CreateTruncate: return FileOp::Create;
-    case OpenMode::CreateExclusive: return FileOp::CreateExclusive;
-    default: return FileOp::Open;
-  }
-}
-
 ErrorPlace NamedPlace(std::string_view name, FileOp op) { return FilePlace(name, op); }
 
 }  // namespace
@@ -43,7 +17,7 @@ ErrorPlace NamedPlace(std::string_view name, FileOp op) { return FilePlace(name,
 std::string FaultyFiles::Describe(uint64_t n) const {
   if (n == 0 || n > log_.size()) return std::to_string(n) + " (no such operation)";
   const Operation& op = log_[n - 1];
-  return std::to_string(n) + " " + KindText(op.Kind) + " " + op.Name;
+  return std::to_string(n) + " " + std::string(FileOpWord(op.Kind)) + " " + op.Name;
 }
 
 std::string FaultyFiles::LogText() const {
@@ -70,13 +44,12 @@ const std::string& FaultyFiles::HandleName(FileHandle h) const {
 void FaultyFiles::Fail(ErrorPlace place, std::string_view name) {
   failed_ = true;
   RaiseRunTimeError(RunTimeCodeFor(kind_), place, std::string(name),
-                    std::string(FileOpAction(static_cast<FileOp>(place.Segment & 0xFF))),
-                    std::string(ReasonFor(kind_)));
+                    std::string(FileOpAction(FileOpOf(place))), std::string(ReasonFor(kind_)));
 }
 
 FileHandle FaultyFiles::Open(std::string_view name, OpenMode mode, uint32_t recordSize,
                              Permissions perms) {
-  const FileOp kind = OpenKind(mode);
+  const FileOp kind = OpenOp(mode);
   if (Step(kind, name)) Fail(NamedPlace(name, kind), name);
   const FileHandle h = inner_.Open(name, mode, recordSize, perms);
   if (h.Id >= 0) {

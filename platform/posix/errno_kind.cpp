@@ -35,7 +35,7 @@ FailureKind FailureKindOfErrno(int err) {
 std::string ReasonForErrno(int err) { return std::strerror(err); }
 
 void RaiseSystemError(int err, ErrorPlace place, std::string_view name, std::string action) {
-  if (action.empty()) action = FileOpAction(static_cast<FileOp>(place.Segment & 0xFF));
+  if (action.empty()) action = FileOpAction(FileOpOf(place));
   RaiseRunTimeError(RunTimeCodeFor(FailureKindOfErrno(err)), place, std::string(name),
                     std::move(action), ReasonForErrno(err));
 }

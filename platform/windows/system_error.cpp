@@ -46,7 +46,7 @@ std::string ReasonForWindowsError(uint32_t error) {
 
 void RaiseWindowsError(uint32_t error, ErrorPlace place, std::string_view name,
                        std::string action) {
-  if (action.empty()) action = FileOpAction(static_cast<FileOp>(place.Segment & 0xFF));
+  if (action.empty()) action = FileOpAction(FileOpOf(place));
   RaiseRunTimeError(RunTimeCodeFor(FailureKindOfWindowsError(error)), place, std::string(name),
                     std::move(action), ReasonForWindowsError(error));
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/fault_injection.h"
 #include "testing/test_platform.h"
 
 namespace qz {
@@ -175,6 +176,30 @@ TEST_F(CrashFilesTest, ThePowerGoesAtOperationNWhichIsNotDone) {
   EXPECT_EQ(d.OperationCount(), 3u);
   EXPECT_EQ(d.Durable(), (DiskImage{{"A.QZ", "old"}}));
   EXPECT_EQ(d.Live(), (DiskImage{{"A.QZ", "new"}}));
+}
+
+// The crash model and the fault injector tell one replacement's operations
+// in the same words; the crash model alone tells a directory's flush apart.
+TEST_F(CrashFilesTest, ItsLogNamesEachOperationAsTheFaultInjectorsDoes) {
+  const auto replace = [](Files& files) {
+    FileReplacement r(files, "FAME.QZ");
+    r.Write(0, Bytes("new"));
+    r.Commit();
+  };
+  replace(Start({{"FAME.QZ", "old"}}));
+  TestPlatform other;
+  other.WriteFile("FAME.QZ", "old");
+  FaultyFiles faulty(*other.files);
+  replace(faulty);
+  EXPECT_EQ(disk->LogText(),
+            "1 open FAME.QZ\n2 create FAME.$$$\n3 write FAME.$$$\n4 sync FAME.$$$\n"
+            "5 carry-owner-and-mode FAME.$$$\n6 close FAME.$$$\n7 rename FAME.$$$\n"
+            "8 sync-directory FAME.QZ\n");
+  std::string told = faulty.LogText();
+  const std::string lastSync = "8 sync FAME.QZ\n";
+  ASSERT_TRUE(told.ends_with(lastSync)) << told;
+  told.replace(told.size() - lastSync.size(), lastSync.size(), "8 sync-directory FAME.QZ\n");
+  EXPECT_EQ(disk->LogText(), told);
 }
 
 TEST_F(CrashFilesTest, ManyChangesGiveAFixedDrawBeginningWithNothingAndEverything) {
