@@ -4,6 +4,7 @@
 
 #include "config/tests/config_test_support.h"
 #include "console/toolkit.h"
+#include "testing/screen_block.h"
 
 namespace qz {
 namespace {
@@ -26,47 +27,44 @@ TEST_F(EditorTest, StartUpCreatesDefaultsAndDrawsTheScreen) {
   EXPECT_FALSE(tp.screen.CursorVisible());
   EXPECT_FALSE(tp.screen.DirectVideo());
 
-  // Outer frame on blue, title on its top edge.
-  EXPECT_EQ(CharAt(1, 1), 201);
-  EXPECT_EQ(CharAt(79, 24), 188);
-  EXPECT_EQ(Text(1, 26, 54), "[ Krathmor II Configuration ]");
+  // The whole screen: the outer frame with the title on its top edge, the
+  // menu box (rows 2 to 19) with every setting's label and value, the key
+  // hint under it and the notice.
+  const std::string_view screen =
+      R"screen(╔════════════════════════[ Krathmor II Configuration ]════════════════════════╗
+║  ╔═══════════════════════════════════════════════════════════════════════╗  ║
+║  ║             Video Screen Output         > Direct                      ║  ║
+║  ║             Hours Between Calls         > 4                           ║  ║
+║  ║             Sysop's Handle              > ZZEXON                      ║  ║
+║  ║             Name of Complex Building    > ZZEXLIA                     ║  ║
+║  ║             Minutes Per Player          > 30                          ║  ║
+║  ║             File Name for Maps (MAP.*)  > ZAVERUS                     ║  ║
+║  ║             Action Combat Delay         > 32                          ║  ║
+║  ║             Fossil Driver Installed     > No                          ║  ║
+║  ║             Multi-node BBS              > No                          ║  ║
+║  ║             Reset and Create New Game   > No                          ║  ║
+║  ║             Name of Sysop from BBS      > SYSOP                       ║  ║
+║  ║             Color Top10 Name/Path       > TOPTENC.BUL                 ║  ║
+║  ║             Ascii Top10 Name/Path       > TOPTENA.BUL                 ║  ║
+║  ║             Exit                                                      ║  ║
+║  ║                                                                       ║  ║
+║  ║                                                                       ║  ║
+║  ╚═══════════════════════════════════════════════════════════════════════╝  ║
+║                 ╚» Use Up/Down Arrows  <CR> to Select «╝                    ║
+║                                                                             ║
+║    Krathmor II settings, kept in QZCONFIG.DAT                               ║
+║                             Run QZCONFIG in the game's directory            ║
+╚═════════════════════════════════════════════════════════════════════════════╝
+
+)screen";
+  EXPECT_TRUE(SameRows(ScreenBlock(tp.screen), screen));
+  // The outer frame, its title, the hint and the notice white on blue; the
+  // menu box white on cyan.
   EXPECT_EQ(AttrAt(26, 1), Attr(kWhite, kBlue));
-  // Key hint right under the menu box.
-  const std::string hint = Text(20, 19, 58);
-  EXPECT_EQ(hint, "\xC8\xAF Use Up/Down Arrows  <CR> to Select \xAE\xBC");
   EXPECT_EQ(AttrAt(19, 20), Attr(kWhite, kBlue));
-  // The maker's notice.
-  EXPECT_EQ(Text(22, 6, 5 + static_cast<int>(kMenuNoticeLine1.size())), kMenuNoticeLine1);
-  EXPECT_EQ(Text(23, 31, 30 + static_cast<int>(kMenuNoticeLine2.size())), kMenuNoticeLine2);
   EXPECT_EQ(AttrAt(6, 22), Attr(kWhite, kBlue));
-  // Menu box: white frame on cyan, rows 2 to 19.
-  EXPECT_EQ(CharAt(4, 2), 201);
-  EXPECT_EQ(CharAt(76, 19), 188);
   EXPECT_EQ(AttrAt(4, 2), Attr(kWhite, kCyan));
   EXPECT_EQ(AttrAt(10, 10) & 0x70, kCyan << 4);
-
-  const char* rows[] = {
-      "Video Screen Output         > Direct  ",
-      "Hours Between Calls         > 4",
-      "Sysop's Handle              > ZZEXON",
-      "Name of Complex Building    > ZZEXLIA",
-      "Minutes Per Player          > 30",
-      "File Name for Maps (MAP.*)  > ZAVERUS",
-      "Action Combat Delay         > 32",
-      "Fossil Driver Installed     > No ",
-      "Multi-node BBS              > No ",
-      "Reset and Create New Game   > No               ",
-      "Name of Sysop from BBS      > SYSOP",
-      "Color Top10 Name/Path       > TOPTENC.BUL",
-      "Ascii Top10 Name/Path       > TOPTENA.BUL",
-      "Exit",
-  };
-  for (int r = 1; r <= 14; ++r) {
-    const std::string want = rows[r - 1];
-    EXPECT_EQ(Text(ScreenRowOf(r), kLabelColumn, kLabelColumn + static_cast<int>(want.size()) - 1),
-              want)
-        << "menu row " << r;
-  }
 }
 
 TEST_F(EditorTest, HighlightedAndPlainRowsTakeTheirColours) {

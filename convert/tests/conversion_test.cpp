@@ -9,6 +9,7 @@
 #include "convert/convert_game.h"
 #include "convert/testing/game996.h"
 #include "testing/file_modes.h"
+#include "testing/screen_block.h"
 
 namespace qz {
 namespace {
@@ -170,25 +171,42 @@ TEST_F(ConvertedGame, ShipIsDeletedOtherFilesUntouchedAndNoTemporaryFileLeft) {
 
 TEST_F(ConvertedGame, ScreenShowsTheFiveStepsAndTheClosingLine) {
   const Screen& s = tp.screen;
-  EXPECT_EQ(s.RowUtf8(1), kConvertTitle);
-  EXPECT_EQ(s.At(1, 1).Attr & 15, kYellow);
-  EXPECT_EQ(s.RowUtf8(2), "");
   // One spinner step per record: 30 bases, 20 Nukem slots, 100 players,
   // one for the ship and one for the hall of fame.
-  EXPECT_EQ(s.RowUtf8(3), "Reading BASES.QZ     /  Converting...  [\\]");
-  EXPECT_EQ(s.RowUtf8(4), "Reading NUKEM.QZ     /  Converting...  [/]");
-  EXPECT_EQ(s.RowUtf8(5), "Reading USERFILE.QZ  /  Converting...  [/]");
-  EXPECT_EQ(s.RowUtf8(6), "Reading SHIP.QZ      /  Converting...  [-]");
-  EXPECT_EQ(s.RowUtf8(7), "Reading FAME.QZ      /  Converting...  [-]");
+  const std::string_view screen = R"screen(Krathmor II v.996 to v.997 Conversion Program
+
+Reading BASES.QZ     /  Converting...  [\]
+Reading NUKEM.QZ     /  Converting...  [/]
+Reading USERFILE.QZ  /  Converting...  [/]
+Reading SHIP.QZ      /  Converting...  [-]
+Reading FAME.QZ      /  Converting...  [-]
+
+
+Conversion Completed.
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+)screen";
+  EXPECT_TRUE(SameRows(ScreenBlock(s), screen));
+  EXPECT_EQ(s.At(1, 1).Attr & 15, kYellow);
   for (int y = 3; y <= 7; ++y) {
     EXPECT_EQ(s.At(1, y).Attr & 15, kLightGreen) << "row " << y;
     EXPECT_EQ(s.At(25, y).Attr & 15, kLightCyan) << "row " << y;
     EXPECT_EQ(s.At(40, y).Attr & 15, kYellow) << "row " << y;
     EXPECT_EQ(s.At(41, y).Attr & 15, kWhite) << "row " << y;
   }
-  EXPECT_EQ(s.RowUtf8(8), "");
-  EXPECT_EQ(s.RowUtf8(9), "");
-  EXPECT_EQ(s.RowUtf8(10), kConversionCompleted);
   EXPECT_EQ(s.At(1, 10).Attr & 15, kCyan);
   EXPECT_EQ(s.WhereY(), 12);  // an empty line after it
 }

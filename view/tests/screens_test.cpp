@@ -1,4 +1,5 @@
 // The browser's screens on the screen model, cell by cell, and its keys.
+#include "testing/screen_block.h"
 #include "transaction/journal.h"
 #include "view/browser.h"
 #include "view/tests/view_fixture.h"
@@ -242,18 +243,34 @@ TEST_F(ScreenTest, AMapWholeWithItsMarksAndTheCellUnderTheCursor) {
 TEST_F(ScreenTest, ThePlayersListSelectsSortsAndOpens) {
   BrowserState st = StartOn(PageId::Players);
   Draw(st);
-  EXPECT_EQ(tp.screen.RowUtf8(3),
-            "║Slt Handle               Lvl Rac Pos        Bank    Loan Last     Status      ║");
-  EXPECT_EQ(tp.screen.RowUtf8(4),
-            "║  1 THE WARDEN             9 Sav -        500000       0 6/10/92  alive       ║");
-  EXPECT_EQ(tp.screen.RowUtf8(5),
-            "║  2 VEGA ÇOR               6 Xyn 2:20,25  123456   25000 6/8/92   alive       ║");
-  EXPECT_EQ(tp.screen.RowUtf8(6),
-            "║  3 DEAD EYE               2 Dyg 4:1,30        0       0 5/30/92  dead        ║");
-  EXPECT_EQ(tp.screen.RowUtf8(7),
-            "║  5 JAILBIRD               5 ZZi prison      999       0 6/6/92   till 6/11/92║");
-  EXPECT_EQ(tp.screen.RowUtf8(8),
-            "║  8 MOLE                   4 New -       1000000 1000000 6/4/92   alive       ║");
+  const std::string_view screen =
+      R"screen( 1 Summary  2 Players  3 Prison  4 Notices  5 Messages  6 News  7 Maps  8 Check
+╔═[ Players: 5 in use, by slot ]═══════════════════════════════════════════════╗
+║Slt Handle               Lvl Rac Pos        Bank    Loan Last     Status      ║
+║  1 THE WARDEN             9 Sav -        500000       0 6/10/92  alive       ║
+║  2 VEGA ÇOR               6 Xyn 2:20,25  123456   25000 6/8/92   alive       ║
+║  3 DEAD EYE               2 Dyg 4:1,30        0       0 5/30/92  dead        ║
+║  5 JAILBIRD               5 ZZi prison      999       0 6/6/92   till 6/11/92║
+║  8 MOLE                   4 New -       1000000 1000000 6/4/92   alive       ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+╚══════════════════════════════════════════════════════════════════════════════╝
+ Tab page  ↑↓ select  Enter open  s order  r reverse  Esc quit
+)screen";
+  EXPECT_TRUE(SameRows(ScreenBlock(tp.screen), screen));
   EXPECT_EQ(tp.screen.At(2, 4).Attr, 0x70);  // the selection
   EXPECT_EQ(tp.screen.At(68, 6).Attr, kAttrDead);
   EXPECT_EQ(tp.screen.At(68, 7).Attr, kAttrPrison);
