@@ -131,9 +131,12 @@ void Screen::Flush() {
 
 void Screen::Redraw() {
   if (!sink_) return;
+  if (layout_) layout_();
   sink_->Invalidate(*this);
   sink_->Flush(*this);
 }
+
+int Screen::RowsShown() const { return sink_ ? std::clamp(sink_->Rows(), 1, kRows) : kRows; }
 
 void Screen::Finish() {
   if (sink_) sink_->Finish(*this);

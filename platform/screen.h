@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,10 @@ class ScreenSink {
   // False while the display cannot show the screen (a terminal window too
   // small for it): a program then holds the keys typed until it can.
   virtual bool Showing() const { return true; }
+  // How many of the screen's rows, from the top, the display shows: all 25,
+  // or fewer on a smaller terminal window (rows 1 to 24 on the common
+  // 80 x 24). A program may lay its screen out to fit (Screen::RowsShown).
+  virtual int Rows() const { return 25; }
   virtual void CellChanged(const Screen& s, int x, int y) {
     (void)s;
     (void)x;
@@ -130,6 +135,13 @@ class Screen {
   void Redraw();  // the whole display drawn again from the model, now
   void Finish();
 
+  // The rows the display shows (ScreenSink::Rows), 1 to 25; 25 without one.
+  [[nodiscard]] int RowsShown() const;
+  // A program whose screen follows RowsShown gives the function that draws
+  // it: Redraw (the terminal changed size) calls it before the display is
+  // drawn again, so that the new size gets its own layout. Empty: none.
+  void SetLayout(std::function<void()> draw) { layout_ = std::move(draw); }
+
  private:
   void Put(uint8_t c);
   void LineFeed();
@@ -143,6 +155,7 @@ class Screen {
   bool cursorVisible_ = true;
   bool directVideo_ = true;
   ScreenSink* sink_ = nullptr;
+  std::function<void()> layout_;
 };
 
 // Unicode code point of a code page 437 byte (glyphs for 1..31 and 127 too).

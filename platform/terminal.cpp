@@ -100,6 +100,12 @@ class TerminalSink : public ScreenSink {
         wholeScreen_(o.WholeScreen) {}
 
   bool Showing() const override { return !tooSmall_; }
+  // The terminal's rows as it tells them now (the screen's 25 at most).
+  int Rows() const override {
+    int cols, rows;
+    QuerySize(cols, rows);
+    return std::min(rows, Screen::kRows);
+  }
 
   void CellChanged(const Screen& s, int x, int y) override {
     if (screenMode_) return;  // drawn by differences at Flush

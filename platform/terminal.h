@@ -50,7 +50,7 @@ struct TerminalOptions {
   // A full-screen program: on a terminal smaller than 80 x 24 the screen is
   // not drawn; the terminal shows "needs 80x25, have WxH" until it grows
   // (Invalidate, on the resize, draws it all again). 80 x 24 shows rows 1 to
-  // 24.
+  // 24 (the sink's Rows says so, for a program that fits its screen to them).
   bool WholeScreen = false;
 };
 std::unique_ptr<ScreenSink> MakeTerminalSink(ByteOutput& out, bool isTerminal,

@@ -5,6 +5,7 @@
 // what is needed, with the keys kept until it grows; 80 x 24 shows it whole.
 #include <algorithm>
 
+#include "testing/terminal_emulator.h"
 #include "tests/process_helpers.h"
 
 namespace qz::proc {
@@ -179,6 +180,40 @@ TEST_F(TerminalKindsTest, QzconfigIsWholeOnEightyByTwentyFour) {
   EXPECT_TRUE(Contains(o.output, "[ Krathmor II Configuration ]"));
   EXPECT_TRUE(Contains(o.output, "Use Up/Down Arrows"));
   EXPECT_FALSE(Contains(o.output, "needs 80x25"));
+}
+
+// QZVIEW on 80 x 24 as the window shows it: the key line in row 24, the
+// map's last row (X 25) in view once the cursor went down to it, and nothing
+// drawn on a 25th row, so nothing scrolled out; on 80 x 25 the key line is
+// row 25.
+TEST_F(TerminalKindsTest, QzviewIsWholeOnEightyByTwentyFour) {
+  const fs::path dir = Game("view24");
+  for (const int rows : {24, 25}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    auto child = Started(dir, {Program("QZVIEW")}, {}, 80, rows);
+    ASSERT_TRUE(WaitFor([&] { return Contains(child->Output(), "Summary") || child->Poll(); },
+                        milliseconds(10000)));
+    child->Send("7\x1b[F");  // the map, its cursor to X 25, Y 30
+    TerminalEmulator term(80, rows);
+    const auto shows = [&](const std::string& text) {
+      term = TerminalEmulator(80, rows);
+      term.Feed(child->Output());
+      return term.Shows(text);
+    };
+    EXPECT_TRUE(
+        WaitFor([&] { return shows("Cursor X 25, Y 30") || child->Poll(); }, milliseconds(10000)))
+        << child->Output();
+    EXPECT_TRUE(term.TrimmedRow(rows).ends_with(" PgUp PgDn map  arrows move  Tab page  Esc quit"))
+        << term.All();
+    EXPECT_EQ(term.Y(), rows) << "the cursor on the map's last row";
+    EXPECT_EQ(term.Scrolls(), 0);
+    child->Send("q");
+    const Outcome o = child->Finish(milliseconds(20000));
+    ASSERT_TRUE(o.exited) << o.output;
+    EXPECT_EQ(o.status, 0);
+    EXPECT_FALSE(Contains(o.output, "needs 80x25"));
+    EXPECT_EQ(Contains(o.output, "\x1b[25;"), rows == 25) << o.output;
+  }
 }
 
 }  // namespace

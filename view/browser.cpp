@@ -18,8 +18,15 @@ constexpr uint8_t kAttrKeys = 0x70;   // black on light grey
 constexpr uint8_t kAttrSelected = 0x70;
 constexpr uint8_t kAttrFrameText = 0x0F;
 constexpr uint8_t kAttrCursor = 0x70;
-constexpr int kTextRows = kLastTextRow - kFirstTextRow + 1;  // 21
 constexpr int kMapPanelX1 = 32;
+constexpr int kFirstTextRow = 3;  // below the tabs and the frame's top
+
+// The rows the screen is laid out for: the screen's 25, or the 24 of a window
+// of 24 rows (a smaller one shows what it needs until it has grown).
+int LayoutRows(const Screen& s) { return std::max(Screen::kRows - 1, s.RowsShown()); }
+// A framed page's text: from row 3 to the row above the frame's bottom, which
+// is the row above the keys' (23 of 25, 22 of 24).
+int LastTextRow(int rows) { return rows - 2; }
 
 // Writes a text at a screen position in one colour, never past column 80
 // and never into the last cell of the screen (which would scroll it).
@@ -82,8 +89,9 @@ Page CurrentPage(const GameState& g, const std::vector<Finding>& findings, const
   return {};
 }
 
-int VisibleRows(const Page& page) {
-  return std::max(1, kTextRows - static_cast<int>(page.Head.size()));
+int VisibleRows(const Page& page, int rows) {
+  const int textRows = LastTextRow(rows) - kFirstTextRow + 1;
+  return std::max(1, textRows - static_cast<int>(page.Head.size()));
 }
 
 int& ScrollOf(BrowserState& st) {
@@ -107,26 +115,27 @@ void DrawTabs(Screen& s, PageId current) {
     Put(s, x, 1, std::string(static_cast<size_t>(Screen::kColumns - x + 1), ' '), kAttrTabs);
 }
 
-void DrawKeys(Screen& s, int x, std::string_view keys) {
+void DrawKeys(Screen& s, int x, int y, std::string_view keys) {
   std::string text(keys);
   const size_t width = static_cast<size_t>(Screen::kColumns - x);  // the last cell stays untouched
   text.resize(width, ' ');
-  Put(s, x, Screen::kRows, text, kAttrKeys);
+  Put(s, x, y, text, kAttrKeys);
 }
 
 void DrawTextPage(Screen& s, const GameState& g, const std::vector<Finding>& findings,
                   BrowserState& st) {
   const Page page = CurrentPage(g, findings, st);
+  const int bottom = st.Rows - 1;  // the frame's bottom row; the keys below it
   DrawTabs(s, st.Current);
-  DrawFramedWindow(s, 1, 2, Screen::kColumns, Screen::kRows, "LC", "BL");
+  DrawFramedWindow(s, 1, 2, Screen::kColumns, st.Rows, "LC", "BL");
   Put(s, 3, 2, "[ " + page.Title.substr(0, 70) + " ]", kAttrFrameText);
 
   int row = kFirstTextRow;
   for (const Line& line : page.Head) {
-    if (row > kLastTextRow) break;
+    if (row > LastTextRow(st.Rows)) break;
     PutLine(s, 2, row++, line, kScreenTextWidth);
   }
-  const int visible = VisibleRows(page);
+  const int visible = VisibleRows(page, st.Rows);
   const int rows = static_cast<int>(page.Body.size());
   int& scroll = ScrollOf(st);
   if (SelectingPlayers(st)) {
@@ -145,14 +154,14 @@ void DrawTextPage(Screen& s, const GameState& g, const std::vector<Finding>& fin
     const std::string where = "[ " + std::to_string(scroll + 1) + "-" +
                               std::to_string(std::min(rows, scroll + visible)) + " of " +
                               std::to_string(rows) + " ]";
-    Put(s, Screen::kColumns - 2 - static_cast<int>(where.size()), 24, where, kAttrFrameText);
+    Put(s, Screen::kColumns - 2 - static_cast<int>(where.size()), bottom, where, kAttrFrameText);
   }
   const std::string_view file = FileOfPage(g, st);
   if (!file.empty()) {
     int count = 0;
     for (const Finding& f : findings) count += f.File == file ? 1 : 0;
     if (count > 0)
-      Put(s, 3, 24,
+      Put(s, 3, bottom,
           "[ " + std::string(file) + ": " + std::to_string(count) +
               (count == 1 ? " finding" : " findings") + ", see Check ]",
           kAttrWarning);
@@ -164,16 +173,21 @@ void DrawTextPage(Screen& s, const GameState& g, const std::vector<Finding>& fin
     keys += "  Esc back";
   else
     keys += "  Esc quit";
-  DrawKeys(s, 1, keys);
+  DrawKeys(s, 1, st.Rows, keys);
 }
 
 void DrawMapPage(Screen& s, const GameState& g, BrowserState& st) {
   const MapState& m = g.Map(st.MapIndex);
   st.CursorX = Clamp(st.CursorX, 1, kMapWidth);
   st.CursorY = Clamp(st.CursorY, 1, kMapHeight);
-  // The map: a screen row for each X, a screen column for each Y.
+  // The map: a screen row for each X, a screen column for each Y; as many of
+  // its rows as the screen has, the cursor's among them.
+  const int shown = std::min<int>(kMapWidth, st.Rows);
+  st.MapTop = Clamp(st.MapTop, std::max(1, st.CursorX - shown + 1), st.CursorX);
+  st.MapTop = Clamp(st.MapTop, 1, kMapWidth - shown + 1);
+  const int top = st.MapTop;
   const auto marksOfCells = MapMarks(g, st.MapIndex);
-  for (int x = 1; x <= kMapWidth; ++x) {
+  for (int x = top; x < top + shown; ++x) {
     for (int y = 1; y <= kMapHeight; ++y) {
       const size_t k = CellIndex(x, y);
       uint8_t glyph = ' ', attr = kAttrText;
@@ -185,19 +199,23 @@ void DrawMapPage(Screen& s, const GameState& g, BrowserState& st) {
         if (!marks.empty()) glyph = marks.front().Glyph, attr = marks.front().Attr;
       }
       if (x == st.CursorX && y == st.CursorY) attr = kAttrCursor;
-      Put(s, y, x, std::string(1, static_cast<char>(glyph)), attr);
+      Put(s, y, x - top + 1, std::string(1, static_cast<char>(glyph)), attr);
     }
   }
-  for (int row = 1; row <= Screen::kRows; ++row) Put(s, kMapHeight + 1, row, "\xB3", kAttrDim);
+  for (int row = 1; row <= shown; ++row) Put(s, kMapHeight + 1, row, "\xB3", kAttrDim);
+  // Toward the map's rows not shown, an arrow on its edge.
+  if (top > 1) Put(s, kMapHeight + 1, 1, "\x18", kAttrFrameText);
+  if (top + shown - 1 < kMapWidth) Put(s, kMapHeight + 1, shown, "\x19", kAttrFrameText);
 
-  DrawFramedWindow(s, kMapPanelX1, 1, Screen::kColumns, Screen::kRows, "LC", "BL");
+  const int last = st.Rows - 2;  // the panel's last row inside its frame
+  DrawFramedWindow(s, kMapPanelX1, 1, Screen::kColumns, st.Rows, "LC", "BL");
   Put(s, kMapPanelX1 + 2, 1, "[ 7 Maps: " + std::to_string(st.MapIndex) + " of 6 ]",
       kAttrFrameText);
   const int x0 = kMapPanelX1 + 1;
   const int width = Screen::kColumns - kMapPanelX1 - 1;  // 47
   int row = 2;
   auto line = [&](const Line& l) {
-    if (row <= 23) PutLine(s, x0, row, l, width);
+    if (row <= last) PutLine(s, x0, row, l, width);
     ++row;
   };
   line({{" " + MapTitle(g, st.MapIndex), kAttrHeading}});
@@ -239,7 +257,7 @@ void DrawMapPage(Screen& s, const GameState& g, BrowserState& st) {
   ++row;
   line({{" Terrain (code: cells):", kAttrLabel}});
   const auto counts = TerrainCounts(m);
-  const int rowsLeft = 23 - row + 1;
+  const int rowsLeft = last - row + 1;
   const size_t room = static_cast<size_t>(std::max(0, rowsLeft)) * 3;
   for (size_t i = 0; i < counts.size() && i < room; i += 3) {
     Line l;
@@ -258,7 +276,7 @@ void DrawMapPage(Screen& s, const GameState& g, BrowserState& st) {
     }
     line(l);
   }
-  DrawKeys(s, kMapPanelX1, " PgUp PgDn map  arrows move  Tab page  Esc quit");
+  DrawKeys(s, kMapPanelX1, st.Rows, " PgUp PgDn map  arrows move  Tab page  Esc quit");
 }
 
 void ChangePage(BrowserState& st, int to) {
@@ -291,13 +309,14 @@ BrowserState StartOn(PageId page) {
 
 void DrawBrowser(Screen& s, const GameState& g, const std::vector<Finding>& findings,
                  BrowserState& st) {
+  st.Rows = LayoutRows(s);
   s.Window(1, 1, Screen::kColumns, Screen::kRows);
   s.SetTextAttr(kAttrText);
   s.ClrScr();
   if (st.Current == PageId::Maps) {
     DrawMapPage(s, g, st);
     s.Window(1, 1, Screen::kColumns, Screen::kRows);
-    s.GotoXY(st.CursorY, st.CursorX);
+    s.GotoXY(st.CursorY, st.CursorX - st.MapTop + 1);
     s.SetCursorVisible(true);
   } else {
     DrawTextPage(s, g, findings, st);
@@ -372,7 +391,7 @@ void BrowserKey(BrowserState& st, const GameState& g, const std::vector<Finding>
   if (key == kScanRight) return ChangePage(st, page + 1);
 
   const Page current = CurrentPage(g, findings, st);
-  const int visible = VisibleRows(current);
+  const int visible = VisibleRows(current, st.Rows);
   const int rows = static_cast<int>(current.Body.size());
   int& target = SelectingPlayers(st) ? st.Selected : ScrollOf(st);
   const int last = SelectingPlayers(st) ? std::max(0, rows - 1) : std::max(0, rows - visible);
@@ -390,6 +409,12 @@ void BrowserKey(BrowserState& st, const GameState& g, const std::vector<Finding>
 
 void RunBrowser(Platform& p, const GameState& g, const std::vector<Finding>& findings,
                 BrowserState st) {
+  // A change of the window's size lays the screen out again for the new one.
+  struct LayoutScope {
+    Screen& s;
+    ~LayoutScope() { s.SetLayout({}); }
+  } layout{p.screen};
+  p.screen.SetLayout([&] { DrawBrowser(p.screen, g, findings, st); });
   try {
     while (!st.Done) {
       DrawBrowser(p.screen, g, findings, st);

@@ -7,6 +7,14 @@
 // opens the selected player; s changes the players' order and r reverses it;
 // on a map the arrows move the cursor, PgUp and PgDn change the map, Home and
 // End go to its corners; Esc or q closes a player, or leaves.
+//
+// The screen is laid out for the rows the display shows (Screen::RowsShown):
+// on 25, the tabs in row 1, the page's frame in rows 2 to 24 and the keys in
+// row 25; on a window of 24 rows the same with one row of text fewer, the
+// frame in rows 2 to 23 and the keys in row 24, and a map shows 24 of its 25
+// rows (X 1 to 24, or 2 to 25 once the cursor goes down to X 25), an arrow on
+// its right edge pointing to the row not shown. A change of the window's
+// size draws the screen again for the new one.
 #pragma once
 
 #include <array>
@@ -26,10 +34,6 @@ enum class PageId : int { Summary = 1, Players, Prison, Notices, Messages, News,
 inline constexpr int kPageCount = 8;
 std::string_view PageName(PageId id);  // "Summary", ...
 
-// Screen rows of a framed page's text.
-inline constexpr int kFirstTextRow = 3;
-inline constexpr int kLastTextRow = 23;
-
 struct BrowserState {
   PageId Current = PageId::Summary;
   std::array<int, kPageCount + 1> Scroll{};  // the first body row shown, by page
@@ -39,6 +43,8 @@ struct BrowserState {
   int DetailScroll = 0;
   int MapIndex = 1;  // 1 to 5, 6 PRISON.MAP
   int CursorX = 1, CursorY = 1;
+  int MapTop = 1;  // the map's X in the screen's top row (2 on 24 rows, X 2 to 25 shown)
+  int Rows = 25;   // the rows the screen was last laid out for: 25, or 24
   bool Done = false;
 };
 

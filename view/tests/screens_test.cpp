@@ -1,5 +1,12 @@
 // The browser's screens on the screen model, cell by cell, and its keys.
+#include <optional>
+#include <utility>
+
+#include "platform/keyboard.h"
+#include "platform/terminal.h"
+#include "testing/param_name.h"
 #include "testing/screen_block.h"
+#include "testing/terminal_emulator.h"
 #include "transaction/journal.h"
 #include "view/browser.h"
 #include "view/tests/view_fixture.h"
@@ -388,6 +395,273 @@ TEST_F(ScreenTest, RunningTheBrowserEndsOnQOrWhenTheKeysRunOut) {
   tp.keys.Push(kDown);  // then the input ends
   EXPECT_EQ(Run({"prison"}, out, err), 0);
   EXPECT_EQ(err, "");
+}
+
+// ------------------------------------------------------- a window of 24 rows
+
+// What a terminal sink writes, and the size the terminal tells: a window the
+// test may resize.
+class WindowOutput final : public ByteOutput {
+ public:
+  void Write(std::string_view bytes) override { bytes_ += bytes; }
+  bool TerminalSize(int& columns, int& rows) override {
+    columns = Screen::kColumns;
+    rows = Rows;
+    return true;
+  }
+  std::string Take() { return std::exchange(bytes_, {}); }
+  int Rows = 24;
+
+ private:
+  std::string bytes_;
+};
+
+// The browser drawn through the terminal sink the program uses, onto a
+// terminal emulator of the window's size: what the sysop sees.
+class WindowTest : public ScreenTest {
+ public:
+  WindowTest() {
+    TerminalOptions o;
+    o.WholeScreen = true;
+    sink_ = MakeTerminalSink(out, true, o);
+    tp.screen.AttachSink(sink_.get());
+  }
+  ~WindowTest() override { tp.screen.AttachSink(nullptr); }
+
+  // The window after the screen was drawn for the state, at `rows` rows.
+  ScreenRows Shown(BrowserState& st, int rows) {
+    out.Rows = rows;
+    g = Load();
+    f = CheckGame(g);
+    DrawBrowser(tp.screen, g, f, st);
+    return Flushed();
+  }
+  // What the window shows once the screen is flushed: a terminal of the
+  // window's size fed everything written (the sink starts again from a clear
+  // terminal when the size changes); it never scrolled and knew every sequence.
+  ScreenRows Flushed() {
+    tp.screen.Flush();
+    if (!term_ || term_->Rows() != out.Rows) term_.emplace(Screen::kColumns, out.Rows);
+    term_->Feed(out.Take());
+    EXPECT_EQ(term_->Scrolls(), 0);
+    EXPECT_EQ(term_->Unknown(), std::vector<std::string>{});
+    ScreenRows rows;
+    for (int y = 1; y <= term_->Rows(); ++y) rows.push_back(term_->TrimmedRow(y));
+    return rows;
+  }
+
+  WindowOutput out;
+
+ private:
+  std::unique_ptr<ScreenSink> sink_;
+  std::optional<TerminalEmulator> term_;
+};
+
+// On 24 rows a page keeps its frame and its key line: one row of text fewer,
+// the frame's bottom in row 23 with where the text stands, the keys in row 24.
+TEST_F(WindowTest, ATextPageOnTwentyFourRowsKeepsItsFrameAndItsKeys) {
+  BrowserState st = StartOn(PageId::Summary);
+  const std::string kKeys = " Tab page  ↑↓ PgUp PgDn Home End scroll  Esc quit";
+  EXPECT_EQ(
+      Shown(st, 24),
+      (ScreenRows{
+          kTabs,
+          "╔═[ Summary ]══════════════════════════════════════════════════════════════════╗",
+          "║ Sysop              THE WARDEN, real name ANNA SYSOP                          ║",
+          "║ Complex            HYDRA HALL                                                ║",
+          "║ MultiNode          on                                                        ║",
+          "║ Map files          KRATH.MP1 to KRATH.MP5                                    ║",
+          "║ Top-ten bulletins  C:\\BBS\\TOPC.BUL (colour), NONE (plain)                    ║",
+          kEmpty,
+          "║ Today              day 891 (1992-06-10)                                      ║",
+          "║ Last maintained    on day 10 of a month (SHIP.QZ), most recently 1992-06-10  ║",
+          "║ Daily maintenance  done for today                                            ║",
+          "║ Node lock          none (no QZNODE.DAT)                                      ║",
+          kEmpty,
+          "║ Players            5 in use, 1 dead, 1 in prison                             ║",
+          "║ Bank               1624455 crystals deposited, 1025000 owed                  ║",
+          "║ Nukem              map level 2, X 12, Y 15; 2 thumpers standing              ║",
+          "║ Cyclones           1 on map level 1, X 5, Y 6; 2 on map level 5, X 7, Y 8    ║",
+          "║ Ship               X 9, Y 10                                                 ║",
+          "║ Oracle             mood 3                                                    ║",
+          "║ Inform board       the next notice goes to slot 3                            ║",
+          "║ News log           4 lines in FRONTIER.QZ                                    ║",
+          kEmpty,
+          "╚══════════════════════════════════════════════════════════════[ 1-20 of 21 ]══╝",
+          kKeys,
+      }));
+  EXPECT_EQ(tp.screen.RowUtf8(25), "");  // nothing drawn below the window
+  EXPECT_EQ(tp.screen.At(2, 24).Attr, 0x70);
+
+  // The last line is a key away, and a page goes by the 20 rows shown.
+  BrowserKey(st, g, f, 81, true);  // PgDn
+  EXPECT_EQ(st.Scroll[static_cast<size_t>(PageId::Summary)], 1);
+  const ScreenRows end = Shown(st, 24);
+  EXPECT_EQ(end[21],
+            "║ Check              nothing found                                             ║");
+  EXPECT_EQ(end[22],
+            "╚══════════════════════════════════════════════════════════════[ 2-21 of 21 ]══╝");
+  EXPECT_EQ(end[23], kKeys);
+}
+
+// Every kind of page at its end, on 24 rows as on 25: the window shows all
+// the screen holds, the page's last line (a map's last row, X 25) and the
+// key line among it.
+struct PageCase {
+  const char* Name;
+  PageId Page;
+  bool OpenPlayer = false;
+  int MapIndex = 1;
+};
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.Name; }
+
+class EveryPageOnTwentyFourRows : public WindowTest,
+                                  public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(EveryPageOnTwentyFourRows, ShowsItsLastLineAndItsKeys) {
+  const PageCase& c = GetParam();
+  const auto atItsEnd = [&](int rows) {
+    BrowserState st = StartOn(c.Page);
+    st.MapIndex = c.MapIndex;
+    if (c.OpenPlayer) st.OpenSlot = 2;
+    Shown(st, rows);
+    BrowserKey(st, g, f, 79, true);  // End: the page's end, or the map's far corner
+    ScreenRows shown = Shown(st, rows);
+    for (int y = 1; y <= Screen::kRows; ++y)  // the window shows the whole screen's contents
+      EXPECT_EQ(y <= rows ? shown[static_cast<size_t>(y - 1)] : "", tp.screen.RowUtf8(y))
+          << rows << " rows, row " << y;
+    return shown;
+  };
+  const ScreenRows tall = atItsEnd(25), short24 = atItsEnd(24);
+  ASSERT_EQ(short24.size(), 24u);
+  EXPECT_EQ(short24[23], tall[24]) << "the key line";
+  if (c.Page == PageId::Maps) {
+    // X 25 in the window's last row, the cursor on its last cell; an arrow
+    // points up to X 1, which is not shown.
+    EXPECT_EQ(short24[23].substr(0, short24[23].find("│")), tall[24].substr(0, tall[24].find("│")));
+    EXPECT_EQ(short24[0].substr(0, 30 * 3), tall[1].substr(0, 30 * 3)) << "X 2 at the top";
+    EXPECT_EQ(tp.screen.At(31, 1).Char, 0x18);
+    EXPECT_EQ(tp.screen.At(30, 24).Attr, 0x70);
+    EXPECT_EQ(tp.screen.CursorScreenY(), 24);
+    EXPECT_EQ(short24[22].substr(short24[22].find("╚")), tall[23].substr(tall[23].find("╚")))
+        << "the panel's frame";
+  } else {
+    EXPECT_EQ(short24[21], tall[22]) << "the page's last line";
+    EXPECT_EQ(short24[22].substr(0, 3), "╚");
+    EXPECT_EQ(short24[1], tall[1]) << "the title";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, EveryPageOnTwentyFourRows,
+    ::testing::Values(PageCase{"Summary", PageId::Summary}, PageCase{"Players", PageId::Players},
+                      PageCase{"Player", PageId::Players, true}, PageCase{"Prison", PageId::Prison},
+                      PageCase{"Notices", PageId::Notices}, PageCase{"Messages", PageId::Messages},
+                      PageCase{"News", PageId::News}, PageCase{"Map", PageId::Maps, false, 2},
+                      PageCase{"PrisonMap", PageId::Maps, false, kPrisonMapIndex},
+                      PageCase{"Check", PageId::Check}),
+    PrintedName());
+
+// A map on 24 rows shows X 1 to 24 and follows the cursor down to X 25 and
+// back up to X 1, an arrow on its edge toward the row not shown; the panel
+// keeps its frame and the keys.
+TEST_F(WindowTest, AMapOnTwentyFourRowsFollowsTheCursor) {
+  BrowserState st = StartOn(PageId::Maps);
+  st.MapIndex = 2;
+  const std::string ring = "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒";
+  const std::string ground = "▒░░░░░░░░░░░░░░░░░░░░░░░░░░░░▒";
+  ScreenRows rows = Shown(st, 24);
+  EXPECT_EQ(rows[0], ring + "│╔═[ 7 Maps: 2 of 6 ]════════════════════════════╗");
+  EXPECT_EQ(rows[21], ground + "│║                                               ║");
+  EXPECT_EQ(rows[22], ground + "│╚═══════════════════════════════════════════════╝");
+  EXPECT_EQ(rows[23], ground + "↓ PgUp PgDn map  arrows move  Tab page  Esc quit");
+  EXPECT_EQ(tp.screen.At(31, 24).Attr, 0x0F);
+
+  for (int i = 0; i < 23; ++i) BrowserKey(st, g, f, 80, true);  // Down to X 24: no scroll
+  rows = Shown(st, 24);
+  EXPECT_EQ(st.MapTop, 1);
+  EXPECT_EQ(rows[0].substr(0, ring.size()), ring);
+  EXPECT_EQ(tp.screen.CursorScreenY(), 24);
+  BrowserKey(st, g, f, 80, true);  // X 25: the map moves up a row
+  rows = Shown(st, 24);
+  EXPECT_EQ(st.MapTop, 2);
+  EXPECT_EQ(rows[0], ground + "↑╔═[ 7 Maps: 2 of 6 ]════════════════════════════╗");
+  EXPECT_EQ(rows[23], ring + "│ PgUp PgDn map  arrows move  Tab page  Esc quit");
+  EXPECT_EQ(tp.screen.CursorScreenY(), 24);
+  EXPECT_EQ(rows[8].substr(rows[8].find("║")), "║ Cursor X 25, Y 1: code 1 (no cyclone)         ║");
+  for (int i = 0; i < 23; ++i) BrowserKey(st, g, f, 72, true);  // Up to X 2: stays
+  Shown(st, 24);
+  EXPECT_EQ(st.MapTop, 2);
+  BrowserKey(st, g, f, 72, true);  // X 1: back
+  rows = Shown(st, 24);
+  EXPECT_EQ(st.MapTop, 1);
+  EXPECT_EQ(rows[0].substr(0, ring.size()), ring);
+  EXPECT_EQ(tp.screen.CursorScreenY(), 1);
+}
+
+// A map of many terrain codes: on 24 rows its panel's counts stop above the
+// panel's frame, the last place saying how many more there are.
+TEST_F(WindowTest, APanelOfManyTerrainCodesStopsAboveItsFrame) {
+  std::string cells(kMapCells, '\0');
+  for (size_t k = 0; k < cells.size(); ++k) cells[k] = static_cast<char>(k % 60 + 1);
+  tp.WriteFile(MapLevelFileName("KRATH", 1), cells);
+  BrowserState st = StartOn(PageId::Maps);
+  const ScreenRows rows = Shown(st, 24);
+  for (int y = 1; y <= 24; ++y)  // the window holds what the screen's panel holds
+    EXPECT_TRUE(rows[static_cast<size_t>(y - 1)].ends_with(tp.screen.RowUtf8(y, 32))) << y;
+  EXPECT_EQ(tp.screen.RowUtf8(22, 32), "║  # 28: 13       : 29: 13       +31 more       ║");
+  EXPECT_EQ(tp.screen.RowUtf8(23, 32), "╚═══════════════════════════════════════════════╝");
+  EXPECT_EQ(tp.screen.RowUtf8(24, 32), " PgUp PgDn map  arrows move  Tab page  Esc quit");
+}
+
+// Keys that replace the keyboard's: before one of them the window changes
+// size, as a terminal's resize comes while the program waits for a key
+// (the real keyboard then calls Screen::Redraw).
+class ResizingKeys final : public Keyboard {
+ public:
+  ResizingKeys(Keyboard& keys, Screen& s, WindowOutput& out) : keys_(keys), s_(s), out_(out) {}
+  uint8_t ReadKey() override {
+    if (resizeTo_ && ++read_ == resizeAt_) {
+      out_.Rows = resizeTo_;
+      s_.Redraw();
+      SeenAfter = TerminalEmulator(Screen::kColumns, out_.Rows);
+      SeenAfter.Feed(out_.Take());
+    }
+    return keys_.ReadKey();
+  }
+  void ResizeBefore(int key, int rows) { resizeAt_ = key, resizeTo_ = rows; }
+  TerminalEmulator SeenAfter;
+
+ private:
+  Keyboard& keys_;
+  Screen& s_;
+  WindowOutput& out_;
+  int read_ = 0, resizeAt_ = 0, resizeTo_ = 0;
+};
+
+// The window shrinks from 25 rows to 24 while the browser waits: it lays the
+// page out again at once, the key line in row 24; and grows back.
+TEST_F(WindowTest, AResizeLaysTheScreenOutAgainForTheNewSize) {
+  for (const auto& [from, to] : {std::pair{25, 24}, std::pair{24, 25}}) {
+    SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to) + " rows");
+    out.Rows = from;
+    ResizingKeys keys(tp.keys, tp.screen, out);
+    keys.ResizeBefore(2, to);  // the first key opens the map page; then the window changes
+    Platform resizing{p.files, tp.clock, tp.random, tp.screen, keys};
+    tp.keys.Push("7");
+    tp.keys.Push("q");
+    g = Load();
+    f = CheckGame(g);
+    RunBrowser(resizing, g, f, StartOn(PageId::Summary));
+    const TerminalEmulator& seen = keys.SeenAfter;
+    ASSERT_EQ(seen.Rows(), to);
+    const std::string keyLine = seen.TrimmedRow(to), frame = seen.TrimmedRow(to - 1);
+    EXPECT_TRUE(keyLine.ends_with("│ PgUp PgDn map  arrows move  Tab page  Esc quit") ||
+                keyLine.ends_with("↓ PgUp PgDn map  arrows move  Tab page  Esc quit"))
+        << keyLine;
+    EXPECT_TRUE(frame.ends_with("│╚═══════════════════════════════════════════════╝")) << frame;
+    out.Take();
+  }
 }
 
 }  // namespace
