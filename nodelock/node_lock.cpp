@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -213,7 +214,16 @@ NodeLockState InspectNodeLock(Files& files) {
   if (boot == BootCheck::ThisBoot && !ProcessIsGone(holder->Pid, holder->Started)) return state;
   // The process is gone (or its boot is over): stale unless some open file
   // still holds the lock of the operating system.
-  const FileHandle h = files.Open(kNodeLockFile, OpenMode::ReadOnly);
+  // The lock may go meanwhile (its run releasing it; on Windows a removed
+  // file refuses to open until the last one who has it open closes it):
+  // what cannot be opened to look is not provably stale.
+  FileHandle h;
+  try {
+    h = files.Open(kNodeLockFile, OpenMode::ReadOnly);
+  } catch (const RunEnd& e) {
+    if (e.Kind == EndKind::Signalled) throw;
+    return state;
+  }
   bool held = true;
   try {
     held = files.LockedElsewhere(h);
@@ -321,6 +331,24 @@ void ReleaseNodeLock(Files& files, NodeLock& lock) {
       NoteStopSignal(e.Code);
     }
   };
+  // A node that lost the race to make the lock wrote its record before it
+  // tried, and may have written it over this run's after this run checked
+  // it. While the lock is still this run's, no other process can hold it:
+  // a record that is not this run's is put right, so that it goes with the
+  // lock below and no loser's record stays behind. A failure here still
+  // lets the lock go; it is raised once that is done.
+  std::exception_ptr failed;
+  if (lock.Os.IsOpen()) {
+    try {
+      if (const auto holder = ReadHolder(files); holder && !SameProcess(*holder, lock.Me))
+        WriteHolder(files, lock.Me);
+    } catch (const RunEnd& e) {
+      if (e.Kind == EndKind::Signalled)
+        NoteStopSignal(e.Code);
+      else
+        failed = std::current_exception();
+    }
+  }
   // Closed first: on Windows a name that is still open stays until closed.
   if (lock.Os.IsOpen()) {
     const FileHandle h = lock.Os;
@@ -332,6 +360,7 @@ void ReleaseNodeLock(Files& files, NodeLock& lock) {
     if (const auto holder = ReadHolder(files); holder && SameProcess(*holder, lock.Me))
       files.Remove(kNodeHolderFile);
   });
+  if (failed) std::rethrow_exception(failed);
 }
 
 }  // namespace qz

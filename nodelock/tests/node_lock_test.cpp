@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/process_identity.h"
+#include "testing/forwarding_files.h"
 #include "testing/param_name.h"
 #include "testing/test_platform.h"
 
@@ -160,6 +161,56 @@ INSTANTIATE_TEST_SUITE_P(
         FoundLock{"TheLockIsYoungerThanTheRecord", kGone, 30, false, NodeLockVerdict::Foreign},
         FoundLock{"TheRecordIsYoungerThanTheLock", kGone, -30, false, NodeLockVerdict::Foreign}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// Nodes started at once: a node that lost the race to make the lock wrote
+// its record before it tried, and it may land over the holder's after the
+// holder checked it (it did in most rounds of twelve nodes at once). The
+// holder still holds the lock of the system, so the lock is not stale, and
+// its release leaves no record of that other process behind.
+TEST_F(NodeLockTest, ALosersRecordOverTheHoldersGoesWithTheLock) {
+  NodeLock lock;
+  TakeNodeLock(files, lock, "MAINTQZ");
+  ASSERT_TRUE(lock.NodeAllowed);
+  NodeHolder loser = Me();
+  kGone(loser);
+  tp.WriteFile("QZHOLDER.DAT", EncodeNodeHolder(loser));
+  auto other = MakeSystemFiles(tp.Dir());
+  EXPECT_EQ(InspectNodeLock(*other).Verdict, NodeLockVerdict::Live);
+
+  ReleaseNodeLock(files, lock);
+  EXPECT_FALSE(tp.Has("QZNODE.DAT"));
+  EXPECT_FALSE(tp.Has("QZHOLDER.DAT"));
+}
+
+// The files of a node that looks at a lock just as its run releases it: the
+// lock goes between the look at its record and the open.
+class ReleasedWhileLooking : public ForwardingFiles {
+ public:
+  ReleasedWhileLooking(Files& inner, TestPlatform& tp) : ForwardingFiles(inner), tp_(tp) {}
+  FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize,
+                  Permissions perms) override {
+    if (name == "QZNODE.DAT") tp_.RemoveFile("QZNODE.DAT");
+    return ForwardingFiles::Open(name, mode, recordSize, perms);
+  }
+
+ private:
+  TestPlatform& tp_;
+};
+
+// A lock whose record names a gone process (a loser's, above) is opened to
+// see whether the lock of the system is held; when it has gone meanwhile,
+// nothing proves it stale: the node is refused, without an error.
+TEST_F(NodeLockTest, ALockThatGoesWhileItIsLookedAtIsNotStale) {
+  NodeHolder gone = Me();
+  kGone(gone);
+  LeaveLock(gone);
+  ReleasedWhileLooking racing(files, tp);
+  EXPECT_EQ(InspectNodeLock(racing).Verdict, NodeLockVerdict::Live);
+  LeaveLock(gone);
+  NodeLock lock;
+  TakeNodeLock(racing, lock, "MAINTQZ");
+  EXPECT_FALSE(lock.NodeAllowed);
+}
 
 TEST_F(NodeLockTest, ALockWithoutARecordIsNeverTakenOver) {
   tp.WriteFile("QZNODE.DAT", "made by the game\r\n");
