@@ -15,11 +15,22 @@ namespace qz::proc {
 namespace {
 
 struct NodeRun {
-  Clock::time_point at;  // when it is started
+  milliseconds after{};  // when it is started, after its wave began
   std::unique_ptr<Child> child;
   Outcome outcome;
   bool done = false;
 };
+
+// How many times as fast the nodes' clocks run, so that their pauses (about
+// four seconds a per-play run) cost a tenth. Windows has no libfaketime:
+// there the nodes keep the real pace.
+#ifdef _WIN32
+constexpr unsigned kNodeClockSpeed = 1;
+#else
+constexpr unsigned kNodeClockSpeed = 10;
+#endif
+// A per-play run's pauses at that pace, the lock held for nearly all of it.
+constexpr milliseconds kRunPauses{4000 / kNodeClockSpeed};
 
 // On Windows a removed file stays in place while another process holds it
 // open: a node that tests for the lock just as the run that made it removes
@@ -37,9 +48,15 @@ constexpr bool kRemovedLockMayLinger = false;
 // the file, which the watcher must not do (it would keep a removed lock in
 // place); there a lock is known by the time its line was written, read by
 // name: the next run's lock is made a whole run later.
+//
+// `from` and `to` are the first and the last look that saw it, so the lock
+// was there throughout; `notBefore` and `goneBy` the looks before and after
+// those, which did not, so it was made and removed between them (a watcher
+// that a loaded machine lets wait sees a lock late, and its end late).
 struct LockSpan {
   Clock::time_point from, to;
   uint64_t identity;  // 0 while the lock is made but its line not yet written
+  Clock::time_point notBefore, goneBy;
 };
 
 // Whether `lock` exists now, and which one it is.
@@ -67,32 +84,44 @@ class LockWatcher {
   }
   const std::vector<LockSpan>& Spans() const { return spans_; }
   size_t Samples() const { return samples_; }
+  // How many locks it has seen made so far (while it watches).
+  size_t LocksSeen() const { return locksSeen_; }
 
  private:
   void Watch() {
     std::optional<LockSpan> open;
+    Clock::time_point previousLook = Clock::now();
     while (!stop_) {
       uint64_t identity = 0;
       const auto now = Clock::now();
       const bool exists = LockNow(lock_, identity);
       ++samples_;
       if (open && (!exists || (identity != open->identity && open->identity != 0))) {
+        open->goneBy = Clock::now();
         spans_.push_back(*open);
         open.reset();
       }
       if (exists) {
-        if (!open) open = LockSpan{now, now, identity};
+        if (!open) {
+          open = LockSpan{now, now, identity, previousLook, {}};
+          ++locksSeen_;
+        }
         open->to = now;
         open->identity = identity;
       }
+      previousLook = now;
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    if (open) spans_.push_back(*open);
+    if (open) {
+      open->goneBy = Clock::now();
+      spans_.push_back(*open);
+    }
   }
   fs::path lock_;
   std::atomic<bool> stop_{false};
   std::vector<LockSpan> spans_;
   size_t samples_ = 0;
+  std::atomic<size_t> locksSeen_{0};
   std::thread thread_;
 };
 
@@ -104,36 +133,64 @@ TEST(ManyNodesTest, OneNodeAtATimeHoldsTheGameAndTheOthersStopWith26) {
   fs::create_directories(game);
   ASSERT_TRUE(MakeSampleGame(game));
   WriteAll(game / "QZCONFIG.DAT", ConfigWithMultiNode(ReadAll(game / "QZCONFIG.DAT"), true));
-  // Stamped today: every run is a per-play one (about four seconds).
+  // Stamped today: every run is a per-play one.
   WriteAll(game / "SHIP.QZ",
            std::string{5, 6, 1, 7, 8, 5, 9, 10, 0, static_cast<char>(TodayDayOfMonth())});
   const Snapshot before = Snap(game);
 
-  // Four waves of six nodes; inside a wave each start follows the last by 0
-  // to 300 ms, and a wave begins when the first wave's winner is about done.
+  // Four waves of six nodes. A wave begins when a lock made since the last
+  // one began is seen (its winner holds the game), or once all of the last
+  // wave have ended; inside a wave each start follows the last by 0 to 30%
+  // of a run's pauses, so that the six come while the winner holds the lock,
+  // as it lets it go, and after, to race each other for a new one.
   constexpr int kWaves = 4, kPerWave = 6;
   std::mt19937 dice(19950305);
-  std::uniform_int_distribution<int> gap(0, 300);
+  std::uniform_int_distribution<int> gap(0, static_cast<int>(kRunPauses.count() * 3 / 10));
   std::vector<NodeRun> runs(kWaves * kPerWave);
-  const auto t0 = Clock::now() + milliseconds(50);
   for (int w = 0; w < kWaves; ++w) {
-    auto at = t0 + milliseconds(4500 * w);
+    milliseconds after{0};
     for (int i = 0; i < kPerWave; ++i) {
-      at += milliseconds(gap(dice));
-      runs[w * kPerWave + i].at = at;
+      after += milliseconds(gap(dice));
+      runs[w * kPerWave + i].after = after;
     }
   }
+  SpawnOptions options{game, root.Path() / "node.log"};
+#ifndef _WIN32
+  options.clockSpeed = kNodeClockSpeed;
+#endif
 
   LockWatcher watcher(game / "QZNODE.DAT");
-  const auto deadline = t0 + milliseconds(40000);
+  const auto t0 = Clock::now();
+  const auto deadline = t0 + milliseconds(120000);  // against a hang only
   size_t started = 0, finished = 0;
+  int wave = -1;  // the last wave begun
+  std::vector<Clock::time_point> waveBegan(kWaves);
+  size_t locksAtWave = 0;
+  // Whether every node of wave `w` has started, or ended.
+  auto waveStarted = [&](int w) {
+    for (int i = 0; i < kPerWave; ++i)
+      if (!runs[w * kPerWave + i].child) return false;
+    return true;
+  };
+  auto waveEnded = [&](int w) {
+    for (int i = 0; i < kPerWave; ++i)
+      if (!runs[w * kPerWave + i].done) return false;
+    return true;
+  };
   while (finished < runs.size() && Clock::now() < deadline) {
+    const bool nextWave =
+        wave < 0 || (waveStarted(wave) && (watcher.LocksSeen() > locksAtWave || waveEnded(wave)));
+    if (wave + 1 < kWaves && nextWave) {
+      ++wave;
+      waveBegan[wave] = Clock::now();
+      locksAtWave = watcher.LocksSeen();
+    }
     const auto now = Clock::now();
-    for (size_t i = 0; i < runs.size(); ++i) {
+    for (int i = 0; i < (wave + 1) * kPerWave; ++i) {
       NodeRun& r = runs[i];
-      if (!r.child && now >= r.at) {
-        r.child = Spawn({Program("MAINTQZ")},
-                        {game, root.Path() / ("node" + std::to_string(i) + ".log")});
+      if (!r.child && now >= waveBegan[i / kPerWave] + r.after) {
+        options.log = root.Path() / ("node" + std::to_string(i) + ".log");
+        r.child = Spawn({Program("MAINTQZ")}, options);
         ++started;
       } else if (r.child && !r.done && r.child->Poll()) {
         r.outcome = r.child->Finish(milliseconds(0));
@@ -144,11 +201,13 @@ TEST(ManyNodesTest, OneNodeAtATimeHoldsTheGameAndTheOthersStopWith26) {
     std::this_thread::sleep_for(milliseconds(1));
   }
   watcher.Stop();
+  const auto elapsed = Clock::now() - t0;
   for (auto& r : runs)  // any still running overran: killed
     if (r.child && !r.done) r.outcome = r.child->Finish(milliseconds(0));
   ASSERT_EQ(started, runs.size());
   ASSERT_EQ(finished, runs.size()) << "a node did not end in time";
-  ASSERT_GT(watcher.Samples(), 1000u);
+  // The watcher looked at the lock at least every 25 ms on the whole.
+  ASSERT_GT(watcher.Samples(), static_cast<size_t>(elapsed / milliseconds(25)));
 
   std::vector<const NodeRun*> winners;
   for (size_t i = 0; i < runs.size(); ++i) {
@@ -168,8 +227,8 @@ TEST(ManyNodesTest, OneNodeAtATimeHoldsTheGameAndTheOthersStopWith26) {
       // It was refused because some node held the lock while it ran.
       bool lockDuringRun = false;
       for (const auto& s : watcher.Spans())
-        lockDuringRun =
-            lockDuringRun || (s.from <= r.child->EndTime() && s.to >= r.child->StartTime());
+        lockDuringRun = lockDuringRun ||
+                        (s.notBefore <= r.child->EndTime() && s.goneBy >= r.child->StartTime());
       EXPECT_TRUE(lockDuringRun) << "refused with no lock in place";
     }
   }
@@ -205,6 +264,7 @@ TEST(ManyNodesTest, OneNodeAtATimeHoldsTheGameAndTheOthersStopWith26) {
   EXPECT_EQ(watcher.Spans().size(), winners.size());
 
   EXPECT_FALSE(fs::exists(game / "QZNODE.DAT"));
+  EXPECT_FALSE(fs::exists(game / "QZHOLDER.DAT")) << ReadAll(game / "QZHOLDER.DAT");
   const Snapshot after = Snap(game);
   for (const auto& [name, bytes] : before) {
     ASSERT_TRUE(after.count(name)) << name;
