@@ -123,6 +123,13 @@ struct Game {
   Snapshot before;
 };
 
+// A run whose pauses nothing here measures (the same day done undisturbed,
+// the run after a signalled one): its clock a hundred times as fast.
+SpawnOptions Unpaced(SpawnOptions opt) {
+  opt.clockSpeed = 100;
+  return opt;
+}
+
 std::vector<std::string> MaintArgv(std::vector<std::string> args = {}) {
   args.insert(args.begin(), kBin + "/MAINTQZ");
   return args;
@@ -318,7 +325,7 @@ void RunSignalCase(const SignalCase& c, Game& g, SignalResult& r) {
     g.ExpectWhole(c.name + " after the run");
   }
   if (c.expect != Expect::Completes)
-    r.next = RunProgram(MaintArgv(), g.Options("next"), kRunTimeout);
+    r.next = RunProgram(MaintArgv(), Unpaced(g.Options("next")), kRunTimeout);
 }
 
 TEST_F(SignalsTest, SignalsDuringAMaintenanceRunEndItOnlyAsEachMust) {
@@ -346,7 +353,8 @@ TEST_F(SignalsTest, SignalsDuringAMaintenanceRunEndItOnlyAsEachMust) {
   Game twin(root_.Path(), "twin");
   ASSERT_TRUE(twin.ok);
   Outcome once;
-  std::thread twinRun([&] { once = RunProgram(MaintArgv(), twin.Options("once"), kRunTimeout); });
+  std::thread twinRun(
+      [&] { once = RunProgram(MaintArgv(), Unpaced(twin.Options("once")), kRunTimeout); });
   std::vector<SignalResult> results(cases.size());
   std::vector<std::thread> threads;
   for (size_t i = 0; i < cases.size(); ++i)
