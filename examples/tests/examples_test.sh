@@ -62,6 +62,21 @@ at_date() {  # at_date "YYYY-MM-DD HH:MM:SS" COMMAND...  (the clock runs on from
   return "$status"
 }
 
+# MAINTQZ's pauses are no part of what the door's cases test: where
+# libfaketime is installed, the clock of the door and of what it starts runs
+# a hundred times as fast (the monotonic one too, which the pauses follow);
+# without it, at the real pace.
+unpaced() {  # unpaced COMMAND...
+  local lib pid status
+  lib=$(faketime_lib) || { "$@"; return; }
+  env -u FAKETIME_SHARED LD_PRELOAD="$lib" FAKETIME="+0 x100" "$@" &
+  pid=$!
+  wait "$pid"
+  status=$?
+  rm -f "/dev/shm/faketime_shm_$pid" "/dev/shm/sem.faketime_sem_$pid"
+  return "$status"
+}
+
 game="$work/game"
 mkdir "$work/tmp"
 "$sample" "$game" 6 >/dev/null || { echo "qz-sample-game failed" >&2; exit 1; }
@@ -83,7 +98,7 @@ snapshot() {
 }
 
 run_door() {  # run_door [at DATE] ARGS... ; sets door_status, output in $work/caller
-  local prefix=()
+  local prefix=(unpaced)
   if [ "$1" = at ]; then prefix=(at_date "$2"); shift 2; fi
   KRATHMOR_DIR=${KRATHMOR_DIR:-$game} KRATHMOR_GAME=${KRATHMOR_GAME:-$stand_in} KRATHMOR_LOG="$work/door.log" \
     MAINTQZ=${MAINTQZ:-$maintqz} KRATHMOR_PAUSE=0 TMPDIR="$work/tmp" \
