@@ -46,6 +46,12 @@ void RaiseNotRegular(ErrorPlace place, std::string_view name, std::string action
                     std::string(kNotRegularReason));
 }
 
+bool ExistsAsLooked(std::string_view name, const FileLook& look) {
+  if (look.Kind == FileLookKind::NotRegular)
+    RaiseNotRegular(FilePlace(name, FileOp::Open), name, "cannot open");
+  return look.Kind == FileLookKind::Readable;
+}
+
 void Files::MakeFolder(std::string_view name) {
   RaiseRunTimeError(RunTimeCodeFor(FailureKind::AccessDenied), FilePlace(name, FileOp::Create),
                     std::string(name), "cannot make the folder", "this directory holds no folders");

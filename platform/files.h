@@ -70,6 +70,11 @@ inline constexpr std::string_view kNotRegularReason = "not a regular file";
 // could not be done.
 [[noreturn]] void RaiseNotRegular(ErrorPlace place, std::string_view name, std::string action);
 
+// Files::Exists from what Files::Look found under the name: true for a
+// readable regular file, false for nothing or an unreadable file; raises
+// for what is not a regular file.
+[[nodiscard]] bool ExistsAsLooked(std::string_view name, const FileLook& look);
+
 // The words for a name that FileExists is false for: "NAME: not found",
 // "NAME: cannot be read: REASON" or "NAME: not a regular file".
 std::string WhyNotThere(std::string_view name, const FileLook& look);

@@ -59,6 +59,12 @@ class HandleTable {
     slots_.clear();
   }
 
+  [[nodiscard]] size_t OpenCount() const {
+    size_t n = 0;
+    for (const std::optional<Entry>& slot : slots_) n += slot ? 1 : 0;
+    return n;
+  }
+
   // The error place (errors.h) of an operation at a byte offset of an open
   // handle; that of a file without a name for any other handle.
   [[nodiscard]] ErrorPlace PlaceOf(FileHandle h, FileOp op, uint64_t offset) const {

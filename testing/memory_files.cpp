@@ -11,11 +11,6 @@ namespace qz {
 
 namespace {
 
-ErrorPlace PlaceFor(std::string_view name, FileOp op, uint64_t offset = 0,
-                    uint32_t recordSize = 1) {
-  return FilePlace(name, op, offset / (recordSize == 0 ? 1 : recordSize));
-}
-
 [[noreturn]] void RaiseKind(FailureKind kind, ErrorPlace place, std::string_view name) {
   RaiseRunTimeError(RunTimeCodeFor(kind), place, std::string(name));
 }
@@ -35,7 +30,7 @@ FileHandle MemoryFiles::Open(std::string_view name, OpenMode mode, uint32_t reco
   switch (mode) {
     case OpenMode::ReadOnly:
     case OpenMode::ReadWrite:
-      if (it == files_.end()) RaiseKind(FailureKind::NotFound, PlaceFor(name, FileOp::Open), name);
+      if (it == files_.end()) RaiseKind(FailureKind::NotFound, FilePlace(name, FileOp::Open), name);
       data = it->second.second;
       break;
     case OpenMode::CreateTruncate:
@@ -49,29 +44,22 @@ FileHandle MemoryFiles::Open(std::string_view name, OpenMode mode, uint32_t reco
       break;
     case OpenMode::CreateExclusive:
       if (it != files_.end())
-        RaiseKind(FailureKind::Exists, PlaceFor(name, FileOp::CreateExclusive), name);
+        RaiseKind(FailureKind::Exists, FilePlace(name, FileOp::CreateExclusive), name);
       data = std::make_shared<std::vector<uint8_t>>();
       files_[key] = {std::string(name), data};
       break;
   }
-  size_t slot = 0;
-  while (slot < handles_.size() && handles_[slot].File) ++slot;
-  if (slot == handles_.size()) handles_.emplace_back();
-  handles_[slot] = Entry{data, std::string(name), recordSize == 0 ? 1 : recordSize};
-  return FileHandle{static_cast<int>(slot)};
+  return handles_.Add(data, name, recordSize);
 }
 
 MemoryFiles::Entry& MemoryFiles::Handle(FileHandle h, FileOp op, uint64_t offset) {
-  if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size() ||
-      !handles_[static_cast<size_t>(h.Id)].File) {
-    RaiseKind(FailureKind::Other, PlaceFor({}, op, offset), "a file that is not open");
-  }
-  return handles_[static_cast<size_t>(h.Id)];
+  if (Entry* e = handles_.Find(h)) return *e;
+  RaiseKind(FailureKind::Other, FilePlace({}, op, offset), "a file that is not open");
 }
 
 size_t MemoryFiles::ReadSome(FileHandle h, uint64_t offset, std::span<uint8_t> out) {
   const Entry& e = Handle(h, FileOp::Read, offset);
-  const std::vector<uint8_t>& d = *e.File;
+  const std::vector<uint8_t>& d = *e.Handle;
   if (offset >= d.size()) return 0;
   const size_t n = std::min<uint64_t>(out.size(), d.size() - offset);
   std::memcpy(out.data(), d.data() + offset, n);
@@ -83,34 +71,32 @@ void MemoryFiles::Write(FileHandle h, uint64_t offset, std::span<const uint8_t> 
   if (data.empty()) return;
   if (offset + data.size() > kDiskSize)
     RaiseKind(FailureKind::NoSpace, PlaceOf(h, FileOp::Write, offset), e.Name);
-  std::vector<uint8_t>& d = *e.File;
+  std::vector<uint8_t>& d = *e.Handle;
   if (d.size() < offset + data.size()) d.resize(offset + data.size());
   std::memcpy(d.data() + offset, data.data(), data.size());
 }
 
-uint64_t MemoryFiles::Length(FileHandle h) { return Handle(h, FileOp::Length, 0).File->size(); }
+uint64_t MemoryFiles::Length(FileHandle h) { return Handle(h, FileOp::Length, 0).Handle->size(); }
 
 void MemoryFiles::Truncate(FileHandle h, uint64_t length) {
   Entry& e = Handle(h, FileOp::Truncate, length);
   if (length > kDiskSize)
     RaiseKind(FailureKind::NoSpace, PlaceOf(h, FileOp::Truncate, length), e.Name);
-  e.File->resize(length);
+  e.Handle->resize(length);
 }
 
 void MemoryFiles::Sync(FileHandle h) { (void)Handle(h, FileOp::Sync, 0); }
 
 void MemoryFiles::Close(FileHandle h) {
-  Entry& e = Handle(h, FileOp::Close, 0);
-  if (auto it = locks_.find(e.File.get()); it != locks_.end() && it->second == h.Id)
-    locks_.erase(it);
-  e = Entry{};
+  (void)Handle(h, FileOp::Close, 0);
+  CloseQuietly(h);
 }
 
 void MemoryFiles::Rename(std::string_view from, std::string_view to) {
   if (auto dir = directories_.find(Key(from)); dir != directories_.end()) {
     const std::string oldPrefix = Key(from) + "/";
     if (directories_.count(Key(to)) || files_.count(Key(to)))
-      RaiseKind(FailureKind::Exists, PlaceFor(from, FileOp::Rename), from);
+      RaiseKind(FailureKind::Exists, FilePlace(from, FileOp::Rename), from);
     directories_.erase(dir);
     directories_[Key(to)] = std::string(to);
     std::map<std::string, std::pair<std::string, Data>> moved;
@@ -127,7 +113,7 @@ void MemoryFiles::Rename(std::string_view from, std::string_view to) {
     return;
   }
   auto it = files_.find(Key(from));
-  if (it == files_.end()) RaiseKind(FailureKind::NotFound, PlaceFor(from, FileOp::Rename), from);
+  if (it == files_.end()) RaiseKind(FailureKind::NotFound, FilePlace(from, FileOp::Rename), from);
   Data data = it->second.second;
   files_.erase(it);
   auto target = files_.find(Key(to));
@@ -139,7 +125,7 @@ void MemoryFiles::Rename(std::string_view from, std::string_view to) {
 
 void MemoryFiles::Remove(std::string_view name) {
   if (files_.erase(Key(name)) == 0)
-    RaiseKind(FailureKind::NotFound, PlaceFor(name, FileOp::Delete), name);
+    RaiseKind(FailureKind::NotFound, FilePlace(name, FileOp::Delete), name);
 }
 
 // Nothing in memory outlives the process: there is no disk to flush to.
@@ -147,8 +133,8 @@ void MemoryFiles::SyncDirectory(std::string_view name) { (void)name; }
 
 void MemoryFiles::CarryOwnerAndMode(std::string_view from, std::string_view to, Permissions perms) {
   (void)perms;
-  if (!Exists(from)) RaiseKind(FailureKind::NotFound, PlaceFor(from, FileOp::Permissions), from);
-  if (!Exists(to)) RaiseKind(FailureKind::NotFound, PlaceFor(to, FileOp::Permissions), to);
+  if (!Exists(from)) RaiseKind(FailureKind::NotFound, FilePlace(from, FileOp::Permissions), from);
+  if (!Exists(to)) RaiseKind(FailureKind::NotFound, FilePlace(to, FileOp::Permissions), to);
 }
 
 bool MemoryFiles::TryLockRun() {
@@ -160,32 +146,31 @@ bool MemoryFiles::TryLockRun() {
 void MemoryFiles::UnlockRun() { runLocked_ = false; }
 
 void MemoryFiles::CloseQuietly(FileHandle h) noexcept {
-  if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return;
-  Entry& e = handles_[static_cast<size_t>(h.Id)];
-  if (auto it = locks_.find(e.File.get()); it != locks_.end() && it->second == h.Id)
+  const std::optional<Entry> e = handles_.Release(h);
+  if (!e) return;
+  if (auto it = locks_.find(e->Handle.get()); it != locks_.end() && it->second == h.Id)
     locks_.erase(it);
-  e = Entry{};
 }
 
 bool MemoryFiles::TryLock(FileHandle h) {
   const Entry& e = Handle(h, FileOp::Open, 0);
-  auto [it, taken] = locks_.emplace(e.File.get(), h.Id);
+  auto [it, taken] = locks_.emplace(e.Handle.get(), h.Id);
   return taken || it->second == h.Id;
 }
 
 bool MemoryFiles::LockedElsewhere(FileHandle h) {
   const Entry& e = Handle(h, FileOp::Open, 0);
-  auto it = locks_.find(e.File.get());
+  auto it = locks_.find(e.Handle.get());
   return it != locks_.end() && it->second != h.Id;
 }
 
 void MemoryFiles::MakeFolder(std::string_view name) {
   const std::string key = Key(name);
   if (directories_.count(key) || files_.count(key))
-    RaiseKind(FailureKind::Exists, PlaceFor(name, FileOp::Create), name);
+    RaiseKind(FailureKind::Exists, FilePlace(name, FileOp::Create), name);
   if (auto slash = key.rfind('/');
       slash != std::string::npos && !directories_.count(key.substr(0, slash)))
-    RaiseKind(FailureKind::NotFound, PlaceFor(name, FileOp::Create), name);
+    RaiseKind(FailureKind::NotFound, FilePlace(name, FileOp::Create), name);
   directories_[key] = std::string(name);
 }
 
@@ -208,22 +193,17 @@ std::optional<std::vector<std::string>> MemoryFiles::ListFolder(std::string_view
 void MemoryFiles::RemoveFolder(std::string_view name) {
   const std::string key = Key(name);
   if (!directories_.count(key))
-    RaiseKind(FailureKind::NotFound, PlaceFor(name, FileOp::Delete), name);
+    RaiseKind(FailureKind::NotFound, FilePlace(name, FileOp::Delete), name);
   if (!ListFolder(name)->empty())
-    RaiseKind(FailureKind::AccessDenied, PlaceFor(name, FileOp::Delete), name);
+    RaiseKind(FailureKind::AccessDenied, FilePlace(name, FileOp::Delete), name);
   directories_.erase(key);
 }
 
 ErrorPlace MemoryFiles::PlaceOf(FileHandle h, FileOp op, uint64_t offset) const {
-  if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return PlaceFor({}, op);
-  const Entry& e = handles_[static_cast<size_t>(h.Id)];
-  return PlaceFor(e.Name, op, offset, e.RecordSize);
+  return handles_.PlaceOf(h, op, offset);
 }
 
-std::string MemoryFiles::NameOf(FileHandle h) const {
-  if (h.Id < 0 || static_cast<size_t>(h.Id) >= handles_.size()) return {};
-  return handles_[static_cast<size_t>(h.Id)].Name;
-}
+std::string MemoryFiles::NameOf(FileHandle h) const { return handles_.NameOf(h); }
 
 void MemoryFiles::Put(std::string_view name, std::string_view bytes) {
   auto data = std::make_shared<std::vector<uint8_t>>(bytes.begin(), bytes.end());
@@ -247,13 +227,9 @@ void MemoryFiles::Clear() {
   files_.clear();
   directories_.clear();
   locks_.clear();
-  handles_.clear();
+  handles_.CloseAll([](const Data&) {});
 }
 
-size_t MemoryFiles::OpenHandles() const {
-  size_t n = 0;
-  for (const Entry& e : handles_) n += e.File ? 1 : 0;
-  return n;
-}
+size_t MemoryFiles::OpenHandles() const { return handles_.OpenCount(); }
 
 }  // namespace qz

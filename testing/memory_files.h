@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/handle_table.h"
 
 namespace qz {
 
@@ -60,16 +61,12 @@ class MemoryFiles final : public Files {
 
  private:
   using Data = std::shared_ptr<std::vector<uint8_t>>;
-  struct Entry {
-    Data File;  // null when the slot is free
-    std::string Name;
-    uint32_t RecordSize = 1;
-  };
+  using Entry = HandleTable<Data>::Entry;  // its Handle is the file's bytes
   static std::string Key(std::string_view name);
   Entry& Handle(FileHandle h, FileOp op, uint64_t offset);
 
   std::map<std::string, std::pair<std::string, Data>> files_;  // key -> (name as spelled, data)
-  std::vector<Entry> handles_;
+  HandleTable<Data> handles_;
   bool runLocked_ = false;
   std::map<std::string, std::string> directories_;    // key -> name as spelled
   std::map<const std::vector<uint8_t>*, int> locks_;  // file -> handle holding its lock

@@ -83,12 +83,7 @@ class PosixFiles final : public Files {
     runLockFd_ = -1;
   }
 
-  bool Exists(std::string_view name) override {
-    const FileLook look = Look(name);
-    if (look.Kind == FileLookKind::NotRegular)
-      RaiseNotRegular(FilePlace(name, FileOp::Open), name, "cannot open");
-    return look.Kind == FileLookKind::Readable;
-  }
+  bool Exists(std::string_view name) override { return ExistsAsLooked(name, Look(name)); }
 
   FileLook Look(std::string_view name) override {
     CheckForStopSignal();

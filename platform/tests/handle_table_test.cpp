@@ -56,10 +56,12 @@ TEST(HandleTableTest, CloseAllClosesEachOpenHandleOnceAndForgetsThem) {
   const FileHandle b = table.Add(21, "B.QZ", 1);
   (void)table.Add(22, "C.QZ", 1);
   (void)table.Release(b);  // closed by its owner already
+  EXPECT_EQ(table.OpenCount(), 2u);
   std::vector<int> closed;
   table.CloseAll([&](int fd) { closed.push_back(fd); });
   EXPECT_EQ(closed, (std::vector<int>{20, 22}));
   EXPECT_EQ(table.Find(a), nullptr);
+  EXPECT_EQ(table.OpenCount(), 0u);
   EXPECT_EQ(table.Add(23, "D.QZ", 1).Id, 0);
 }
 

@@ -130,12 +130,7 @@ class WindowsFiles final : public Files {
     HeldHere().erase(runMutexName_);
   }
 
-  bool Exists(std::string_view name) override {
-    const FileLook look = Look(name);
-    if (look.Kind == FileLookKind::NotRegular)
-      RaiseNotRegular(FilePlace(name, FileOp::Open), name, "cannot open");
-    return look.Kind == FileLookKind::Readable;
-  }
+  bool Exists(std::string_view name) override { return ExistsAsLooked(name, Look(name)); }
 
   // By the name's attributes, without opening the file: a file another
   // node is making (a lock it holds open alone) is seen as there.
