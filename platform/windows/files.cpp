@@ -455,7 +455,7 @@ class WindowsFiles final : public Files {
   // The path of a name: relative to the game directory unless absolute;
   // either slash separates. The file system matches names without regard
   // to letter case, and a new file keeps the name as spelled.
-  std::wstring Resolve(std::string_view name) const {
+  [[nodiscard]] std::wstring Resolve(std::string_view name) const {
     std::string path;
     if (IsAbsolute(name)) {
       path = std::string(name);
@@ -469,7 +469,7 @@ class WindowsFiles final : public Files {
     return win::Widen(path);
   }
 
-  std::wstring DirectoryOf(std::string_view name) const {
+  [[nodiscard]] std::wstring DirectoryOf(std::string_view name) const {
     std::wstring path = Resolve(name);
     const auto slash = path.rfind(L'\\');
     if (slash == std::wstring::npos) return L".";
