@@ -27,46 +27,62 @@ std::array<uint8_t, N> ZeroImageWith(std::initializer_list<std::pair<size_t, uin
   return b;
 }
 
+// Each record's encoder and decoder, by name.
+template <class R, size_t N>
+struct RecordCodec {
+  const char* Name;
+  std::array<uint8_t, N> (*Encode)(const R&);
+  R (*Decode)(std::span<const uint8_t>);
+};
+const RecordCodec<BaseRecord, kBaseRecordSize> kBase{"BaseRecord", EncodeBaseRecord,
+                                                     DecodeBaseRecord};
+const RecordCodec<TeamRecord, kTeamRecordSize> kTeam{"TeamRecord", EncodeTeamRecord,
+                                                     DecodeTeamRecord};
+const RecordCodec<ItemRecord, kItemRecordSize> kItem{"ItemRecord", EncodeItemRecord,
+                                                     DecodeItemRecord};
+const RecordCodec<KrathmorRecord, kKrathmorRecordSize> kKrathmor{
+    "KrathmorRecord", EncodeKrathmorRecord, DecodeKrathmorRecord};
+const RecordCodec<MailIndexRecord, kMailIndexRecordSize> kMailIndex{
+    "MailIndexRecord", EncodeMailIndexRecord, DecodeMailIndexRecord};
+const RecordCodec<MailTextRecord, kMailTextRecordSize> kMailText{
+    "MailTextRecord", EncodeMailTextRecord, DecodeMailTextRecord};
+const RecordCodec<FameRecord, kFameRecordSize> kFame{"FameRecord", EncodeFameRecord,
+                                                     DecodeFameRecord};
+
+// A record's codec with its type left out: its size, the pattern image of
+// that size, and the image of what an image decodes to.
+struct AnyCodec {
+  const char* Name;
+  size_t Size;
+  std::vector<uint8_t> Pattern;
+  std::function<std::vector<uint8_t>(std::span<const uint8_t>)> DecodeAndEncode;
+};
+
+template <class R, size_t N>
+AnyCodec Erased(const RecordCodec<R, N>& codec) {
+  const auto pattern = PatternImage<N>();
+  return {codec.Name, N, std::vector<uint8_t>(pattern.begin(), pattern.end()),
+          [codec](std::span<const uint8_t> b) {
+            const auto image = codec.Encode(codec.Decode(b));
+            return std::vector<uint8_t>(image.begin(), image.end());
+          }};
+}
+
+const AnyCodec kCodecs[] = {Erased(kBase),     Erased(kTeam),      Erased(kItem),    Erased(kFame),
+                            Erased(kKrathmor), Erased(kMailIndex), Erased(kMailText)};
+
 TEST(GameRecordCodec, EveryByteSurvivesDecodeAndEncode) {
-  {
-    auto in = PatternImage<kBaseRecordSize>();
-    EXPECT_EQ(EncodeBaseRecord(DecodeBaseRecord(in)), in);
-  }
-  {
-    auto in = PatternImage<kTeamRecordSize>();
-    EXPECT_EQ(EncodeTeamRecord(DecodeTeamRecord(in)), in);
-  }
-  {
-    auto in = PatternImage<kItemRecordSize>();
-    EXPECT_EQ(EncodeItemRecord(DecodeItemRecord(in)), in);
-  }
-  {
-    auto in = PatternImage<kFameRecordSize>();
-    EXPECT_EQ(EncodeFameRecord(DecodeFameRecord(in)), in);
-  }
-  {
-    auto in = PatternImage<kKrathmorRecordSize>();
-    EXPECT_EQ(EncodeKrathmorRecord(DecodeKrathmorRecord(in)), in);
-  }
-  {
-    auto in = PatternImage<kMailIndexRecordSize>();
-    EXPECT_EQ(EncodeMailIndexRecord(DecodeMailIndexRecord(in)), in);
-  }
-  {
-    auto in = PatternImage<kMailTextRecordSize>();
-    EXPECT_EQ(EncodeMailTextRecord(DecodeMailTextRecord(in)), in);
-  }
+  for (const AnyCodec& c : kCodecs) EXPECT_EQ(c.DecodeAndEncode(c.Pattern), c.Pattern) << c.Name;
 }
 
 TEST(GameRecordCodec, RejectsImagesOfTheWrongSize) {
-  std::vector<uint8_t> b(2000);
-  EXPECT_THROW(DecodeBaseRecord(std::span(b).first(54)), std::invalid_argument);
-  EXPECT_THROW(DecodeTeamRecord(std::span(b).first(52)), std::invalid_argument);
-  EXPECT_THROW(DecodeItemRecord(std::span(b).first(14)), std::invalid_argument);
-  EXPECT_THROW(DecodeFameRecord(std::span(b).first(972)), std::invalid_argument);
-  EXPECT_THROW(DecodeKrathmorRecord(std::span(b).first(62)), std::invalid_argument);
-  EXPECT_THROW(DecodeMailIndexRecord(std::span(b).first(107)), std::invalid_argument);
-  EXPECT_THROW(DecodeMailTextRecord(std::span(b).first(1621)), std::invalid_argument);
+  const std::vector<uint8_t> b(2000);
+  for (const AnyCodec& c : kCodecs) {
+    EXPECT_THROW(c.DecodeAndEncode(std::span(b).first(c.Size - 1)), std::invalid_argument)
+        << c.Name;
+    EXPECT_THROW(c.DecodeAndEncode(std::span(b).first(c.Size + 1)), std::invalid_argument)
+        << c.Name;
+  }
 }
 
 // The hall of fame mixes value widths; each value and name must sit at its
@@ -143,25 +159,6 @@ struct FieldCase {
 void PrintTo(const FieldCase& c, std::ostream* os) {
   *os << c.Record << " " << c.Field << " at " << c.Offset << " width " << c.Width;
 }
-
-template <class R, size_t N>
-struct RecordCodec {
-  const char* Name;
-  std::array<uint8_t, N> (*Encode)(const R&);
-  R (*Decode)(std::span<const uint8_t>);
-};
-const RecordCodec<BaseRecord, kBaseRecordSize> kBase{"BaseRecord", EncodeBaseRecord,
-                                                     DecodeBaseRecord};
-const RecordCodec<TeamRecord, kTeamRecordSize> kTeam{"TeamRecord", EncodeTeamRecord,
-                                                     DecodeTeamRecord};
-const RecordCodec<ItemRecord, kItemRecordSize> kItem{"ItemRecord", EncodeItemRecord,
-                                                     DecodeItemRecord};
-const RecordCodec<KrathmorRecord, kKrathmorRecordSize> kKrathmor{
-    "KrathmorRecord", EncodeKrathmorRecord, DecodeKrathmorRecord};
-const RecordCodec<MailIndexRecord, kMailIndexRecordSize> kMailIndex{
-    "MailIndexRecord", EncodeMailIndexRecord, DecodeMailIndexRecord};
-const RecordCodec<MailTextRecord, kMailTextRecordSize> kMailText{
-    "MailTextRecord", EncodeMailTextRecord, DecodeMailTextRecord};
 
 template <class T>
 void Assign(T& field, const FieldValue& v) {
