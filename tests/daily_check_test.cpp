@@ -107,7 +107,10 @@ TEST_F(DailyCheckTest, ADataFileTheDayCannotWriteStopsTheRunBeforeItWrites) {
   EXPECT_EQ(Snap(dir), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(LongAndShortLog, ReadOnlyDailyTest, ::testing::Values(150, 10));
+INSTANTIATE_TEST_SUITE_P(LongAndShortLog, ReadOnlyDailyTest, ::testing::Values(150, 10),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "With" + std::to_string(info.param) + "OldNewsLines";
+                         });
 
 TEST_F(DailyCheckTest, APerPlayRunStillWorksInAReadOnlyDirectory) {
   const fs::path dir = Game("short", 10);
