@@ -195,10 +195,4 @@ std::string FreshNukemProblem(const std::string& bytes) {
   return {};
 }
 
-std::string ScreenText(const Screen& s) {
-  std::string text;
-  for (int y = 1; y <= Screen::kRows; ++y) text += s.RowUtf8(y) + "\n";
-  return text;
-}
-
 }  // namespace qz::testing996

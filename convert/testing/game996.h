@@ -57,7 +57,4 @@ std::map<std::string, std::string> Snapshot(const TestPlatform& tp);
 // at X 1..24, Y 1..29, Level 1..4, records 1 to 19 zero); else what is wrong.
 std::string FreshNukemProblem(const std::string& bytes);
 
-// The screen's 25 rows, right-trimmed, one line each.
-std::string ScreenText(const Screen& s);
-
 }  // namespace qz::testing996

@@ -9,6 +9,7 @@
 
 #include "convert/convert_game.h"
 #include "convert/testing/game996.h"
+#include "testing/screen_block.h"
 
 namespace qz {
 namespace {
@@ -101,7 +102,7 @@ TEST_P(RefusalTest, ChangesNothingAndEndsWithTheRunTimeError) {
   EXPECT_EQ(RunTimeErrorReportLine(*end), c.ReportLine);
   EXPECT_EQ(run.ReportLine, c.ReportLine);
   EXPECT_EQ(Snapshot(tp), before);  // NUKEM.QZ and SHIP.QZ included
-  const std::string screen = ScreenText(tp.screen);
+  const std::string screen = ScreenBlock(tp.screen);
   for (const std::string& line : c.Shown)
     EXPECT_NE(screen.find(line + "\n"), std::string::npos) << screen;
   EXPECT_EQ(screen.find(kConversionCompleted), std::string::npos);
@@ -124,7 +125,7 @@ TEST(SecondRun, FindsNothingToConvertChangesNothingAndSucceeds) {
   EXPECT_EQ(Snapshot(tp), converted);
   EXPECT_EQ(converted.at("NUKEM.QZ").substr(0, 4), std::string("\x04\x05\x06\x03", 4));
   EXPECT_EQ(tp.random.Remaining(), 3u);  // no draw was made
-  const std::string screen = ScreenText(tp.screen);
+  const std::string screen = ScreenBlock(tp.screen);
   for (std::string_view line : {kNothingToConvert, kNothingChanged})
     EXPECT_NE(screen.find(std::string(line) + "\n"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Converting..."), std::string::npos);

@@ -9,6 +9,7 @@
 #include "maint/world_steps.h"
 #include "testing/maint_fixture.h"
 #include "testing/param_name.h"
+#include "testing/screen_block.h"
 
 namespace qz {
 namespace {
@@ -44,11 +45,7 @@ class WeatherTest : public MaintFixture {
   }
   void Level(uint16_t pick) { tp.random.Push(pick); }
 
-  std::string ScreenText() const {
-    std::string all;
-    for (int y = 1; y <= 25; ++y) all += tp.screen.RowText(y) + "\n";
-    return all;
-  }
+  std::string ScreenText() const { return ScreenBlock(tp.screen); }
   // The step window's rows joined without breaks, so a wrapped line reads whole.
   std::string StepWindowText() const {
     std::string all;
