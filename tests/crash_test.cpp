@@ -136,6 +136,23 @@ std::string Differences(const DiskImage& got, const DiskImage& want) {
   return out;
 }
 
+// What settling an image, the checks of what it settled and the rerun on it
+// depend on: every file and its bytes but, for MAINTQZ, the node lock and its
+// record, which settling does not read, the checks of a maintenance run pass
+// over and the rerun removes first. An image of the same key is checked once.
+size_t ImageKey(const DiskImage& image, bool withoutNodeLock) {
+  std::string key;
+  for (const auto& [name, bytes] : image) {
+    const std::string u = Upper(name);
+    if (withoutNodeLock && (u == "QZNODE.DAT" || u == "QZHOLDER.DAT")) continue;
+    key += u;
+    key += '\0';
+    key += std::to_string(bytes.size()) + ":" + bytes;
+    key += '\0';
+  }
+  return std::hash<std::string>{}(key);
+}
+
 // What a rerun's outcome depends on: the lasting files, and which
 // temporary names are present (not what they hold).
 size_t RerunKey(const DiskImage& image) {
@@ -317,7 +334,7 @@ std::string EffectsThatDiffer(const DiskImage& got, const DiskImage& want) {
 // ------------------------------------------------------------ the test
 
 struct Tally {
-  uint64_t CrashPoints = 0, Images = 0, Reruns = 0, Stamped = 0, Unstamped = 0;
+  uint64_t CrashPoints = 0, Images = 0, Distinct = 0, Reruns = 0, Stamped = 0, Unstamped = 0;
 };
 
 class PowerCuts : public MaintFixture, public ::testing::WithParamInterface<Scenario> {
@@ -373,7 +390,7 @@ class PowerCuts : public MaintFixture, public ::testing::WithParamInterface<Scen
 
   DiskImage start_, final_;
   std::map<std::string, std::vector<std::string>> givenWhole_;  // upper-cased name -> contents
-  std::unordered_set<size_t> rerunDone_;
+  std::unordered_set<size_t> rerunDone_, imageDone_;
   Tally tally_;
 };
 
@@ -563,6 +580,8 @@ void PowerCuts::Exercise(const Scenario& sc) {
     const uint64_t seed = n * 0x9E3779B97F4A7C15ull ^ std::hash<std::string>{}(sc.Name);
     for (const CrashFiles::Image& image : disk.Images(kEnumerateUpTo, kDraws, seed)) {
       ++tally_.Images;
+      if (!imageDone_.insert(ImageKey(image.Files, sc.Prog == Program::Maint)).second) continue;
+      ++tally_.Distinct;
       TestPlatform s(FilesIn::Memory);
       WriteDir(s, image.Files);
       std::string problems;
@@ -583,11 +602,12 @@ void PowerCuts::Exercise(const Scenario& sc) {
     }
   }
   std::printf(
-      "[ %s ] %llu operations, %llu crash points, %llu images (%llu the whole day, %llu "
-      "its start), %llu reruns\n",
+      "[ %s ] %llu operations, %llu crash points, %llu images (%llu distinct: %llu the whole "
+      "day, %llu its start), %llu reruns\n",
       sc.Name.c_str(), static_cast<unsigned long long>(K),
       static_cast<unsigned long long>(tally_.CrashPoints),
       static_cast<unsigned long long>(tally_.Images),
+      static_cast<unsigned long long>(tally_.Distinct),
       static_cast<unsigned long long>(tally_.Stamped),
       static_cast<unsigned long long>(tally_.Unstamped),
       static_cast<unsigned long long>(tally_.Reruns));
