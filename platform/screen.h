@@ -51,7 +51,7 @@ class ScreenSink {
   // How many of the screen's rows, from the top, the display shows: all 25,
   // or fewer on a smaller terminal window (rows 1 to 24 on the common
   // 80 x 24). A program may lay its screen out to fit (Screen::RowsShown).
-  virtual int Rows() const { return 25; }
+  [[nodiscard]] virtual int Rows() const { return 25; }
   virtual void CellChanged(const Screen& s, int x, int y) {
     (void)s;
     (void)x;

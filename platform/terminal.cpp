@@ -101,7 +101,7 @@ class TerminalSink : public ScreenSink {
 
   bool Showing() const override { return !tooSmall_; }
   // The terminal's rows as it tells them now (the screen's 25 at most).
-  int Rows() const override {
+  [[nodiscard]] int Rows() const override {
     int cols, rows;
     QuerySize(cols, rows);
     return std::min(rows, Screen::kRows);
