@@ -34,7 +34,7 @@ if [ -z "${QZ_WINDOWS_TARGETS:-}" ] && [ $# -eq 0 ]; then
 fi
 # shellcheck disable=SC2016  # expanded by the inner shell
 bash scripts/wine-session.sh bash -c '
-  ctest --test-dir build-windows --output-on-failure -j "$1" --timeout 300 "${@:3}" || exit
+  bash scripts/windows-ctest.sh "$1" "${@:3}" || exit
   if [ "$2" = yes ]; then
     echo "== the Windows programs against the Linux programs"
     bash tests/windows/same_as_linux.sh build build-windows || exit
