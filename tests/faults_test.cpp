@@ -313,24 +313,36 @@ Outcome RunProgram(const Scenario& sc, TestPlatform& tp, Files& files, Screen& s
 
 // The kind of failure a pass fails operation N with.
 enum class Plan : uint8_t {
-  DiskFull,  // every operation, a full disk (101)
-  ByKind,    // every read and length as an I/O error (154), every open and
-             // create as access denied (5), every rename and delete as a
-             // read-only disk (150), every carry of owner and mode as access
-             // denied (5); the other kinds are left to DiskFull
+  DiskFull,  // every operation, a full disk
+  ByKind,    // every read and length as an I/O error, every open and create
+             // as access denied, every rename and delete as a read-only disk,
+             // every carry of owner and mode as access denied; the other
+             // kinds are left to DiskFull
 };
 
-std::optional<FailureKind> FailureFor(Plan plan, FileOp kind) {
-  if (plan == Plan::DiskFull) return FailureKind::NoSpace;
+// A failure of the disk, with the run-time error code and the report's
+// message line it must end the run with.
+struct Failure {
+  FailureKind Kind;
+  uint16_t Code;
+  const char* Message;
+};
+constexpr Failure kDiskFull{FailureKind::NoSpace, 101, "Write Error! Disk possibly full!"};
+constexpr Failure kIoError{FailureKind::IoError, 154, "Unknown Error"};
+constexpr Failure kAccessDenied{FailureKind::AccessDenied, 5, "Unknown Error"};
+constexpr Failure kReadOnly{FailureKind::ReadOnly, 150, "Disk is write protected"};
+
+std::optional<Failure> FailureFor(Plan plan, FileOp kind) {
+  if (plan == Plan::DiskFull) return kDiskFull;
   switch (kind) {
     case FileOp::Read:
-    case FileOp::Length: return FailureKind::IoError;
+    case FileOp::Length: return kIoError;
     case FileOp::Open:
     case FileOp::Create:
-    case FileOp::CreateExclusive: return FailureKind::AccessDenied;
+    case FileOp::CreateExclusive: return kAccessDenied;
     case FileOp::Rename:
-    case FileOp::Delete: return FailureKind::ReadOnly;
-    case FileOp::Permissions: return FailureKind::AccessDenied;
+    case FileOp::Delete: return kReadOnly;
+    case FileOp::Permissions: return kAccessDenied;
     default: return std::nullopt;
   }
 }
@@ -498,7 +510,7 @@ struct FailedRun {
   const Landmarks& Marks;
   uint64_t N;
   const FaultyFiles::Operation& Op;
-  uint16_t Code;
+  Failure Fails;
   std::string Where;
   Outcome O;
   DirState After;
@@ -525,13 +537,13 @@ struct FailedRun {
   void ExpectTheReport(const Screen& screen) const {
     const uint16_t segment =
         static_cast<uint16_t>(FileCodeOf(Op.Name) * 256 + static_cast<uint16_t>(Op.Kind));
-    EXPECT_EQ(O.Status, Code) << Where;
+    EXPECT_EQ(O.Status, Fails.Code) << Where;
     if (Sc.Prog == Program::Maint) {
       const auto rows = ScreenRows(screen);
       EXPECT_EQ(RowsHolding(rows, "Run Time Error Occured"), 1) << Where;
-      EXPECT_EQ(NumberAfter(rows, "Exitcode = "), Code) << Where;
+      EXPECT_EQ(NumberAfter(rows, "Exitcode = "), Fails.Code) << Where;
       EXPECT_EQ(NumberAfter(rows, "Segment : "), segment) << Where;
-      EXPECT_EQ(RowsHolding(rows, std::string(RunTimeErrorMessage(Code))), 1) << Where;
+      EXPECT_EQ(RowsHolding(rows, Fails.Message), 1) << Where;
       // Once the lock is taken, the report releases it.
       if (Marks.LockTaken != 0 && Marks.LockTaken < N) {
         EXPECT_GE(RowsHolding(rows, "Unlocking other node."), 1) << Where;
@@ -539,10 +551,10 @@ struct FailedRun {
     } else {
       ASSERT_TRUE(O.End.has_value()) << Where << ": the run completed";
       EXPECT_EQ(O.End->Kind, EndKind::RunTimeError) << Where;
-      EXPECT_EQ(O.End->Code, Code) << Where;
+      EXPECT_EQ(O.End->Code, Fails.Code) << Where;
       EXPECT_EQ(O.End->Place.Segment, segment) << Where;
-      EXPECT_EQ(O.ReportLine, "Runtime error " + std::to_string(Code) + " at " + Hex4(segment) +
-                                  ":" + Hex4(O.End->Place.Offset) + ".")
+      EXPECT_EQ(O.ReportLine, "Runtime error " + std::to_string(Fails.Code) + " at " +
+                                  Hex4(segment) + ":" + Hex4(O.End->Place.Offset) + ".")
           << Where;
     }
   }
@@ -691,7 +703,7 @@ class FaultRuns : public MaintFixture {
   void RunFaultFree(const Scenario& sc, const DirState& start, Reference& ref);
   // The scenario's run with operation n failing as `err`, and its rerun.
   void FailOnce(const Scenario& sc, const DirState& start, const Reference& ref,
-                const Landmarks& marks, const DirState& filesBefore, uint64_t n, FailureKind err,
+                const Landmarks& marks, const DirState& filesBefore, uint64_t n, const Failure& err,
                 std::string& where);
 };
 
@@ -723,24 +735,18 @@ void FaultRuns::RunFaultFree(const Scenario& sc, const DirState& start, Referenc
 
 void FaultRuns::FailOnce(const Scenario& sc, const DirState& start, const Reference& ref,
                          const Landmarks& marks, const DirState& filesBefore, uint64_t n,
-                         FailureKind err, std::string& where) {
+                         const Failure& err, std::string& where) {
   TestPlatform tp2(kFilesOfRepeatedRuns);
   WriteDir(tp2, start);
   WatchedFiles watch(*tp2.files, tp2);
   FaultyFiles faulty(watch);
-  faulty.FailAt(n, err);
-  FailedRun run{sc,
-                start,
-                ref,
-                marks,
-                n,
-                ref.Log[n - 1],
-                RunTimeCodeFor(err),
-                "",
-                RunProgram(sc, tp2, faulty, tp2.screen, sc.Dice),
+  faulty.FailAt(n, err.Kind);
+  FailedRun run{sc,    start, ref,
+                marks, n,     ref.Log[n - 1],
+                err,   "",    RunProgram(sc, tp2, faulty, tp2.screen, sc.Dice),
                 {}};
   where = run.Where = sc.Name + ", operation " + faulty.Describe(n) + ", failure kind " +
-                      std::to_string(static_cast<int>(err));
+                      std::to_string(static_cast<int>(err.Kind));
   run.After = ReadDir(tp2);
   ASSERT_TRUE(faulty.Failed()) << where << ": the operation was not reached";
   if (marks.SnapshotOps.Holds(n)) {
@@ -788,7 +794,7 @@ void FaultRuns::Exercise(const Case& c) {
   for (uint64_t n = 1; n <= K; ++n) {
     const DirState& expected = filesBefore.At(n);
     const FileOp kind = ref.Log[n - 1].Kind;
-    const std::optional<FailureKind> err = FailureFor(c.How, kind);
+    const std::optional<Failure> err = FailureFor(c.How, kind);
     if (!err) continue;
     kindsFailed.insert(kind);
     ++failedRuns;
