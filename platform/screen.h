@@ -47,7 +47,7 @@ class ScreenSink {
   virtual ~ScreenSink() = default;
   // False while the display cannot show the screen (a terminal window too
   // small for it): a program then holds the keys typed until it can.
-  virtual bool Showing() const { return true; }
+  [[nodiscard]] virtual bool Showing() const { return true; }
   // How many of the screen's rows, from the top, the display shows: all 25,
   // or fewer on a smaller terminal window (rows 1 to 24 on the common
   // 80 x 24). A program may lay its screen out to fit (Screen::RowsShown).

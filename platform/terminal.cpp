@@ -20,12 +20,12 @@ void AppendUtf8Of(std::string& out, uint8_t c) {
 struct Glyphs {
   bool Utf8 = true;
   LineDrawingSet Set;
-  bool Usable() const { return !Set.Enter.empty() && !Set.Exit.empty(); }
+  [[nodiscard]] bool Usable() const { return !Set.Enter.empty() && !Set.Exit.empty(); }
   // The terminal's character for a VT100 line-drawing one, by the pairs.
-  char Mapped(char vt) const {
+  [[nodiscard]] char Mapped(char vt) const {
     for (size_t i = 0; i + 1 < Set.Pairs.size(); i += 2)
       if (Set.Pairs[i] == vt) return Set.Pairs[i + 1];
-    return Set.Pairs.empty() ? vt : 0;
+    return Set.Pairs.empty() ? vt : '\0';
   }
 };
 
@@ -35,8 +35,8 @@ void AppendGlyph(std::string& out, uint8_t c, const Glyphs& g, bool& inSet) {
     AppendUtf8Of(out, c);
     return;
   }
-  const char vt = g.Usable() ? LineDrawingOfCp437(c) : 0;
-  const char mapped = vt != 0 ? g.Mapped(vt) : 0;
+  const char vt = g.Usable() ? LineDrawingOfCp437(c) : '\0';
+  const char mapped = vt != 0 ? g.Mapped(vt) : '\0';
   if (mapped != 0 && static_cast<uint8_t>(mapped) < 128) {
     if (!inSet) out += g.Set.Enter;
     inSet = true;
@@ -99,7 +99,7 @@ class TerminalSink : public ScreenSink {
         glyphs_{o.Utf8, o.LineDrawing},
         wholeScreen_(o.WholeScreen) {}
 
-  bool Showing() const override { return !tooSmall_; }
+  [[nodiscard]] bool Showing() const override { return !tooSmall_; }
   // The terminal's rows as it tells them now (the screen's 25 at most).
   [[nodiscard]] int Rows() const override {
     int cols, rows;

@@ -418,7 +418,7 @@ SnapshotResult FinishSnapshot(SnapshotInProgress& snap) {
 SnapshotResult TakeSnapshot(Platform& p, std::string_view kind, std::string_view program,
                             const ClockReading* at) {
   SnapshotInProgress snap;
-  const SnapshotResult begun = BeginSnapshot(p, kind, program, snap, at);
+  SnapshotResult begun = BeginSnapshot(p, kind, program, snap, at);
   if (!snap.Active()) return begun;
   return FinishSnapshot(snap);
 }

@@ -126,7 +126,7 @@ class SnapshotInProgress {
   SnapshotInProgress(const SnapshotInProgress&) = delete;
   SnapshotInProgress& operator=(const SnapshotInProgress&) = delete;
   ~SnapshotInProgress();
-  bool Active() const { return files_ != nullptr; }
+  [[nodiscard]] bool Active() const { return files_ != nullptr; }
   // Closes its copies quietly and lets go: the .part stays.
   void Abandon() noexcept;
 

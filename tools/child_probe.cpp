@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -25,10 +26,7 @@ void Put(std::FILE* f, const std::string& s) {
   std::fflush(f);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  qz::UseBinaryStandardStreams();
+int Probe(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
   if (what == "args") {
     for (int i = 2; i < argc; ++i) Put(stdout, std::string(argv[i]) + '\0');
@@ -55,4 +53,20 @@ int main(int argc, char** argv) {
     return 2;
   }
   return 0;
+}
+
+}  // namespace
+
+// A failure (the current directory gone, say) ends it with status 1 and the
+// reason on its error output, not with an abort.
+int main(int argc, char** argv) {
+  qz::UseBinaryStandardStreams();
+  try {
+    return Probe(argc, argv);
+  } catch (const std::exception& e) {
+    std::fputs("qz-child-probe: ", stderr);
+    std::fputs(e.what(), stderr);
+    std::fputs("\n", stderr);
+    return 1;
+  }
 }

@@ -89,7 +89,12 @@ bool ReadTerminfo(std::string_view term, const std::vector<std::string>& directo
   for (const std::string& dir : directories) {
     if (dir.empty()) continue;
     for (const std::string& sub : {std::string(1, term[0]), std::string(hex)}) {
-      std::ifstream in(dir + "/" + sub + "/" + std::string(term), std::ios::binary);
+      std::string path = dir;
+      path += '/';
+      path += sub;
+      path += '/';
+      path += term;
+      std::ifstream in(path, std::ios::binary);
       if (!in) continue;
       std::string bytes;
       bytes.resize(kMaxEntry);

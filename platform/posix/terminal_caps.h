@@ -23,7 +23,7 @@ struct TerminalDescription {
 
   // Empty when the terminal can show a screen; else what it lacks, in words
   // for the sysop ("TERM is not set", "TERM=dumb has no cursor addressing").
-  std::string ScreenMissing() const;
+  [[nodiscard]] std::string ScreenMissing() const;
 };
 
 // The compiled terminfo entry of `term`, looked for in `directories` in

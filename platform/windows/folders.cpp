@@ -84,7 +84,7 @@ class WindowsFolders final : public Folders {
       Raise(err, path, FileOp::Delete, "cannot remove");
     }
     if ((attrs & FILE_ATTRIBUTE_DIRECTORY) && !(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      for (const std::string& name : Names(path)) RemoveTree(path + "\\" + name);
+      for (const std::string& name : Names(path)) RemoveTree(path + '\\' += name);
       if (!RemoveDirectoryW(wide.c_str()))
         Raise(GetLastError(), path, FileOp::Delete, "cannot remove the folder");
     } else if (attrs & FILE_ATTRIBUTE_DIRECTORY) {
