@@ -4,8 +4,9 @@
 # Linux ones byte for byte: scripts/test-windows.sh), the Debian package
 # (built, checked with lintian, installed into a root of its own, run and
 # removed; nothing of the machine's own is installed or removed), the same suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of
-# every fuzz target. QZ_QUICK=1 runs the normal build's tests only.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of
+# every fuzz target, and clang-tidy over the product code (scripts/tidy.sh,
+# failing on any finding). QZ_QUICK=1 runs the normal build's tests only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -58,4 +59,7 @@ if [ "${QZ_QUICK:-0}" != 1 ]; then
 
   echo "== a short run of every fuzz target"
   bash scripts/fuzz.sh "${QZ_FUZZ_SECONDS:-15}"
+
+  echo "== clang-tidy's checks and clang's warnings over the product code"
+  bash scripts/tidy.sh
 fi
