@@ -9,6 +9,15 @@
 namespace qz::proc {
 namespace {
 
+// The runs after the killed one: their pauses are no part of what is tested,
+// so their clocks run ten times as fast (Windows has no libfaketime).
+SpawnOptions Unpaced(SpawnOptions opt) {
+#ifndef _WIN32
+  opt.clockSpeed = 10;
+#endif
+  return opt;
+}
+
 class StaleLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,11 +55,9 @@ TEST_F(StaleLockTest, ARunAfterAKilledOneClearsTheLockAndSaysSo) {
   const std::string left = ReadAll(game / "QZNODE.DAT");
 
   const fs::path err = root.Path() / "after.err";
-  auto next = Spawn({Program("MAINTQZ")}, {game, root.Path() / "after.log", Input::DevNull,
-#ifndef _WIN32
-                                           0, "", false,
-#endif
-                                           err});
+  SpawnOptions options{game, root.Path() / "after.log"};
+  options.errLog = err;
+  auto next = Spawn({Program("MAINTQZ")}, Unpaced(options));
   const Outcome o = next->Finish(milliseconds(60000));
   ASSERT_TRUE(o.finished);
   EXPECT_EQ(o.status, 0) << o.output;
@@ -77,8 +84,8 @@ TEST_F(StaleLockTest, NodesRacingForAStaleLockNeverBothHoldIt) {
   constexpr int kNodes = 40;
   std::vector<std::unique_ptr<Child>> nodes;
   for (int i = 0; i < kNodes; ++i)
-    nodes.push_back(
-        Spawn({Program("MAINTQZ")}, {game, root.Path() / ("node" + std::to_string(i) + ".log")}));
+    nodes.push_back(Spawn({Program("MAINTQZ")},
+                          Unpaced({game, root.Path() / ("node" + std::to_string(i) + ".log")})));
   int cleared = 0, refused = 0;
   size_t complete = 0;
   for (auto& n : nodes) {
