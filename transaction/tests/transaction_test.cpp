@@ -257,9 +257,30 @@ TEST(Transaction, AStopSignalAfterTheCommitPointWaitsForTheChangeToBeWritten) {
   }
 }
 
+// What a commit creates, renames and flushes, in order.
+class RecordingFiles final : public ForwardingFiles {
+ public:
+  using ForwardingFiles::ForwardingFiles;
+  std::vector<std::string> Log;
+  FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize,
+                  Permissions perms) override {
+    if (mode == OpenMode::CreateTruncate) Log.push_back("create " + std::string(name));
+    return ForwardingFiles::Open(name, mode, recordSize, perms);
+  }
+  void Rename(std::string_view from, std::string_view to) override {
+    Log.push_back("rename " + std::string(from) + " " + std::string(to));
+    ForwardingFiles::Rename(from, to);
+  }
+  void SyncDirectory(std::string_view name) override {
+    Log.push_back("flush the directory of " + std::string(name));
+    ForwardingFiles::SyncDirectory(name);
+  }
+};
+
 // A game file that is a symbolic link to a file in another directory, given
 // a whole new content in a transaction: at the commit the new content is
-// prepared beside the file the link leads to and renamed over it, so the link
+// prepared beside the file the link leads to (so that the rename stays on its
+// file system) and renamed over it, and that directory is flushed; the link
 // stays and leads to the new content, the file keeps its mode, and neither
 // directory keeps a temporary file (nor the game's the journal).
 TEST(Transaction, AReplacementAtTheCommitGoesThroughASymbolicLink) {
@@ -285,11 +306,22 @@ TEST(Transaction, AReplacementAtTheCommitGoesThroughASymbolicLink) {
     fs::create_symlink(relative ? fs::path("../elsewhere/news.dat") : target, game / "FRONTIER.QZ");
 
     const std::unique_ptr<Files> files = MakeSystemFiles(game.string());
-    TransactionFiles tx(*files);
+    RecordingFiles recording(*files);
+    TransactionFiles tx(recording);
     tx.Begin("a test");
     WriteAt(tx, "FRONTIER.$$$", 0, "new log\r\n", OpenMode::CreateTruncate);
     tx.Rename("FRONTIER.$$$", "FRONTIER.QZ");
     tx.Commit();
+
+    const std::string at = files->WrittenThrough("FRONTIER.QZ");
+    EXPECT_TRUE(fs::equivalent(game / at, target)) << at;
+    const std::string temp = (fs::path(at).parent_path() / "news.$$$").string();
+    const std::vector<std::string> replacing{"create " + temp, "rename " + temp + " " + at,
+                                             "flush the directory of " + at};
+    EXPECT_NE(
+        std::search(recording.Log.begin(), recording.Log.end(), replacing.begin(), replacing.end()),
+        recording.Log.end())
+        << ::testing::PrintToString(recording.Log);
 
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(game / "FRONTIER.QZ")))
         << "the link was replaced by a file";
@@ -316,12 +348,45 @@ Journal SampleJournal() {
   return j;
 }
 
+// `bytes` little-endian bytes of `value`.
+std::string Le(uint64_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+// A journal's body with the trailer that vouches for it: its length and CRC.
+std::string Sealed(const std::string& body) {
+  return body + std::string("QZTREND\x01", 8) + Le(body.size(), 8) + Le(Crc32(Bytes(body)), 4);
+}
+
+const std::string kJournalHead("QZTRANS\x01", 8);
+
+// The journal one release leaves is settled by the next: its bytes are fixed.
+TEST(Journal, OneChangeHasItsByteImage) {
+  Journal j;
+  j.Label = "L";
+  j.Changes.push_back({JournalChange::Write, Permissions::NoOthers, "A.QZ", 0x0102, "xy"});
+  EXPECT_EQ(EncodeJournal(j), Sealed(kJournalHead + Le(1, 4) + "L" + Le(1, 4) + "\x01\x01" +
+                                     Le(4, 2) + "A.QZ" + Le(0x0102, 8) + Le(2, 8) + "xy"));
+}
+
 TEST(Journal, RoundTripsAndAnythingShortOrDamagedIsNoJournal) {
-  const std::string bytes = EncodeJournal(SampleJournal());
+  const Journal sample = SampleJournal();
+  const std::string bytes = EncodeJournal(sample);
   const auto back = DecodeJournal(bytes);
   ASSERT_TRUE(back);
   EXPECT_EQ(EncodeJournal(*back), bytes);
-  EXPECT_EQ(back->Label, SampleJournal().Label);
+  EXPECT_EQ(back->Label, sample.Label);
+  ASSERT_EQ(back->Changes.size(), sample.Changes.size());
+  for (size_t i = 0; i < back->Changes.size(); ++i) {
+    const JournalChange &got = back->Changes[i], &want = sample.Changes[i];
+    EXPECT_EQ(got.Kind, want.Kind) << i;
+    EXPECT_EQ(got.Perms, want.Perms) << i;
+    EXPECT_EQ(got.Name, want.Name) << i;
+    EXPECT_EQ(got.Offset, want.Offset) << i;
+    EXPECT_EQ(got.Data, want.Data) << i;
+  }
   for (size_t n = 0; n < bytes.size(); ++n)
     ASSERT_FALSE(DecodeJournal(bytes.substr(0, n))) << "cut at " << n;
   for (size_t at = 0; at < bytes.size(); ++at) {
@@ -329,8 +394,53 @@ TEST(Journal, RoundTripsAndAnythingShortOrDamagedIsNoJournal) {
     bad[at] = static_cast<char>(bad[at] ^ 0x10);
     ASSERT_FALSE(DecodeJournal(bad)) << "byte " << at;
   }
-  // A journal torn before its end still names its transaction.
-  EXPECT_EQ(LabelOfTornJournal(bytes.substr(0, 60)), SampleJournal().Label);
+}
+
+// Bodies whose trailer matches but whose fields do not fit together, as a
+// release with another layout or a damaged disk's rewrite could leave them:
+// each is no journal, and nothing is read past the file's end.
+TEST(Journal, FieldsThatDoNotFitTheirBodyAreNoJournal) {
+  const std::string label = Le(1, 4) + "L";
+  const auto change = [](char kind, const std::string& name, const std::string& data) {
+    return std::string{kind, '\0'} + Le(name.size(), 2) + name + Le(0, 8) + Le(data.size(), 8) +
+           data;
+  };
+  const struct {
+    const char* What;
+    std::string Body;
+  } kCases[] = {
+      {"a label longer than the file", kJournalHead + Le(0xFFFFFFFF, 4) + "L" + Le(0, 4)},
+      {"a label one byte past the file's end",
+       kJournalHead + Le(1 + 4 + 20 + 1, 4) + "L" + Le(0, 4)},
+      // The name takes all but 3 of the trailer's bytes: its offset runs past the end.
+      {"an offset past the file's end",
+       kJournalHead + label + Le(1, 4) + "\x01\x00" + Le(1 + 17, 2) + "X"},
+      {"data longer than the file", kJournalHead + label + Le(1, 4) + "\x01\x00" + Le(1, 2) + "X" +
+                                        Le(0, 8) + Le(uint64_t{1} << 62, 8)},
+      {"a kind below the first", kJournalHead + label + Le(1, 4) + change('\x00', "X", "")},
+      {"a kind past the last", kJournalHead + label + Le(1, 4) + change('\x05', "X", "")},
+      {"more changes counted than written", kJournalHead + label + Le(2, 4) + change(1, "X", "")},
+      {"a change after the counted ones", kJournalHead + label + Le(0, 4) + change(1, "X", "")},
+  };
+  for (const auto& c : kCases) EXPECT_FALSE(DecodeJournal(Sealed(c.Body))) << c.What;
+}
+
+// A journal torn anywhere after its label still names its transaction (a
+// label of up to 200 bytes; a longer length is taken for damage).
+TEST(Journal, ATornJournalNamesItsTransactionOnceItsLabelIsWhole) {
+  const Journal sample = SampleJournal();
+  const std::string bytes = EncodeJournal(sample);
+  const size_t labelEnd = 8 + 4 + sample.Label.size();
+  EXPECT_EQ(LabelOfTornJournal(bytes.substr(0, labelEnd - 1)), "");
+  for (size_t n = labelEnd; n < bytes.size(); ++n)
+    ASSERT_EQ(LabelOfTornJournal(bytes.substr(0, n)), sample.Label) << "torn at " << n;
+  for (const size_t length : {size_t{200}, size_t{201}}) {
+    Journal j;
+    j.Label = std::string(length, 'a');
+    EXPECT_EQ(LabelOfTornJournal(EncodeJournal(j).substr(0, 8 + 4 + length)),
+              length == 200 ? j.Label : "")
+        << length;
+  }
 }
 
 TEST(Journal, Crc32IsTheUsualOne) { EXPECT_EQ(Crc32(Bytes("123456789")), 0xCBF43926u); }
