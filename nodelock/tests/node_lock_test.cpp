@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <regex>
 #include <string>
 
 #include "platform/process_identity.h"
@@ -22,9 +23,12 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kLockBytes = "Krathmor is locking the door.\r\n";
 
-// Sets a file's time, `secondsBack` before now.
-void Age(const std::string& path, int secondsBack) {
-  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(secondsBack));
+// Sets a file's time, `secondsBack` before `now` (a whole second, so that
+// two files' times differ by exactly the seconds asked).
+void Age(const std::string& path, int secondsBack,
+         fs::file_time_type now =
+             std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now())) {
+  fs::last_write_time(path, now - std::chrono::seconds(secondsBack));
 }
 
 class NodeLockTest : public ::testing::Test {
@@ -37,8 +41,9 @@ class NodeLockTest : public ::testing::Test {
   void LeaveLock(const NodeHolder& holder, int recordLead = 0) {
     tp.WriteFile("QZHOLDER.DAT", EncodeNodeHolder(holder));
     tp.WriteFile("QZNODE.DAT", std::string(kLockBytes));
-    Age(tp.PathOf("QZHOLDER.DAT"), 60 + recordLead);
-    Age(tp.PathOf("QZNODE.DAT"), 60);
+    const auto now = std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now());
+    Age(tp.PathOf("QZHOLDER.DAT"), 60 + recordLead, now);
+    Age(tp.PathOf("QZNODE.DAT"), 60, now);
   }
 
   static NodeHolder Me() {
@@ -57,6 +62,8 @@ TEST_F(NodeLockTest, ARunMakesTheLockAndItsRecordAndRemovesBoth) {
   ASSERT_TRUE(record);
   EXPECT_EQ(record->Pid, ThisProcess().Pid);
   EXPECT_EQ(record->Program, "MAINTQZ");
+  EXPECT_TRUE(std::regex_match(record->Since, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
+      << record->Since;
   EXPECT_EQ(InspectNodeLock(files).Verdict, NodeLockVerdict::Live);
 
   // Another run (another open file) is refused while this one holds it.
@@ -159,7 +166,12 @@ INSTANTIATE_TEST_SUITE_P(
         // QZNODE.DAT written well after the record: some other program made
         // it, and the record is not its.
         FoundLock{"TheLockIsYoungerThanTheRecord", kGone, 30, false, NodeLockVerdict::Foreign},
-        FoundLock{"TheRecordIsYoungerThanTheLock", kGone, -30, false, NodeLockVerdict::Foreign}),
+        FoundLock{"TheRecordIsYoungerThanTheLock", kGone, -30, false, NodeLockVerdict::Foreign},
+        // The bounds: a record up to 5 s before its lock and 2 s after is its.
+        FoundLock{"TheRecordFiveSecondsBefore", kGone, 5, false, NodeLockVerdict::Stale},
+        FoundLock{"TheRecordSixSecondsBefore", kGone, 6, false, NodeLockVerdict::Foreign},
+        FoundLock{"TheRecordTwoSecondsAfter", kGone, -2, false, NodeLockVerdict::Stale},
+        FoundLock{"TheRecordThreeSecondsAfter", kGone, -3, false, NodeLockVerdict::Foreign}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // Nodes started at once: a node that lost the race to make the lock wrote
@@ -212,6 +224,158 @@ TEST_F(NodeLockTest, ALockThatGoesWhileItIsLookedAtIsNotStale) {
   EXPECT_FALSE(lock.NodeAllowed);
 }
 
+// Another node at work on the lock at one step of this one's: `Before` runs
+// before each open ("open NAME MODE") and remove ("remove NAME").
+class Meddling : public ForwardingFiles {
+ public:
+  using ForwardingFiles::ForwardingFiles;
+  std::function<void(const std::string& step)> Before = [](const std::string&) {};
+  FileHandle Open(std::string_view name, OpenMode mode, uint32_t recordSize,
+                  Permissions perms) override {
+    Before("open " + std::string(name) + " " + std::to_string(static_cast<int>(mode)));
+    return ForwardingFiles::Open(name, mode, recordSize, perms);
+  }
+  void Remove(std::string_view name) override {
+    Before("remove " + std::string(name));
+    ForwardingFiles::Remove(name);
+  }
+  void Rename(std::string_view from, std::string_view to) override {
+    Before("rename to " + std::string(to));
+    ForwardingFiles::Rename(from, to);
+  }
+};
+
+std::string OpenStep(const char* name, OpenMode mode) {
+  return std::string("open ") + name + " " + std::to_string(static_cast<int>(mode));
+}
+
+RunEnd AnIoError(const char* name) {
+  return RunEnd{EndKind::RunTimeError, 101, {}, name, "cannot open", "Input/output error"};
+}
+
+// A stale lock that another run is at as this one opens it to take it over:
+// gone, or made anew with that run's record. This run backs off without an
+// error, and what the other run left stays.
+TEST_F(NodeLockTest, ATakeOverMeetingAnotherRunBacksOff) {
+  NodeHolder gone = Me(), other = Me();
+  kGone(gone);
+  other.Host += "-elsewhere";
+  for (const bool remade : {false, true}) {
+    SCOPED_TRACE(remade ? "made anew" : "gone");
+    LeaveLock(gone);
+    Meddling meddling(files);
+    meddling.Before = [&](const std::string& step) {
+      if (step != OpenStep("QZNODE.DAT", OpenMode::ReadWrite)) return;
+      tp.RemoveFile("QZNODE.DAT");
+      if (remade) {
+        tp.WriteFile("QZHOLDER.DAT", EncodeNodeHolder(other));
+        tp.WriteFile("QZNODE.DAT", std::string(kLockBytes));
+      }
+    };
+    NodeLock lock;
+    TakeNodeLock(meddling, lock, "MAINTQZ");
+    EXPECT_FALSE(lock.NodeAllowed);
+    EXPECT_EQ(tp.Has("QZNODE.DAT"), remade);
+    EXPECT_EQ(DecodeNodeHolder(tp.ReadFile("QZHOLDER.DAT")), remade ? other : gone);
+  }
+}
+
+// Between the look for a lock and the exclusive create: another node made its
+// lock (this run is refused, without an error, and that lock stays), or the
+// create fails (the error is raised, and this run's record goes with it).
+TEST_F(NodeLockTest, TheCreateOfTheLockRefusedOrFailing) {
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "failing" : "another node's lock");
+    Meddling meddling(files);
+    meddling.Before = [&](const std::string& step) {
+      if (step != OpenStep("QZNODE.DAT", OpenMode::CreateExclusive)) return;
+      if (failing) throw AnIoError("QZNODE.DAT");
+      tp.WriteFile("QZNODE.DAT", "another node's\r\n");
+    };
+    NodeLock lock;
+    bool raised = false;
+    try {
+      TakeNodeLock(meddling, lock, "MAINTQZ");
+    } catch (const RunEnd& e) {
+      raised = true;
+      EXPECT_EQ(e.Code, 101);
+    }
+    EXPECT_EQ(raised, failing);
+    EXPECT_FALSE(lock.NodeAllowed);
+    if (failing) {
+      EXPECT_FALSE(tp.Has("QZHOLDER.DAT"));
+    } else {
+      EXPECT_EQ(tp.ReadFile("QZNODE.DAT"), "another node's\r\n");
+    }
+    tp.RemoveFile("QZNODE.DAT");
+    tp.RemoveFile("QZHOLDER.DAT");
+  }
+}
+
+// Windows refuses to rename over a record another node has open just then:
+// the record is written in place instead, whole, and no temporary file stays.
+TEST_F(NodeLockTest, ARecordThatCannotBeRenamedOverIsWrittenInPlace) {
+  NodeHolder old = Me();
+  old.Pid = 1;
+  tp.WriteFile("QZHOLDER.DAT", EncodeNodeHolder(old));
+  Meddling meddling(files);
+  meddling.Before = [](const std::string& step) {
+    if (step == "rename to QZHOLDER.DAT")
+      throw RunEnd{EndKind::RunTimeError, kErrAccessDenied, {},
+                   "QZHOLDER.DAT",        "cannot rename",  "Permission denied"};
+  };
+  NodeLock lock;
+  TakeNodeLock(meddling, lock, "MAINTQZ");
+  ASSERT_TRUE(lock.NodeAllowed);
+  EXPECT_EQ(DecodeNodeHolder(tp.ReadFile("QZHOLDER.DAT")), lock.Me);
+  EXPECT_EQ(tp.Contents().size(), 2u);  // the lock and its record
+  ReleaseNodeLock(files, lock);
+}
+
+// The release: a node that makes the lock anew right after this run removed
+// its own keeps its record; a failure while this run reads its record first
+// still lets the lock and the record go, and is raised then.
+TEST_F(NodeLockTest, TheReleaseLeavesTheNextHoldersRecordAndRaisesItsFailureLast) {
+  NodeHolder next = Me();
+  next.Host += "-elsewhere";
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "a failing read" : "the next holder");
+    Meddling meddling(files);
+    NodeLock lock;
+    TakeNodeLock(meddling, lock, "MAINTQZ");
+    ASSERT_TRUE(lock.NodeAllowed);
+    bool once = true;
+    meddling.Before = [&](const std::string& step) {
+      if (failing && once && step == OpenStep("QZHOLDER.DAT", OpenMode::ReadOnly)) {
+        once = false;
+        throw AnIoError("QZHOLDER.DAT");
+      }
+      if (!failing && step == "remove QZNODE.DAT") {
+        meddling.Before = [&](const std::string& then) {
+          if (then != OpenStep("QZHOLDER.DAT", OpenMode::ReadOnly)) return;
+          tp.WriteFile("QZHOLDER.DAT", EncodeNodeHolder(next));
+          meddling.Before = [](const std::string&) {};
+        };
+      }
+    };
+    bool raised = false;
+    try {
+      ReleaseNodeLock(meddling, lock);
+    } catch (const RunEnd& e) {
+      raised = true;
+      EXPECT_EQ(e.Code, 101);
+    }
+    EXPECT_EQ(raised, failing);
+    EXPECT_FALSE(tp.Has("QZNODE.DAT"));
+    if (failing) {
+      EXPECT_FALSE(tp.Has("QZHOLDER.DAT"));
+    } else {
+      EXPECT_EQ(DecodeNodeHolder(tp.ReadFile("QZHOLDER.DAT")), next);
+    }
+    tp.RemoveFile("QZHOLDER.DAT");
+  }
+}
+
 TEST_F(NodeLockTest, ALockWithoutARecordIsNeverTakenOver) {
   tp.WriteFile("QZNODE.DAT", "made by the game\r\n");
   Age(tp.PathOf("QZNODE.DAT"), 3600);
@@ -229,6 +393,10 @@ TEST_F(NodeLockTest, TheRecordReadsBackAndRefusesOtherText) {
   EXPECT_FALSE(DecodeNodeHolder("Krathmor is locking the door.\r\n"));
   EXPECT_FALSE(DecodeNodeHolder("Krathmor node lock holder\r\nhost=a\r\npid=12x\r\n"));
   EXPECT_FALSE(DecodeNodeHolder("Krathmor node lock holder\r\nhost=a\r\npid=0\r\n"));
+  EXPECT_FALSE(DecodeNodeHolder("Another file\r\nhost=a\r\npid=12\r\n"));
+  // The lowest process id, blank lines and bare line feeds read.
+  EXPECT_EQ(DecodeNodeHolder("Krathmor node lock holder\n\nhost=a\r\n\r\npid=1\n"),
+            (NodeHolder{"", "a", 1, "", "", ""}));
   EXPECT_EQ(DescribeNodeHolder(h), "MAINTQZ, process " + std::to_string(h.Pid) + " on host " +
                                        h.Host + ", since 2027-01-01 04:00:00");
 }
