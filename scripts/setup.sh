@@ -40,6 +40,10 @@ if [ "${QZ_WITH_FUZZ:-0}" = 1 ]; then
   have_cmd clang++ || need+=(clang)
   have_pkg libclang-rt-14-dev || need+=(libclang-rt-14-dev)
 fi
+# The checks of .clang-tidy (scripts/tidy.sh).
+if [ "${QZ_WITH_TIDY:-0}" = 1 ]; then
+  have_cmd run-clang-tidy || need+=(clang-tidy)
+fi
 
 # The Windows build: the MinGW-w64 cross compiler (the -posix variant, which
 # has std::thread and std::mutex), wine to run its programs and tests, and

@@ -13,10 +13,12 @@
 # of jobs (the machine's processors, at most 8, by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+QZ_WITH_TIDY=1 bash scripts/setup.sh
 jobs=${QZ_JOBS:-$(($(nproc) < 8 ? $(nproc) : 8))}
 log=$(mktemp)
 out=$(mktemp)
-trap 'rm -f "$log" "$out"' EXIT
+err=$(mktemp)
+trap 'rm -f "$log" "$out" "$err"' EXIT
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${QZ_BUILD_TYPE:-RelWithDebInfo}" -DQZ_WERROR=ON \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 # Generated sources (the version, the tables) must exist before they are read.
@@ -44,7 +46,10 @@ fix=()
 warnings=()
 for w in -Wall -Wextra -Wpedantic -Wconversion -Wno-error; do warnings+=(-extra-arg="$w"); done
 mapfile -t files < <(product_sources build/compile_commands.json)
-run-clang-tidy -p build -j "$jobs" -quiet "${warnings[@]}" "${fix[@]}" "${files[@]}" >"$out" 2>/dev/null || true
+# run-clang-tidy's status: 0 when every clang-tidy ended well.
+status=0
+run-clang-tidy -p build -j "$jobs" -quiet "${warnings[@]}" "${fix[@]}" "${files[@]}" >"$out" 2>"$err" ||
+  status=$?
 count=${#files[@]}
 
 mingw=x86_64-w64-mingw32-g++-posix
@@ -60,7 +65,7 @@ if command -v "$mingw" >/dev/null && [ -f /usr/src/googletest/CMakeLists.txt ]; 
   done
   mapfile -t windows < <(product_sources build-windows-tidy/compile_commands.json windows)
   run-clang-tidy -p build-windows-tidy -j "$jobs" -quiet "${cross[@]}" "${warnings[@]}" "${fix[@]}" \
-    "${windows[@]}" >>"$out" 2>/dev/null || true
+    "${windows[@]}" >>"$out" 2>>"$err" || status=$?
   count="$count + ${#windows[@]} (Windows)"
 else
   echo "tidy: no MinGW-w64 cross compiler (QZ_WITH_WINDOWS=1 bash scripts/setup.sh installs it): the Windows sources are left out" >&2
@@ -71,6 +76,12 @@ findings=$(sed 's/\x1b\[[0-9;]*m//g' "$out" | grep -E '^[^ ]+:[0-9]+:[0-9]+: (wa
 if [ -n "$findings" ]; then
   echo "$findings"
   echo "tidy: $(wc -l <<<"$findings") finding(s) in $count sources" >&2
+  exit 1
+fi
+# No finding, and yet a clang-tidy failed (or run-clang-tidy could not run one).
+if [ "$status" != 0 ]; then
+  grep -v ' warnings\? generated\.$' "$err" | tail -n 20 >&2
+  echo "tidy: clang-tidy failed (status $status) with no finding to show" >&2
   exit 1
 fi
 echo "tidy: no findings in $count sources"
