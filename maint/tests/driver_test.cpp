@@ -11,6 +11,7 @@
 #include "maint/driver.h"
 #include "testing/maint_fixture.h"
 #include "testing/param_name.h"
+#include "testing/screen_block.h"
 
 namespace qz::testing_maint {
 namespace {
@@ -234,18 +235,39 @@ TEST_F(DriverTest, BannerFrameAndPerPlayHeading) {
   P().files.Remove("NUKEM.QZ");  // stops the run in its first step
   ExpectRunTimeError(Run(), 2);
   const Screen& s = tp.screen;
-  EXPECT_EQ(s.At(8, 3).Char, 201);
-  EXPECT_EQ(s.At(76, 3).Char, 187);
-  EXPECT_EQ(s.At(8, 22).Char, 200);
-  EXPECT_EQ(s.At(76, 22).Char, 188);
+  // The frame (columns 8 to 76, rows 3 to 22), the banner, the per-play
+  // heading, and the step that failed with its brackets empty.
+  const std::string_view screen = R"screen(
+
+       ╔═══════════════════════════════════════════════════════════════════╗
+       ║                                                                   ║
+       ║ Krathmor II Maintenance Program                                   ║
+       ║ For the sysop's utilities of Krathmor II                          ║
+       ║ Run this program in the game's directory                          ║
+       ║                                                                   ║
+       ║  [[ Initiating Per Play Maintenance for Krathmor II ]]            ║
+       ║                                                                   ║
+       ║  [ ] Reading In Thumper Locations                                 ║
+       ║                                                                   ║
+       ║                                                                   ║
+       ║                                                                   ║
+       ║                                                                   ║
+       ║                                                                   ║
+       ║                                                                   ║
+       ║                                                                   ║
+       ║                                                                   ║
+       ║                                                                   ║
+       ║                                                                   ║
+       ╚═══════════════════════════════════════════════════════════════════╝
+
+
+
+)screen";
+  EXPECT_TRUE(SameRows(ScreenBlock(s), screen));
   EXPECT_EQ(s.At(8, 3).Attr & 0x0F, 13);       // light magenta
   EXPECT_EQ((s.At(1, 1).Attr >> 4) & 7, 1);    // blue outside the frame
   EXPECT_EQ((s.At(40, 15).Attr >> 4) & 7, 0);  // black inside
-  EXPECT_EQ(s.RowUtf8(9, 9, 75), "  [[ Initiating Per Play Maintenance for Krathmor II ]]");
-  EXPECT_EQ(s.At(11, 9).Attr & 0x0F, 11);  // light cyan
-  EXPECT_EQ(s.RowUtf8(5, 9, 75), " Krathmor II Maintenance Program");
-  // The step that failed shows its line with empty brackets.
-  EXPECT_EQ(s.RowUtf8(11, 9, 75), "  [ ] Reading In Thumper Locations");
+  EXPECT_EQ(s.At(11, 9).Attr & 0x0F, 11);      // light cyan
 }
 
 TEST_F(DriverTest, DailyStepLinesCarryTheirCheckMarks) {
@@ -257,11 +279,33 @@ TEST_F(DriverTest, DailyStepLinesCarryTheirCheckMarks) {
   tp.WriteFile("INFORM.QZ", "");
   ExpectRunTimeError(Run(), 100);
   const Screen& s = tp.screen;
-  EXPECT_EQ(s.RowUtf8(9, 9, 75), "  [[ Daily Maintenance for Monday, March 5, 1990 ]]");
-  EXPECT_EQ(s.RowUtf8(11, 9, 75), "  [√] Cutting Back The Frontier Log");
-  EXPECT_EQ(s.RowUtf8(12, 9, 75), "  [√] Sweeping Out All The Dead");
-  EXPECT_EQ(s.RowUtf8(13, 9, 75), "  [ ] Taking Care Of Business At the Bank");
-  EXPECT_EQ(s.At(12, 11).Char, 251);
+  const std::string_view screen = R"screen(
+
+       ╔═══════════════════════════════════════════════════════════════════╗
+       ║                                                                   ║
+       ║ Krathmor II Maintenance Program                                   ║
+       ║ For the sysop's utilities of Krathmor II                          ║
+       ║ Run this program in the game's directory                          ║
+       ║                                                                   ║
+       ║  [[ Daily Maintenance for Monday, March 5, 1990 ]]                ║
+       ║                                                                   ║
+       ║  [√] Cutting Back The Frontier Log                                ║
+       ║  [√] Sweeping Out All The Dead                                    ║
+       ║  [ ] Taking Care Of Business At the Bank                          ║
+       ║                                                                   ║
+       ║                                                                   ║
+       ║                                                                   ║
+       ║                                                                   ║
+       ║                                                                   ║
+       ║                                                                   ║
+       ║                                                                   ║
+       ║                                                                   ║
+       ╚═══════════════════════════════════════════════════════════════════╝
+
+
+
+)screen";
+  EXPECT_TRUE(SameRows(ScreenBlock(s), screen));
   EXPECT_EQ(s.At(12, 11).Attr & 0x0F, 10);  // light green mark
   EXPECT_EQ(s.At(11, 11).Attr & 0x0F, 14);  // yellow bracket
   EXPECT_EQ(s.At(15, 11).Attr & 0x0F, 15);  // white title
@@ -272,11 +316,9 @@ TEST_F(DriverTest, CompleteRunEndsOnAClearedScreenWithNormalExit) {
   WriteGame();
   tp.random.Push(100);
   EXPECT_EQ(RunAndReport(), 0);
-  EXPECT_EQ(Row(1), "» Normal Exit");
+  EXPECT_TRUE(SameRows(ScreenBlock(tp.screen), "» Normal Exit\n" + std::string(24, '\n')));
   EXPECT_EQ(tp.screen.At(1, 1).Attr & 0x0F, 4);  // red status line
-  for (int y = 2; y <= 25; ++y) EXPECT_EQ(Row(y), "") << "row " << y;
   EXPECT_EQ((tp.screen.At(40, 12).Attr >> 4) & 7, 0);
-  EXPECT_EQ(tp.screen.At(8, 3).Char, ' ');
 }
 
 // ---- the node lock
