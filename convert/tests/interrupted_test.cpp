@@ -135,7 +135,7 @@ TEST(InterruptedRun, RerunSaysWhichFilesAnEarlierRunConverted) {
   EXPECT_EQ(s.RowUtf8(4), "Reading NUKEM.QZ     /  Converting...  [/]");
   EXPECT_EQ(s.RowUtf8(5), std::string(kUsersLabel) + std::string(kAlreadyConverted));
   EXPECT_EQ(s.RowUtf8(7), "Reading FAME.QZ      /  Converting...  [-]");
-  EXPECT_EQ(s.RowUtf8(10), kConversionCompleted);
+  EXPECT_EQ(s.RowUtf8(10), "Conversion Completed.");
 }
 
 TEST(ShipStep, MissingShipFileIsNotAnError) {

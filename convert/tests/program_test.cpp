@@ -38,7 +38,7 @@ TEST(QzconvProgram, ConvertsADotNineNineSixGameAndFindsNothingToDoTheSecondTime)
 
   const Outcome first = RunProgram(tp.Dir());
   EXPECT_EQ(first.Status, 0) << first.Output;
-  EXPECT_NE(first.Output.find(kConversionCompleted), std::string::npos) << first.Output;
+  EXPECT_NE(first.Output.find("Conversion Completed."), std::string::npos) << first.Output;
   EXPECT_EQ(first.Output.find("Runtime error"), std::string::npos) << first.Output;
   const auto converted = Snapshot(tp);
   EXPECT_EQ(converted.at("USERFILE.QZ"), ExpectedUserFile());

@@ -105,7 +105,7 @@ TEST_P(RefusalTest, ChangesNothingAndEndsWithTheRunTimeError) {
   const std::string screen = ScreenBlock(tp.screen);
   for (const std::string& line : c.Shown)
     EXPECT_NE(screen.find(line + "\n"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find(kConversionCompleted), std::string::npos);
+  EXPECT_EQ(screen.find("Conversion Completed"), std::string::npos);
   EXPECT_EQ(screen.find("Converting..."), std::string::npos);
 }
 
