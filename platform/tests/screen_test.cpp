@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/screen_block.h"
+
 namespace qz {
 namespace {
 
@@ -200,10 +202,9 @@ TEST(ScreenModel, StepLineOnTheLastRowOfTheStepWindow) {
   s.WriteChar(251);
   s.WriteLn();
 
-  EXPECT_EQ(s.RowUtf8(18, 9, 75), "");
-  EXPECT_EQ(s.RowUtf8(19, 9, 75), "  [ ] Title");
-  EXPECT_EQ(s.RowUtf8(20, 9, 75), "   √");
-  EXPECT_EQ(s.RowUtf8(21, 9, 75), "");
+  // Rows 18 to 21 of the window's columns as the two scrolls leave them: the
+  // mark lands where its place was taken, a row below the line's new place.
+  EXPECT_TRUE(SameRows(ScreenBlock(s, 18, 21, 9, 75), "\n  [ ] Title\n   √\n\n"));
   EXPECT_EQ(s.WhereY(), 11);
 }
 
