@@ -45,38 +45,58 @@ const std::string kEmpty =
 const std::string kBottom =
     "╚══════════════════════════════════════════════════════════════════════════════╝";
 
+// The summary page's frame title and text as the fixture's game gives them
+// (rows 2 to 22), on a window of 25 rows or of 24.
+const ScreenRows kSummaryText = {
+    "╔═[ Summary ]══════════════════════════════════════════════════════════════════╗",
+    "║ Sysop              THE WARDEN, real name ANNA SYSOP                          ║",
+    "║ Complex            HYDRA HALL                                                ║",
+    "║ MultiNode          on                                                        ║",
+    "║ Map files          KRATH.MP1 to KRATH.MP5                                    ║",
+    "║ Top-ten bulletins  C:\\BBS\\TOPC.BUL (colour), NONE (plain)                    ║",
+    kEmpty,
+    "║ Today              day 891 (1992-06-10)                                      ║",
+    "║ Last maintained    on day 10 of a month (SHIP.QZ), most recently 1992-06-10  ║",
+    "║ Daily maintenance  done for today                                            ║",
+    "║ Node lock          none (no QZNODE.DAT)                                      ║",
+    kEmpty,
+    "║ Players            5 in use, 1 dead, 1 in prison                             ║",
+    "║ Bank               1624455 crystals deposited, 1025000 owed                  ║",
+    "║ Nukem              map level 2, X 12, Y 15; 2 thumpers standing              ║",
+    "║ Cyclones           1 on map level 1, X 5, Y 6; 2 on map level 5, X 7, Y 8    ║",
+    "║ Ship               X 9, Y 10                                                 ║",
+    "║ Oracle             mood 3                                                    ║",
+    "║ Inform board       the next notice goes to slot 3                            ║",
+    "║ News log           4 lines in FRONTIER.QZ                                    ║",
+    kEmpty,
+};
+
+ScreenRows With(ScreenRows rows, const ScreenRows& more) {
+  rows.insert(rows.end(), more.begin(), more.end());
+  return rows;
+}
+
+// Two screens the same row for row; a failure lists the rows that differ.
+::testing::AssertionResult SameScreen(const ScreenRows& shown, const ScreenRows& expected) {
+  const auto joined = [](const ScreenRows& rows) {
+    std::string text;
+    for (const std::string& row : rows) text += row + "\n";
+    return text;
+  };
+  return SameRows(joined(shown), joined(expected));
+}
+
 TEST_F(ScreenTest, Summary) {
   BrowserState st = StartOn(PageId::Summary);
   Draw(st);
-  EXPECT_EQ(
+  EXPECT_TRUE(SameScreen(
       Rows(),
-      (ScreenRows{
-          kTabs,
-          "╔═[ Summary ]══════════════════════════════════════════════════════════════════╗",
-          "║ Sysop              THE WARDEN, real name ANNA SYSOP                          ║",
-          "║ Complex            HYDRA HALL                                                ║",
-          "║ MultiNode          on                                                        ║",
-          "║ Map files          KRATH.MP1 to KRATH.MP5                                    ║",
-          "║ Top-ten bulletins  C:\\BBS\\TOPC.BUL (colour), NONE (plain)                    ║",
-          kEmpty,
-          "║ Today              day 891 (1992-06-10)                                      ║",
-          "║ Last maintained    on day 10 of a month (SHIP.QZ), most recently 1992-06-10  ║",
-          "║ Daily maintenance  done for today                                            ║",
-          "║ Node lock          none (no QZNODE.DAT)                                      ║",
-          kEmpty,
-          "║ Players            5 in use, 1 dead, 1 in prison                             ║",
-          "║ Bank               1624455 crystals deposited, 1025000 owed                  ║",
-          "║ Nukem              map level 2, X 12, Y 15; 2 thumpers standing              ║",
-          "║ Cyclones           1 on map level 1, X 5, Y 6; 2 on map level 5, X 7, Y 8    ║",
-          "║ Ship               X 9, Y 10                                                 ║",
-          "║ Oracle             mood 3                                                    ║",
-          "║ Inform board       the next notice goes to slot 3                            ║",
-          "║ News log           4 lines in FRONTIER.QZ                                    ║",
-          kEmpty,
-          "║ Check              nothing found                                             ║",
-          kBottom,
-          " Tab page  ↑↓ PgUp PgDn Home End scroll  Esc quit",
-      }));
+      With(With({kTabs}, kSummaryText),
+           {
+               "║ Check              nothing found                                             ║",
+               kBottom,
+               " Tab page  ↑↓ PgUp PgDn Home End scroll  Esc quit",
+           })));
   // The current tab stands out; labels, values and the key line have their colours.
   EXPECT_EQ(tp.screen.At(3, 1).Attr, 0x1F);
   EXPECT_EQ(tp.screen.At(14, 1).Attr, 0x30);
@@ -116,34 +136,35 @@ TEST_F(ScreenTest, OnePlayer) {
   BrowserState st = StartOn(PageId::Players);
   st.OpenSlot = 2;
   Draw(st);
-  EXPECT_EQ(Rows(),
-            (ScreenRows{
-                kTabs,
-                "╔═[ Player in slot 2: VEGA ÇOR ]═══════════════════════════════════════════════╗",
-                "║ Handle             VEGA ÇOR                                                  ║",
-                "║ Real name          Vega Cor                                                  ║",
-                "║ Password           set (not shown)                                           ║",
-                "║ Level              6                                                         ║",
-                "║ Race               Xynthian                                                  ║",
-                "║ Position           map level 2, X 20, Y 25                                   ║",
-                "║ Status             alive                                                     ║",
-                "║ Hit points         35                                                        ║",
-                "║ Escape skill       40                                                        ║",
-                "║ Last played        day 889 (1992-06-08)                                      ║",
-                "║ Weapon 1           Electric Sword (5), ammunition Power Pack (2), 120 rounds ║",
-                "║ Weapon 2           Z-Tempest (13), ammunition Infinex (4), 7 rounds          ║",
-                "║ Armour             Shezvarin (4), 55 hits left                               ║",
-                "║ Items              1 Nuclear Bomb (30)           2 Enviromental Suit (32)    ║",
-                "║                    3 Nil (0)                     4 Nil (0)                   ║",
-                "║                    5 Nil (0)                     6 Nil (0)                   ║",
-                "║                    7 Nil (0)                     8 Nil (0)                   ║",
-                "║                    9 Nil (0)                     10 Sniffer (35)             ║",
-                "║ Bank balance       123456 crystals                                           ║",
-                "║ Loan               25000 crystals, taken on day 890 (1992-06-09)             ║",
-                "║ InPrison           0    HoldFlag 0                                           ║",
-                "╚══════════════════════════════════════════════════════════════[ 1-21 of 51 ]══╝",
-                " Tab page  ↑↓ PgUp PgDn Home End scroll  Esc back",
-            }));
+  EXPECT_TRUE(SameScreen(
+      Rows(),
+      ScreenRows{
+          kTabs,
+          "╔═[ Player in slot 2: VEGA ÇOR ]═══════════════════════════════════════════════╗",
+          "║ Handle             VEGA ÇOR                                                  ║",
+          "║ Real name          Vega Cor                                                  ║",
+          "║ Password           set (not shown)                                           ║",
+          "║ Level              6                                                         ║",
+          "║ Race               Xynthian                                                  ║",
+          "║ Position           map level 2, X 20, Y 25                                   ║",
+          "║ Status             alive                                                     ║",
+          "║ Hit points         35                                                        ║",
+          "║ Escape skill       40                                                        ║",
+          "║ Last played        day 889 (1992-06-08)                                      ║",
+          "║ Weapon 1           Electric Sword (5), ammunition Power Pack (2), 120 rounds ║",
+          "║ Weapon 2           Z-Tempest (13), ammunition Infinex (4), 7 rounds          ║",
+          "║ Armour             Shezvarin (4), 55 hits left                               ║",
+          "║ Items              1 Nuclear Bomb (30)           2 Enviromental Suit (32)    ║",
+          "║                    3 Nil (0)                     4 Nil (0)                   ║",
+          "║                    5 Nil (0)                     6 Nil (0)                   ║",
+          "║                    7 Nil (0)                     8 Nil (0)                   ║",
+          "║                    9 Nil (0)                     10 Sniffer (35)             ║",
+          "║ Bank balance       123456 crystals                                           ║",
+          "║ Loan               25000 crystals, taken on day 890 (1992-06-09)             ║",
+          "║ InPrison           0    HoldFlag 0                                           ║",
+          "╚══════════════════════════════════════════════════════════════[ 1-21 of 51 ]══╝",
+          " Tab page  ↑↓ PgUp PgDn Home End scroll  Esc back",
+      }));
   EXPECT_EQ(tp.screen.At(22, 9).Attr, kAttrAlive);
 
   // Its end: the game's own fields and the player's notices.
@@ -185,7 +206,7 @@ TEST_F(ScreenTest, PrisonCells) {
   while (want.size() < 23) want.push_back(kEmpty);
   want.push_back(kBottom);
   want.push_back(" Tab page  ↑↓ PgUp PgDn Home End scroll  Esc quit");
-  EXPECT_EQ(Rows(), want);
+  EXPECT_TRUE(SameScreen(Rows(), want));
   EXPECT_EQ(tp.screen.At(2, 3).Attr, kAttrHeading);
   EXPECT_EQ(tp.screen.At(9, 5).Attr, kAttrPrison);
   EXPECT_EQ(tp.screen.At(9, 4).Attr, kAttrDim);
@@ -199,34 +220,35 @@ TEST_F(ScreenTest, AMapWholeWithItsMarksAndTheCellUnderTheCursor) {
   const std::string ring = "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│";
   const std::string ground = "▒░░░░░░░░░░░░░░░░░░░░░░░░░░░░▒│";
   const std::string panel = "║                                               ║";
-  EXPECT_EQ(Rows(),
-            (ScreenRows{
-                ring + "╔═[ 7 Maps: 2 of 6 ]════════════════════════════╗",
-                ground + "║ Map level 2, KRATH.MP2, 750 bytes             ║",
-                "▒░░T░░░░░░░░░░░░░░░░░░░░░░░░░▒│║ X runs down the rows, Y across the columns    ║",
-                ground + panel,
-                ground + "║ Marks:                                        ║",
-                ground + "║  N Nukem         @ cyclone       ☻ player     ║",
-                ground + "║  T thumper       S ship          P prison cell║",
-                ground + panel,
-                "▒░░░░░░░░S░░░░░░░░░░░░░░░░░░░▒│║ Cursor X 3, Y 4: code 3                       ║",
-                ground + "║   thumper 1                                   ║",
-                ground + panel,
-                "▒░░░░░░░░░░░░░N░░░░░░░░░░░░░░▒│║ Terrain (code: cells):                        ║",
-                ground + "║  ▒ 1: 106       ░ 3: 644                      ║",
-                ground + panel,
-                ground + panel,
-                ground + panel,
-                ground + panel,
-                ground + panel,
-                ground + panel,
-                "▒░░░░░░░░░░░░░░░░░░░░░░░☻░░░░▒│║                                               ║",
-                ground + panel,
-                ground + panel,
-                ground + panel,
-                ground + "╚═══════════════════════════════════════════════╝",
-                ring + " PgUp PgDn map  arrows move  Tab page  Esc quit",
-            }));
+  EXPECT_TRUE(SameScreen(
+      Rows(),
+      ScreenRows{
+          ring + "╔═[ 7 Maps: 2 of 6 ]════════════════════════════╗",
+          ground + "║ Map level 2, KRATH.MP2, 750 bytes             ║",
+          "▒░░T░░░░░░░░░░░░░░░░░░░░░░░░░▒│║ X runs down the rows, Y across the columns    ║",
+          ground + panel,
+          ground + "║ Marks:                                        ║",
+          ground + "║  N Nukem         @ cyclone       ☻ player     ║",
+          ground + "║  T thumper       S ship          P prison cell║",
+          ground + panel,
+          "▒░░░░░░░░S░░░░░░░░░░░░░░░░░░░▒│║ Cursor X 3, Y 4: code 3                       ║",
+          ground + "║   thumper 1                                   ║",
+          ground + panel,
+          "▒░░░░░░░░░░░░░N░░░░░░░░░░░░░░▒│║ Terrain (code: cells):                        ║",
+          ground + "║  ▒ 1: 106       ░ 3: 644                      ║",
+          ground + panel,
+          ground + panel,
+          ground + panel,
+          ground + panel,
+          ground + panel,
+          ground + panel,
+          "▒░░░░░░░░░░░░░░░░░░░░░░░☻░░░░▒│║                                               ║",
+          ground + panel,
+          ground + panel,
+          ground + panel,
+          ground + "╚═══════════════════════════════════════════════╝",
+          ring + " PgUp PgDn map  arrows move  Tab page  Esc quit",
+      }));
   // Rows are X, columns Y: Nukem at X 12, Y 15, the player at X 20, Y 25.
   EXPECT_EQ(tp.screen.At(15, 12).Attr, 0x4F);
   EXPECT_EQ(tp.screen.At(25, 20).Attr, 0x2F);
@@ -462,34 +484,11 @@ class WindowTest : public ScreenTest {
 TEST_F(WindowTest, ATextPageOnTwentyFourRowsKeepsItsFrameAndItsKeys) {
   BrowserState st = StartOn(PageId::Summary);
   const std::string kKeys = " Tab page  ↑↓ PgUp PgDn Home End scroll  Esc quit";
-  EXPECT_EQ(
+  EXPECT_TRUE(SameScreen(
       Shown(st, 24),
-      (ScreenRows{
-          kTabs,
-          "╔═[ Summary ]══════════════════════════════════════════════════════════════════╗",
-          "║ Sysop              THE WARDEN, real name ANNA SYSOP                          ║",
-          "║ Complex            HYDRA HALL                                                ║",
-          "║ MultiNode          on                                                        ║",
-          "║ Map files          KRATH.MP1 to KRATH.MP5                                    ║",
-          "║ Top-ten bulletins  C:\\BBS\\TOPC.BUL (colour), NONE (plain)                    ║",
-          kEmpty,
-          "║ Today              day 891 (1992-06-10)                                      ║",
-          "║ Last maintained    on day 10 of a month (SHIP.QZ), most recently 1992-06-10  ║",
-          "║ Daily maintenance  done for today                                            ║",
-          "║ Node lock          none (no QZNODE.DAT)                                      ║",
-          kEmpty,
-          "║ Players            5 in use, 1 dead, 1 in prison                             ║",
-          "║ Bank               1624455 crystals deposited, 1025000 owed                  ║",
-          "║ Nukem              map level 2, X 12, Y 15; 2 thumpers standing              ║",
-          "║ Cyclones           1 on map level 1, X 5, Y 6; 2 on map level 5, X 7, Y 8    ║",
-          "║ Ship               X 9, Y 10                                                 ║",
-          "║ Oracle             mood 3                                                    ║",
-          "║ Inform board       the next notice goes to slot 3                            ║",
-          "║ News log           4 lines in FRONTIER.QZ                                    ║",
-          kEmpty,
-          "╚══════════════════════════════════════════════════════════════[ 1-20 of 21 ]══╝",
-          kKeys,
-      }));
+      With(With({kTabs}, kSummaryText),
+           {"╚══════════════════════════════════════════════════════════════[ 1-20 of 21 ]══╝",
+            kKeys})));
   EXPECT_EQ(tp.screen.RowUtf8(25), "");  // nothing drawn below the window
   EXPECT_EQ(tp.screen.At(2, 24).Attr, 0x70);
 
