@@ -236,31 +236,36 @@ TEST(ManyNodesTest, OneNodeAtATimeHoldsTheGameAndTheOthersStopWith26) {
   ASSERT_GE(winners.size(), 1u);
   EXPECT_LT(winners.size(), runs.size());
 
-  // Each lock the watcher saw lies within the lifetime of exactly one
-  // complete run (on Windows: was made within it), and each complete run
-  // made exactly one: two runs that held the game at once would show as one
-  // stretch that neither run contains, or one that both contain.
+  // Each lock the watcher saw is matched with one complete run whose lifetime
+  // holds it (on Windows: in which it was made), and each complete run with
+  // one lock. Lifetimes as seen from here may overlap, a run still ending
+  // its report as the next one takes the game, so a lock goes to the run
+  // that ends first among those that hold it and have none yet (which
+  // matches as many as can be). Two runs that held the game at once leave a
+  // lock that no run holds, or a run without a lock.
   auto ms = [&](Clock::time_point t) {
     return std::to_string(std::chrono::duration_cast<milliseconds>(t - t0).count());
   };
   std::string lifetimes;  // of the complete runs, for a failure's message
   for (const NodeRun* w : winners)
     lifetimes += " [" + ms(w->child->StartTime()) + ", " + ms(w->child->EndTime()) + "]";
-  std::vector<int> spansOf(winners.size(), 0);
+  std::vector<bool> matched(winners.size(), false);
   for (const auto& s : watcher.Spans()) {
-    int owners = 0;
+    std::optional<size_t> owner;
     for (size_t w = 0; w < winners.size(); ++w) {
       const auto start = winners[w]->child->StartTime(), end = winners[w]->child->EndTime();
-      if (s.from >= start && s.from <= end && (s.to <= end || kRemovedLockMayLinger)) {
-        ++owners;
-        ++spansOf[w];
-      }
+      const bool holds = s.from >= start && s.from <= end && (s.to <= end || kRemovedLockMayLinger);
+      if (matched[w] || !holds) continue;
+      if (!owner || end < winners[*owner]->child->EndTime()) owner = w;
     }
-    EXPECT_EQ(owners, 1) << "the lock seen from " << ms(s.from) << " to " << ms(s.to)
-                         << " ms belongs to " << owners
-                         << " complete runs; they ran (in ms):" << lifetimes;
+    EXPECT_TRUE(owner.has_value())
+        << "the lock seen from " << ms(s.from) << " to " << ms(s.to)
+        << " ms belongs to no complete run without a lock; they ran (in ms):" << lifetimes;
+    if (owner) matched[*owner] = true;
   }
-  for (size_t w = 0; w < winners.size(); ++w) EXPECT_EQ(spansOf[w], 1) << "complete run " << w;
+  for (size_t w = 0; w < winners.size(); ++w)
+    EXPECT_TRUE(matched[w]) << "complete run " << w
+                            << " made no lock; they ran (in ms):" << lifetimes;
   EXPECT_EQ(watcher.Spans().size(), winners.size());
 
   EXPECT_FALSE(fs::exists(game / "QZNODE.DAT"));
