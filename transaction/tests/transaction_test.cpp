@@ -97,6 +97,44 @@ const std::vector<Script>& Scripts() {
          f.Remove("PRISON.QZ");
          WriteAt(f, "PRISON.QZ", 0, "new cells", OpenMode::CreateTruncate);
        }},
+      {"a file made and removed",
+       [](Files& f) {
+         WriteAt(f, "SHIP.QZ", 0, "gone", OpenMode::CreateTruncate);
+         f.Remove("SHIP.QZ");
+       }},
+      // What the program reads back is kept in SEEN.QZ, so that it is compared too.
+      {"read back: runs merged, a cut grown, a renamed file",
+       [](Files& f) {
+         std::string seen;
+         const auto look = [&](FileHandle h, uint64_t at, size_t n) {
+           std::string got(n, '?');
+           got.resize(f.ReadSome(h, at, std::span(reinterpret_cast<uint8_t*>(got.data()), n)));
+           seen += std::to_string(f.Length(h)) + ":" + got + "|";
+         };
+         WriteAt(f, "USERFILE.QZ", 0, "aa");
+         WriteAt(f, "USERFILE.QZ", 4, "bb");
+         WriteAt(f, "USERFILE.QZ", 2, "cc");  // touching both
+         const FileHandle users = f.Open("USERFILE.QZ", OpenMode::ReadOnly);
+         look(users, 0, 8);
+         look(users, 60, 8);  // the end
+         look(users, 64, 8);  // past it
+         f.Close(users);
+         const FileHandle news = f.Open("FRONTIER.QZ", OpenMode::ReadWrite);
+         f.Truncate(news, 3);
+         f.Truncate(news, 6);
+         look(news, 0, 10);
+         f.Close(news);
+         const FileHandle cells = f.Open("PRISON.QZ", OpenMode::CreateTruncate);
+         look(cells, 0, 4);
+         f.Write(cells, 2, Bytes("x"));
+         look(cells, 0, 4);
+         f.Close(cells);
+         f.Rename("FRONTIER.QZ", "NEWS.QZ");
+         const FileHandle renamed = f.Open("news.qz", OpenMode::ReadOnly);
+         look(renamed, 1, 10);
+         f.Close(renamed);
+         WriteAt(f, "SEEN.QZ", 0, seen, OpenMode::CreateTruncate);
+       }},
   };
   return kScripts;
 }
@@ -116,7 +154,7 @@ TEST_P(Scripted, CommittedEqualsTheChangesMadeDirectlyAndNothingReachesTheDiskBe
   tx.Begin("a test");
   GetParam().Run(tx);
   for (const std::string& name : direct.Names()) EXPECT_EQ(ReadAll(tx, name), *direct.Get(name));
-  for (const char* name : {"USERFILE.QZ", "FRONTIER.QZ", "PRISON.QZ", "SHIP.QZ"})
+  for (const char* name : {"USERFILE.QZ", "FRONTIER.QZ", "PRISON.QZ", "SHIP.QZ", "NEWS.QZ"})
     EXPECT_EQ(tx.Exists(name), direct.Get(name).has_value()) << name;
 
   MemoryFiles start;
@@ -173,6 +211,7 @@ TEST(Transaction, AHandleOpenedBeforeBeginWritesInPlaceAtTheCommit) {
   PutStart(under);
   TransactionFiles tx(under);
   const FileHandle players = tx.Open("USERFILE.QZ", OpenMode::ReadWrite);
+  const FileHandle reader = tx.Open("USERFILE.QZ", OpenMode::ReadOnly);
   const FileHandle game = under.Open("USERFILE.QZ", OpenMode::ReadOnly);  // another node
   const FileHandle log = under.Open("FRONTIER.QZ", OpenMode::ReadOnly);
   tx.Begin("a test");
@@ -182,12 +221,17 @@ TEST(Transaction, AHandleOpenedBeforeBeginWritesInPlaceAtTheCommit) {
   std::string seen(4, '\0');
   tx.ReadExact(players, 4, std::span<uint8_t>(reinterpret_cast<uint8_t*>(seen.data()), 4));
   EXPECT_EQ(seen, "slot");
+  tx.ReadExact(reader, 4, std::span<uint8_t>(reinterpret_cast<uint8_t*>(seen.data()), 4));
+  EXPECT_EQ(seen, "slot");  // through the other handle opened before Begin too
   under.ReadExact(game, 4, std::span<uint8_t>(reinterpret_cast<uint8_t*>(seen.data()), 4));
   EXPECT_EQ(seen, "uuuu");
-  tx.Close(players);
+  tx.Close(reader);
   tx.Commit();
   under.ReadExact(game, 4, std::span<uint8_t>(reinterpret_cast<uint8_t*>(seen.data()), 4));
-  EXPECT_EQ(seen, "slot");  // the same file, written in place
+  EXPECT_EQ(seen, "slot");              // the same file, written in place
+  tx.Write(players, 0, Bytes("next"));  // open still, and outside a transaction at once
+  EXPECT_EQ(under.Get("USERFILE.QZ")->substr(0, 8), "nextslot");
+  tx.Close(players);
   std::string old(3, '\0');
   under.ReadExact(log, 0, std::span<uint8_t>(reinterpret_cast<uint8_t*>(old.data()), 3));
   EXPECT_EQ(old, "old");  // replaced by rename: the name holds a new file
@@ -225,35 +269,39 @@ TEST(Transaction, ErrorsOfTheDirectoryComeWhereTheyWouldWithoutIt) {
 // the same, then the signal is noted again for the run to end by.
 class SignalAtCommitPoint final : public ForwardingFiles {
  public:
-  using ForwardingFiles::ForwardingFiles;
+  SignalAtCommitPoint(Files& inner, int signal) : ForwardingFiles(inner), signal_(signal) {}
   void SyncDirectory(std::string_view name) override {
     ForwardingFiles::SyncDirectory(name);
     if (name == kJournalFile && !sent_) {
       sent_ = true;
-      NoteStopSignal(kSignalTerminate);
+      NoteStopSignal(signal_);
     }
   }
 
  private:
+  int signal_;
   bool sent_ = false;
 };
 
 TEST(Transaction, AStopSignalAfterTheCommitPointWaitsForTheChangeToBeWritten) {
-  MemoryFiles under;
-  PutStart(under);
-  SignalAtCommitPoint signalling(under);
-  TransactionFiles tx(signalling);
-  tx.Begin("a test");
-  WriteAt(tx, "USERFILE.QZ", 0, "new");
-  tx.Commit();
-  EXPECT_EQ(under.Get("USERFILE.QZ")->substr(0, 3), "new");
-  EXPECT_FALSE(under.Get(std::string(kJournalFile)));
-  try {
-    CheckForStopSignal();
-    ADD_FAILURE() << "the signal was lost";
-  } catch (const RunEnd& end) {
-    EXPECT_EQ(end.Kind, EndKind::Signalled);
-    EXPECT_EQ(end.Code, kSignalTerminate);
+  for (const int signal : {kSignalTerminate, kSignalHangUp}) {
+    SCOPED_TRACE(signal);
+    MemoryFiles under;
+    PutStart(under);
+    SignalAtCommitPoint signalling(under, signal);
+    TransactionFiles tx(signalling);
+    tx.Begin("a test");
+    WriteAt(tx, "USERFILE.QZ", 0, "new");
+    tx.Commit();
+    EXPECT_EQ(under.Get("USERFILE.QZ")->substr(0, 3), "new");
+    EXPECT_FALSE(under.Get(std::string(kJournalFile)));
+    try {
+      CheckForStopSignal();
+      ADD_FAILURE() << "the signal was lost";
+    } catch (const RunEnd& end) {
+      EXPECT_EQ(end.Kind, EndKind::Signalled);
+      EXPECT_EQ(end.Code, signal);
+    }
   }
 }
 
@@ -414,9 +462,9 @@ TEST(Journal, FieldsThatDoNotFitTheirBodyAreNoJournal) {
        kJournalHead + Le(1 + 4 + 20 + 1, 4) + "L" + Le(0, 4)},
       // The name takes all but 3 of the trailer's bytes: its offset runs past the end.
       {"an offset past the file's end",
-       kJournalHead + label + Le(1, 4) + "\x01\x00" + Le(1 + 17, 2) + "X"},
-      {"data longer than the file", kJournalHead + label + Le(1, 4) + "\x01\x00" + Le(1, 2) + "X" +
-                                        Le(0, 8) + Le(uint64_t{1} << 62, 8)},
+       kJournalHead + label + Le(1, 4) + std::string("\x01\x00", 2) + Le(1 + 17, 2) + "X"},
+      {"data longer than the file", kJournalHead + label + Le(1, 4) + std::string("\x01\x00", 2) +
+                                        Le(1, 2) + "X" + Le(0, 8) + Le(uint64_t{1} << 62, 8)},
       {"a kind below the first", kJournalHead + label + Le(1, 4) + change('\x00', "X", "")},
       {"a kind past the last", kJournalHead + label + Le(1, 4) + change('\x05', "X", "")},
       {"more changes counted than written", kJournalHead + label + Le(2, 4) + change(1, "X", "")},
