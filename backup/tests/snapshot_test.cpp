@@ -160,6 +160,61 @@ TEST_F(SnapshotTest, TheCountsComeFromKeepTxt) {
                              "1990-03-05-030000-reset"}));
 }
 
+// KEEP.TXT's rules: the last line of a kind counts, blanks do not, at least 1,
+// at most four digits; anything else keeps the default.
+TEST_F(SnapshotTest, KeepTxtLinesAndTheirBounds) {
+  EXPECT_EQ(KeepCount(P().files, kKindDaily), kKeepDaily);  // no KEEP.TXT
+  EXPECT_EQ(KeepCount(P().files, kKindReset), kKeepOther);
+  P().files.MakeFolder(kSnapshotFolder);
+  const struct {
+    const char* Text;
+    int Daily;
+  } kCases[] = {
+      {"daily=3\r\n", 3},
+      {" daily = 2\t\r\n", 2},
+      {"daily=2\r\ndaily=4", 4},
+      {"daily=0\r\n", 1},
+      {"daily=1\r\n", 1},
+      {"daily=9999\r\n", 9999},
+      {"daily=10000\r\n", kKeepDaily},
+      {"daily=-2\r\n", kKeepDaily},
+      {"daily=\r\n", kKeepDaily},
+      {"dailyx=3\r\nreset=5\r\n", kKeepDaily},
+  };
+  for (const auto& c : kCases) {
+    tp.WriteFile("SNAPSHOTS/KEEP.TXT", c.Text);
+    EXPECT_EQ(KeepCount(P().files, kKindDaily), c.Daily) << c.Text;
+  }
+}
+
+TEST(SnapshotNameTest, TheNamesASnapshotFolderMayHave) {
+  const struct {
+    const char* Name;
+    const char* Kind;  // nullptr: not a snapshot's name
+  } kCases[] = {
+      {"1990-03-01-040001-daily", "daily"},
+      {"1990-03-01-040001-daily-2", "daily"},
+      {"1990-03-01-040001-a", "a"},  // the shortest
+      {"1990-03-01-040001-", nullptr},
+      {"1990-03-01-04000-daily", nullptr},
+      {"1990-03-01-040001-Daily", nullptr},
+      {"1990-03-01-040001-daily-", nullptr},
+      {"1990-03-01-040001-daily-x", nullptr},
+      {"1990-03-01-040001-daily.part", nullptr},
+      {"1990-3-01-0400011-daily", nullptr},
+      {"1990-03-01-04a001-daily", nullptr},
+      {"KEEP.TXT", nullptr},
+  };
+  for (const auto& c : kCases) {
+    const auto got = ParseSnapshotName(c.Name);
+    ASSERT_EQ(got.has_value(), c.Kind != nullptr) << c.Name;
+    if (!got) continue;
+    EXPECT_EQ(got->Kind, c.Kind) << c.Name;
+    EXPECT_EQ(got->Day, "1990-03-01") << c.Name;
+    EXPECT_EQ(got->Time, "04:00:01") << c.Name;
+  }
+}
+
 TEST_F(SnapshotTest, AnInterruptedSnapshotIsNeverListedAndTheNextOneRemovesIt) {
   At(1, 4, 0);
   ASSERT_EQ(RunAndReport(), 0);
@@ -400,6 +455,15 @@ TEST(ManifestTest, ReadsBackAndACutOneIsNone) {
   EXPECT_EQ(back->Kind, "daily");
   EXPECT_FALSE(DecodeManifest(text.substr(0, text.rfind("files="))));
   EXPECT_FALSE(DecodeManifest("something else\r\n"));
+  // A file line is a name, a size and eight lowercase hex digits.
+  const std::string head = "Krathmor snapshot\r\nkind=daily\r\n";
+  EXPECT_TRUE(DecodeManifest(head + "file=A 1 0123abcd\r\nfiles=1\r\n"));
+  for (const char* line :
+       {"file=A 1 0123abc", "file=A 1 0123abcde", "file=A 1 0123ABCD", "file=A x 0123abcd",
+        "file= 1 0123abcd", "file=A 0123abcd", "file=A 1 0123abcg"})
+    EXPECT_FALSE(DecodeManifest(head + line + "\r\nfiles=1\r\n")) << line;
+  EXPECT_FALSE(DecodeManifest(head + "files=1x\r\n"));
+  EXPECT_FALSE(DecodeManifest(head + "file=A 1 0123abcd\r\nfiles=2\r\n"));
 }
 
 }  // namespace

@@ -97,6 +97,14 @@ const std::vector<Script>& Scripts() {
          f.Remove("PRISON.QZ");
          WriteAt(f, "PRISON.QZ", 0, "new cells", OpenMode::CreateTruncate);
        }},
+      {"written, cut inside what was written, grown",
+       [](Files& f) {
+         const FileHandle h = f.Open("USERFILE.QZ", OpenMode::ReadWrite);
+         f.Write(h, 60, Bytes("abcdefgh"));
+         f.Truncate(h, 62);
+         f.Truncate(h, 70);
+         f.Close(h);
+       }},
       {"a file made and removed",
        [](Files& f) {
          WriteAt(f, "SHIP.QZ", 0, "gone", OpenMode::CreateTruncate);
