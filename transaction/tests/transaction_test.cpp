@@ -540,6 +540,9 @@ TEST(Settle, ATornJournalIsThrownAwayAndNothingElseChanges) {
   EXPECT_EQ(m.Names(), start.Names());
   for (const std::string& name : start.Names()) EXPECT_EQ(*m.Get(name), *start.Get(name));
   EXPECT_NE(SettledText("QZCONFIG", r).find("threw away QZTRANS.JNL"), std::string::npos);
+  EXPECT_EQ(SettledStatusLine(r),
+            "Undid an interrupted run that had not committed: the daily maintenance of 5 March "
+            "1990");
   EXPECT_EQ(InspectJournal(m).State, JournalState::None);
 }
 
@@ -646,6 +649,21 @@ TEST(RunLock, OneHolderAtATimeOnADirectory) {
   EXPECT_TRUE(tp.files->TryLockRun());
   tp.files->UnlockRun();
   EXPECT_TRUE(tp.Contents().empty());  // nothing left in the directory
+}
+
+TEST(RunLock, AMovedLockIsHeldByItsNewOwnerAndGoesWithIt) {
+  TestPlatform tp;
+  auto other = MakeSystemFiles(tp.Dir());
+  {
+    RunLock first = TakeRunLock(tp.Get(), "MAINTQZ");
+    RunLock second;
+    second = std::move(first);
+    EXPECT_TRUE(second.Held());
+    EXPECT_FALSE(first.Held());  // NOLINT(bugprone-use-after-move): moved from on purpose
+    EXPECT_FALSE(other->TryLockRun());
+  }
+  EXPECT_TRUE(other->TryLockRun());
+  other->UnlockRun();
 }
 
 TEST(RunLock, ASecondRunWaitsSayingSoOnceAndGetsItWhenTheFirstEnds) {
