@@ -453,7 +453,10 @@ TEST(ManifestTest, ReadsBackAndACutOneIsNone) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->Files, m.Files);
   EXPECT_EQ(back->Kind, "daily");
+  EXPECT_EQ(back->Taken, m.Taken);
   EXPECT_FALSE(DecodeManifest(text.substr(0, text.rfind("files="))));
+  EXPECT_FALSE(DecodeManifest("Another list\r\nfiles=0\r\n"));
+  EXPECT_TRUE(DecodeManifest("Krathmor snapshot\r\n\r\n\nfiles=0\n"));  // blank lines
   EXPECT_FALSE(DecodeManifest("something else\r\n"));
   // A file line is a name, a size and eight lowercase hex digits.
   const std::string head = "Krathmor snapshot\r\nkind=daily\r\n";
