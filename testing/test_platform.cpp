@@ -160,14 +160,7 @@ void TestPlatform::WriteFileInDirectory(const std::string& name, const std::stri
 std::string TestPlatform::ReadFileInDirectory(const std::string& name) const {
   const int fd = ::open(PathOf(name).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
-  std::string out;
-  char chunk[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    out.append(chunk, static_cast<size_t>(n));
-  }
+  std::string out = ReadToEnd(fd);
   ::close(fd);
   return out;
 }
