@@ -21,6 +21,15 @@
 
 namespace qz {
 
+std::optional<RunEnd> EndOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RunEnd& end) {
+    return end;
+  }
+  return std::nullopt;
+}
+
 #ifndef _WIN32
 
 namespace {
@@ -175,14 +184,7 @@ bool TestPlatform::HasInDirectory(const std::string& name) const {
 // Runs f in this process: the tests run there as an ordinary user already
 // (scripts/wine-session.sh), and nothing that a child would change for
 // itself (limits, identity) exists on Windows.
-std::optional<RunEnd> EndInChild(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunEnd& raised) {
-    return raised;
-  }
-  return std::nullopt;
-}
+std::optional<RunEnd> EndInChild(const std::function<void()>& f) { return EndOf(f); }
 
 void BecomeOrdinaryUser() {}
 

@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "testing/memory_files.h"
@@ -102,6 +104,14 @@ class TestPlatform {
  private:
   Platform platform_;
 };
+
+// The bytes of a text, as the file calls take them.
+inline std::span<const uint8_t> Bytes(std::string_view s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+// Runs f here and gives the RunEnd it raised, or nothing when f returned.
+std::optional<RunEnd> EndOf(const std::function<void()>& f);
 
 // Runs f in a forked child, so that it may change its limits or identity
 // without touching the test process, and gives back the RunEnd it raised

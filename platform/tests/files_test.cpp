@@ -32,10 +32,6 @@
 namespace qz {
 namespace {
 
-std::span<const uint8_t> Bytes(std::string_view s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
-
 #ifndef _WIN32
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
@@ -43,16 +39,6 @@ mode_t ModeOf(const std::string& path) {
   return st.st_mode & 07777;
 }
 #endif
-
-// Runs f and gives the RunEnd it raised, if any.
-std::optional<RunEnd> EndOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunEnd& end) {
-    return end;
-  }
-  return std::nullopt;
-}
 
 class FilesTest : public ::testing::Test {
  protected:

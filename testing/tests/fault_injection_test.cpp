@@ -13,19 +13,6 @@
 namespace qz {
 namespace {
 
-std::span<const uint8_t> Bytes(std::string_view s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
-
-std::optional<RunEnd> EndOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunEnd& end) {
-    return end;
-  }
-  return std::nullopt;
-}
-
 // A small procedure touching every kind of operation: replaces FAME.QZ,
 // appends to the news log and reads a record back.
 void Procedure(Files& files) {

@@ -11,10 +11,6 @@
 namespace qz {
 namespace {
 
-std::span<const uint8_t> Bytes(std::string_view s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
-
 class TestPlatformFiles : public ::testing::TestWithParam<FilesIn> {};
 
 TEST_P(TestPlatformFiles, HelpersAndTheSeamSeeOneGame) {

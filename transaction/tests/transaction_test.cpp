@@ -29,10 +29,6 @@
 namespace qz {
 namespace {
 
-std::span<const uint8_t> Bytes(std::string_view s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
-
 std::string ReadAll(Files& f, std::string_view name) {
   const FileHandle h = f.Open(name, OpenMode::ReadOnly);
   std::string out(static_cast<size_t>(f.Length(h)), '\0');

@@ -16,19 +16,6 @@
 namespace qz {
 namespace {
 
-std::span<const uint8_t> Bytes(std::string_view s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
-
-std::optional<RunEnd> EndOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunEnd& end) {
-    return end;
-  }
-  return std::nullopt;
-}
-
 class WindowsFilesTest : public ::testing::Test {
  protected:
   std::wstring WidePath(const std::string& name) const { return win::Widen(tp.PathOf(name)); }
